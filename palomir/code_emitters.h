@@ -1,0 +1,69 @@
+// Z80 code for one pair of screens (machine code or assembler text), its size estimate,
+// and the generation run over a whole file list.
+#pragma once
+
+#include "difference_scan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace palomir {
+
+enum class OutputFormat {
+  Bin, // raw machine code, ".bin"
+  Inc, // assembler source, one instruction a line, ".inc"
+};
+
+struct RunSettings {
+  OutputFormat format = OutputFormat::Bin;
+  ScanOrder order = ScanOrder::Linear;
+  bool includeAttributes = false;
+  bool estimateOnly = false; // count sizes only, touch no file
+};
+
+// What a run produced. The estimate lines are always complete (one per pair and the
+// total); the two file lists name what went wrong, each path once, in the order met.
+struct RunResult {
+  std::vector<std::string> estimateLines;
+  std::vector<std::string> unreadableScreens;
+  std::vector<std::string> unwritableCodeFiles;
+
+  bool hasFailures() const { return !unreadableScreens.empty() || !unwritableCodeFiles.empty(); }
+};
+
+// Machine code of the instructions the routine is made of.
+constexpr std::uint8_t opXorA = 0xAF;
+constexpr std::uint8_t opIncA = 0x3C;
+constexpr std::uint8_t opLdNnA = 0x32; // followed by the address, low byte first
+constexpr std::uint8_t opRet = 0xC9;
+
+const char* fileExtension(OutputFormat format);
+
+// Folder of the pair's first screen file (up to and including the last '/' or '\'),
+// the pair's index in decimal and the format's extension.
+std::string outputPath(const std::string& firstScreenPath, std::size_t pairIndex,
+                       OutputFormat format);
+
+// Bytes of machine code of a routine with that many stores: 256 set instructions of one
+// byte, three bytes per store, one RET.
+std::int32_t pairSize(std::size_t storeCount);
+
+// The routine for a store list grouped by value (as scanDifferences gives it): XOR A,
+// the stores of 0, INC A, the stores of 1, ... INC A, the stores of 255, RET.
+// Both replace the content of their output.
+void emitBin(const std::vector<Store>& stores, std::vector<std::uint8_t>& code);
+void emitInc(const std::vector<Store>& stores, std::string& text);
+
+std::string estimateLine(std::size_t pairIndex, std::int32_t size);
+std::string totalLine(std::int64_t total);
+
+// Walks every pair of the list (n >= 1): loads both screens into the buffers, writes the
+// pair's code file unless estimateOnly is set, and lists the pair's size and the total.
+// A code file whose path names one of the list's own screen files is never written:
+// it would overwrite a screen that later pairs still read.
+RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSettings& settings,
+                        ScreenBuffers& buffers);
+
+} // namespace palomir
