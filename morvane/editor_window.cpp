@@ -1,0 +1,660 @@
+// The font editor's window and its event dispatch.
+#include "editor_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDrag>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QUrl>
+#include <QWindow>
+
+#include "charsets.h"
+
+namespace morvane {
+
+namespace {
+
+// Characters 128-255 of code page 1251, the single-byte code page the title and tooltips use.
+// 0x98 is unassigned there and shows as the replacement character.
+constexpr std::array<char16_t, 128> kCodePage1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88-8F
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98-9F
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0-A7
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8-AF
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0-B7
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8-BF
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // C0-C7 А-З
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // C8-CF И-П
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // D0-D7 Р-Ч
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // D8-DF Ш-Я
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // E0-E7 а-з
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // E8-EF и-п
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // F0-F7 р-ч
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8-FF ш-я
+};
+
+// The menu bar as a table, built by one loop. Menu opens a top-level menu, Submenu and End bracket
+// a submenu. Identifiers are CommandId values; Checked marks the item checked at start-up.
+enum class Row { Menu, Submenu, End, Item, Check, Checked, Separator };
+struct MenuRow {
+    Row kind;
+    const char* label;
+    CommandId id;
+};
+constexpr MenuRow kMenuTable[] = {
+    {Row::Menu, "File", {}},
+    {Row::Item, "Open\tCtrl+O", CommandId::Open},
+    {Row::Submenu, "Save", {}},
+    {Row::Item, "ZX 96 chars(768bytes)", CommandId::SaveZx},
+    {Row::Item, "Atari 128 chars(1024bytes)", CommandId::SaveAtari},
+    {Row::Item, "IBM 256 chars(2048bytes)", CommandId::SaveIbm},
+    {Row::Separator, nullptr, {}},
+    {Row::Checked, "save from begin", CommandId::SaveFromBegin},
+    {Row::Check, "save from cursor", CommandId::SaveFromCursor},
+    {Row::End, nullptr, {}},
+    {Row::Separator, nullptr, {}},
+    {Row::Submenu, "Charset", {}},
+    {Row::Item, "ZX Spectrum", CommandId::CharsetZxSpectrum},
+    {Row::Item, "Atari", CommandId::CharsetAtari},
+    {Row::Item, "MS-DOS VGA", CommandId::CharsetVga},
+    {Row::Item, "MS-DOS VGA cp866(rus)", CommandId::CharsetVgaCp866},
+    {Row::End, nullptr, {}},
+    {Row::Separator, nullptr, {}},
+    {Row::Item, "Quit\tCtrl+Q", CommandId::Quit},
+    {Row::Menu, "Character", {}},
+    {Row::Item, "Clear", CommandId::Clear},
+    {Row::Item, "Delete\tDel", CommandId::Delete},
+    {Row::Item, "Insert\tIns", CommandId::Insert},
+    {Row::Item, "Invert", CommandId::Invert},
+    {Row::Item, "Reverse", CommandId::Reverse},
+    {Row::Item, "Clear all", CommandId::ClearAll},
+    {Row::Submenu, "Scroll", {}},
+    {Row::Item, "Scroll left\tCtrl+LeftArrow", CommandId::ScrollLeft},
+    {Row::Item, "Scroll right\tCtrl+RightArrow", CommandId::ScrollRight},
+    {Row::Item, "Scroll up\tCtrl+UpArrow", CommandId::ScrollUp},
+    {Row::Item, "Scroll down\tctrl+DownArrow", CommandId::ScrollDown},
+    {Row::End, nullptr, {}},
+    {Row::Menu, "Drag Mode", {}},
+    {Row::Checked, "Copy", CommandId::DragCopy},
+    {Row::Check, "Swap", CommandId::DragSwap},
+    {Row::Menu, "Zoom", {}},
+    {Row::Check, "x1", CommandId::ZoomX1},
+    {Row::Checked, "x2", CommandId::ZoomX2},
+};
+
+// The ten shortcuts; each raises the command of its menu item (27-30 have none). Delete, Insert
+// and Escape are not among them: they are polled keys.
+struct ShortcutRow {
+    QKeyCombination keys;
+    CommandId id;
+};
+constexpr ShortcutRow kShortcutTable[] = {
+    {Qt::CTRL | Qt::Key_O, CommandId::Open},
+    {Qt::CTRL | Qt::Key_Q, CommandId::Quit},
+    {QKeyCombination(Qt::Key_Left), CommandId::CursorLeft},
+    {QKeyCombination(Qt::Key_Right), CommandId::CursorRight},
+    {QKeyCombination(Qt::Key_Up), CommandId::CursorUp},
+    {QKeyCombination(Qt::Key_Down), CommandId::CursorDown},
+    {Qt::CTRL | Qt::Key_Left, CommandId::ScrollLeft},
+    {Qt::CTRL | Qt::Key_Right, CommandId::ScrollRight},
+    {Qt::CTRL | Qt::Key_Up, CommandId::ScrollUp},
+    {Qt::CTRL | Qt::Key_Down, CommandId::ScrollDown},
+};
+
+// The requester's pattern list, first entry preselected. Qt's "*" stands for every file; its
+// "*.*" would hide names without a dot.
+const QStringList kFontFilters = {QStringLiteral("FNT (*.fnt)"), QStringLiteral("Binary (*.bin)"),
+                                  QStringLiteral("All files (*)")};
+
+const char* const kCellDragFormat = "application/x-morvane-cell";
+
+int toInt(CommandId id) { return static_cast<int>(id); }
+
+std::filesystem::path toFsPath(const QString& path) { return {QFile::encodeName(path).toStdString()}; }
+
+// Fills a size x size box of an RGB888 image, whose rows are `stride` bytes apart.
+void fillBox(std::uint8_t* bits, qsizetype stride, int x, int y, int size, const std::uint8_t* rgb) {
+    for (int row = y; row < y + size; ++row) {
+        std::uint8_t* pixel = bits + row * stride + x * 3;
+        for (int column = 0; column < size; ++column) {
+            pixel[0] = rgb[0];
+            pixel[1] = rgb[1];
+            pixel[2] = rgb[2];
+            pixel += 3;
+        }
+    }
+}
+
+constexpr std::uint8_t kWhite[3] = {255, 255, 255};
+constexpr std::uint8_t kBlack[3] = {0, 0, 0};
+constexpr std::uint8_t kBlue[3] = {0, 0, 255};
+
+QIcon programIcon() {
+    // Glyph "M" at 4x on blue, drawn like a cell of the grid.
+    static constexpr std::uint8_t kRows[8] = {0x00, 0x42, 0x66, 0x5A, 0x42, 0x42, 0x42, 0x00};
+    QImage image(32, 32, QImage::Format_RGB888);
+    image.fill(QColor(0, 0, 255));
+    for (int j = 0; j < 8; ++j) {
+        for (int k = 0; k < 8; ++k) {
+            if ((kRows[j] & (0x80U >> k)) != 0) fillBox(image.bits(), image.bytesPerLine(), 4 * k, 4 * j, 4, kWhite);
+        }
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
+}  // namespace
+
+// A glyph cell: shows its image, reports clicks and drag starts, takes drops of other cells.
+class GlyphCell : public QWidget {
+public:
+    GlyphCell(EditorWindow& owner, int index, QWidget* parent)
+        : QWidget(parent), image(kCellSize, kCellSize, QImage::Format_RGB888), window(owner), id(index) {
+        image.fill(Qt::black);
+        setObjectName(QString::number(index));
+        setGeometry(QRect(cellPosition(index), QSize(kCellSize, kCellSize)));
+        setToolTip(cellToolTip(index));
+        setAcceptDrops(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    QImage image;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, image);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            pressed = true;
+            pressPos = event->position().toPoint();
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (pressed && (event->buttons() & Qt::LeftButton) &&
+            (event->position().toPoint() - pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            pressed = false;
+            window.onGadget(id, GadgetEvent::DragStart);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool click = pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        pressed = false;
+        if (click) window.onGadget(id, GadgetEvent::LeftClick);
+    }
+    // The second press of a double click is not a click (Qt would otherwise treat it as one).
+    void mouseDoubleClickEvent(QMouseEvent*) override { pressed = false; }
+    void dragEnterEvent(QDragEnterEvent* event) override { offer(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { offer(event); }
+    void dropEvent(QDropEvent* event) override {
+        if (!window.acceptsCellDrop(*event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        window.onGadget(id, GadgetEvent::Drop);
+    }
+
+private:
+    // Only a drag of one of this window's cells is taken; anything else (files, foreign images)
+    // passes on to the window.
+    void offer(QDragMoveEvent* event) {
+        if (window.acceptsCellDrop(*event->mimeData())) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+
+    EditorWindow& window;
+    int id;
+    bool pressed = false;
+    QPoint pressPos;
+};
+
+// The zoom view: the cursor glyph 16 times enlarged; a click flips the pixel under the pointer.
+class ZoomView : public QWidget {
+public:
+    ZoomView(EditorWindow& owner, QWidget* parent)
+        : QWidget(parent), image(kZoomSize, kZoomSize, QImage::Format_RGB888), window(owner) {
+        image.fill(Qt::black);
+        setObjectName(QStringLiteral("zoom view"));
+        setGeometry(kZoomX, 0, kZoomSize, kZoomSize);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    QImage image;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, image);
+    }
+    void mousePressEvent(QMouseEvent* event) override { pressed = event->button() == Qt::LeftButton; }
+    // A click is a left button released over the view after being pressed there.
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const QPoint pos = event->position().toPoint();
+        const bool click = pressed && event->button() == Qt::LeftButton && rect().contains(pos);
+        pressed = false;
+        if (click) window.onGadget(kZoomViewId, GadgetEvent::LeftClick, pos + QPoint(kZoomX, 0));
+    }
+    // A double click flips the pixel once, not twice: its second press is no click.
+    void mouseDoubleClickEvent(QMouseEvent*) override { pressed = false; }
+
+private:
+    EditorWindow& window;
+    bool pressed = false;
+};
+
+QPoint cellPosition(int index) { return {(index % kGridColumns) * kCellPitch, (index / kGridColumns) * kCellPitch}; }
+
+QChar codePageChar(std::uint8_t code) {
+    return code < 128 ? QChar(static_cast<char16_t>(code)) : QChar(kCodePage1251High[code - 128U]);
+}
+
+QString cellToolTip(int index) {
+    const QChar shown = index < 32 ? QChar(u' ') : codePageChar(static_cast<std::uint8_t>(index));
+    return QString::number(index) + QStringLiteral(",'") + shown + QLatin1Char('\'');
+}
+
+QString windowTitleFor(int cursor) {
+    QString title = QStringLiteral("Morvane,char:") + QString::number(cursor);
+    if (cursor >= 32) {
+        title += QStringLiteral(",'") + codePageChar(static_cast<std::uint8_t>(cursor)) + QLatin1Char('\'');
+    }
+    return title;
+}
+
+void paintCellImage(QImage& image, const FontBuffer& font, int index, int scale) {
+    image.fill(Qt::black);
+    std::uint8_t* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const std::uint8_t* background = index == font.cursor ? kBlue : kBlack;
+    const std::uint8_t* rows = font.bytes.data() + static_cast<std::size_t>(index) * kGlyphRows;
+    // Boxes are always 2 x 2: at scale 1 each later box covers part of the previous ones, which
+    // leaves the glyph at natural size with its last column and row repeated once.
+    for (int j = 0; j < kGlyphRows; ++j) {
+        for (int k = 0; k < 8; ++k) {
+            const bool set = (rows[j] & (0x80U >> k)) != 0;
+            fillBox(bits, stride, scale * k, scale * j, 2, set ? kWhite : background);
+        }
+    }
+}
+
+void paintZoomImage(QImage& image, const FontBuffer& font) {
+    image.fill(Qt::black);
+    std::uint8_t* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const std::uint8_t* rows = font.bytes.data() + static_cast<std::size_t>(font.cursor) * kGlyphRows;
+    for (int j = 0; j < kGlyphRows; ++j) {
+        for (int k = 0; k < 8; ++k) {
+            if ((rows[j] & (0x80U >> k)) != 0) {
+                fillBox(bits, stride, kZoomPitch * k, kZoomPitch * j, kZoomPitch - 1, kWhite);
+            }
+        }
+    }
+}
+
+EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Morvane 0.1a"));
+    setWindowIcon(programIcon());
+    dragMark = QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+               QByteArray::number(reinterpret_cast<quintptr>(this), 16);
+
+    client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+    zoom = new ZoomView(*this, client);
+    setAcceptDrops(true);
+
+    buildMenus();
+    buildShortcuts();
+
+    for (int i = 0; i < kGlyphCount; ++i) {
+        cells[static_cast<std::size_t>(i)] = new GlyphCell(*this, i, client);
+    }
+    setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    redraw();
+
+    qApp->installEventFilter(this);
+}
+
+EditorWindow::~EditorWindow() { qApp->removeEventFilter(this); }
+
+void EditorWindow::buildMenus() {
+    QMenu* menu = nullptr;
+    QMenu* current = nullptr;
+    for (const MenuRow& row : kMenuTable) {
+        switch (row.kind) {
+        case Row::Menu:
+            menu = current = menuBar()->addMenu(QString::fromLatin1(row.label));
+            break;
+        case Row::Submenu:
+            current = menu->addMenu(QString::fromLatin1(row.label));
+            break;
+        case Row::End:
+            current = menu;
+            break;
+        case Row::Separator:
+            current->addSeparator();
+            break;
+        case Row::Item:
+        case Row::Check:
+        case Row::Checked: {
+            QAction* action = current->addAction(QString::fromLatin1(row.label));
+            action->setData(toInt(row.id));
+            action->setCheckable(row.kind != Row::Item);
+            action->setChecked(row.kind == Row::Checked);
+            const CommandId id = row.id;
+            connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+            actions[static_cast<std::size_t>(toInt(id))] = action;
+            break;
+        }
+        }
+    }
+}
+
+void EditorWindow::buildShortcuts() {
+    for (const ShortcutRow& row : kShortcutTable) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(row.keys));
+        action->setData(toInt(row.id));
+        const CommandId id = row.id;
+        connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+        addAction(action);
+        QAction*& slot = actions[static_cast<std::size_t>(toInt(id))];
+        if (slot == nullptr) slot = action;
+    }
+}
+
+QAction* EditorWindow::commandAction(CommandId id) const { return actions[static_cast<std::size_t>(toInt(id))]; }
+
+QWidget* EditorWindow::cell(int index) const { return cells[static_cast<std::size_t>(index)]; }
+
+QWidget* EditorWindow::zoomView() const { return zoom; }
+
+const QImage& EditorWindow::cellImage(int index) const { return cells[static_cast<std::size_t>(index)]->image; }
+
+const QImage& EditorWindow::zoomImage() const { return zoom->image; }
+
+bool EditorWindow::isChecked(CommandId id) const { return commandAction(id)->isChecked(); }
+
+void EditorWindow::checkPair(CommandId on, CommandId off) {
+    commandAction(on)->setChecked(true);
+    commandAction(off)->setChecked(false);
+}
+
+void EditorWindow::onCommand(CommandId id) {
+    switch (id) {
+    case CommandId::Open: {
+        const QString path = requestFile();
+        if (path.isEmpty()) {
+            showNotice(Notice::RequesterCanceled);
+        } else {
+            loadPath(path);
+        }
+        break;
+    }
+    case CommandId::SaveZx: saveFont(kSaveZxBytes); break;
+    case CommandId::SaveAtari: saveFont(kSaveAtariBytes); break;
+    case CommandId::SaveIbm: saveFont(kSaveIbmBytes); break;
+    case CommandId::Quit: requestQuit(); break;
+    case CommandId::Clear: clearGlyph(fontBuffer); break;
+    case CommandId::Delete: deleteAtCursor(); break;
+    case CommandId::Invert: invertGlyph(fontBuffer); break;
+    case CommandId::Insert: insertGlyph(fontBuffer); break;
+    case CommandId::ClearAll: clearAll(fontBuffer); break;
+    case CommandId::Reverse: reverseGlyph(fontBuffer); break;
+    case CommandId::DragSwap: checkPair(CommandId::DragSwap, CommandId::DragCopy); break;
+    case CommandId::DragCopy: checkPair(CommandId::DragCopy, CommandId::DragSwap); break;
+    case CommandId::CharsetZxSpectrum: loadCharset(fontBuffer, Charset::ZxSpectrum); break;
+    case CommandId::CharsetAtari: loadCharset(fontBuffer, Charset::Atari); break;
+    case CommandId::CharsetVgaCp866: loadCharset(fontBuffer, Charset::VgaCp866); break;
+    case CommandId::CharsetVga: loadCharset(fontBuffer, Charset::Vga); break;
+    case CommandId::SaveFromBegin: checkPair(CommandId::SaveFromBegin, CommandId::SaveFromCursor); break;
+    case CommandId::SaveFromCursor: checkPair(CommandId::SaveFromCursor, CommandId::SaveFromBegin); break;
+    case CommandId::ZoomX1: checkPair(CommandId::ZoomX1, CommandId::ZoomX2); break;
+    case CommandId::ZoomX2: checkPair(CommandId::ZoomX2, CommandId::ZoomX1); break;
+    case CommandId::ScrollRight: scrollRight(fontBuffer); break;
+    case CommandId::ScrollLeft: scrollLeft(fontBuffer); break;
+    case CommandId::ScrollDown: scrollDown(fontBuffer); break;
+    case CommandId::ScrollUp: scrollUp(fontBuffer); break;
+    case CommandId::CursorUp: moveCursor(fontBuffer, Direction::Up); break;
+    case CommandId::CursorDown: moveCursor(fontBuffer, Direction::Down); break;
+    case CommandId::CursorLeft: moveCursor(fontBuffer, Direction::Left); break;
+    case CommandId::CursorRight: moveCursor(fontBuffer, Direction::Right); break;
+    }
+    redraw();
+}
+
+void EditorWindow::onGadget(int gadgetId, GadgetEvent type, QPoint clientPos) {
+    switch (type) {
+    case GadgetEvent::LeftClick:
+        if (gadgetId == kZoomViewId) {
+            togglePixel(fontBuffer, (clientPos.x() - kZoomX) / kZoomPitch, clientPos.y() / kZoomPitch);
+        } else {
+            selectGlyph(fontBuffer, gadgetId);
+        }
+        break;
+    case GadgetEvent::DragStart: {
+        if (gadgetId < 0 || gadgetId >= kGlyphCount) return;
+        // The source is known before the system drag loop runs, because the drop on the target
+        // cell arrives inside that loop.
+        dragSourceIndex = gadgetId;
+        auto* drag = new QDrag(cell(gadgetId));
+        drag->setMimeData(cellDragData(gadgetId));
+        drag->setPixmap(QPixmap::fromImage(cellImage(gadgetId)));
+        if (dragRunner) {
+            dragRunner(*drag);
+        } else {
+            drag->exec(Qt::CopyAction);
+        }
+        drag->deleteLater();
+        // A drag that ended anywhere but on a cell leaves no source behind for a later drop.
+        dragSourceIndex = -1;
+        return;
+    }
+    case GadgetEvent::Drop:
+        if (dragSourceIndex < 0) return;
+        dragGlyph(fontBuffer, dragSourceIndex, gadgetId, isChecked(CommandId::DragSwap) ? DragMode::Swap : DragMode::Copy);
+        dragSourceIndex = -1;
+        break;
+    }
+    redraw();
+}
+
+QMimeData* EditorWindow::cellDragData(int source) const {
+    auto* mime = new QMimeData;
+    mime->setImageData(cellImage(source));
+    mime->setData(QString::fromLatin1(kCellDragFormat), dragMark + ' ' + QByteArray::number(source));
+    return mime;
+}
+
+bool EditorWindow::acceptsCellDrop(const QMimeData& mime) const {
+    return dragSourceIndex >= 0 &&
+           mime.data(QString::fromLatin1(kCellDragFormat)) == dragMark + ' ' + QByteArray::number(dragSourceIndex);
+}
+
+void EditorWindow::onDrop(const QMimeData& mime) {
+    const QList<QUrl> urls = mime.urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        loadPath(urls.first().toLocalFile());  // further files are ignored
+    }
+    redraw();
+}
+
+namespace {
+// The window takes files only; text and images dropped beside the cells are refused.
+void offerFiles(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+}  // namespace
+
+void EditorWindow::dragEnterEvent(QDragEnterEvent* event) { offerFiles(event); }
+
+void EditorWindow::dragMoveEvent(QDragMoveEvent* event) { offerFiles(event); }
+
+void EditorWindow::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    onDrop(*event->mimeData());
+}
+
+// Escape, Delete and Insert act once per press that reaches this window, before the key event
+// itself is delivered. Key events are first sent to the window's QWindow, once per press; presses
+// in a modal dialog, a popup menu or another program go to other windows and are not counted.
+// Like the shortcuts, the keys count only while this window is the active one.
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != nullptr && watched == windowHandle() && isActiveWindow()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) pollKey(key->key());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void EditorWindow::pollKey(int key) {
+    switch (key) {
+    case Qt::Key_Escape:
+        requestQuit();
+        break;
+    case Qt::Key_Delete:
+        deleteAtCursor();
+        redraw();
+        break;
+    case Qt::Key_Insert:
+        insertGlyph(fontBuffer);
+        redraw();
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorWindow::deleteAtCursor() {
+    if (deleteGlyph(fontBuffer) == DeleteResult::RefusedAtLastGlyph) {
+        showNotice(Notice::DeleteRefused);
+    }
+}
+
+// The window closes once the event being handled is done, with no question and nothing saved.
+void EditorWindow::requestQuit() {
+    if (quitFlag) return;
+    quitFlag = true;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+    quitFlag = true;
+    event->accept();
+}
+
+// The one requester for loading and saving: opens in the working directory with no name filled
+// in, takes names of files that do not exist yet and asks nothing before replacing a file.
+QString EditorWindow::requestFile() {
+    QFileDialog dialog(this, QStringLiteral("Please choose file to load"), QDir::currentPath());
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(kFontFilters);
+    dialog.selectNameFilter(kFontFilters.first());
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void EditorWindow::loadPath(const QString& path) {
+    switch (loadFontFile(fontBuffer, toFsPath(path))) {
+    case LoadResult::Loaded:
+    case LoadResult::TooLarge:  // silently not loaded
+        break;
+    case LoadResult::CannotOpen:
+    case LoadResult::CannotRead:
+        showNotice(Notice::ReadError, path);
+        break;
+    }
+}
+
+void EditorWindow::saveFont(std::size_t size) {
+    const QString chosen = requestFile();
+    if (chosen.isEmpty()) {
+        showNotice(Notice::RequesterCanceled);
+        return;
+    }
+    const QString name = QFile::decodeName(QByteArray::fromStdString(withFontExtension(QFile::encodeName(chosen).toStdString())));
+    const SaveOrigin origin = isChecked(CommandId::SaveFromCursor) ? SaveOrigin::FromCursor : SaveOrigin::FromBegin;
+    switch (saveFontFile(fontBuffer, toFsPath(name), size, origin)) {
+    case SaveResult::Saved:
+        break;
+    case SaveResult::CannotCreate:
+    case SaveResult::WriteFailed:
+        showNotice(Notice::WriteError);
+        break;
+    }
+}
+
+void EditorWindow::showNotice(Notice notice, const QString& path) {
+    QString title;
+    QString text;
+    switch (notice) {
+    case Notice::DeleteRefused:
+        title = QStringLiteral("Oops!");
+        text = QStringLiteral("delete last char!");
+        break;
+    case Notice::RequesterCanceled:
+        title = QStringLiteral("Information");
+        text = QStringLiteral("The requester was canceled.");
+        break;
+    case Notice::ReadError:
+        title = QStringLiteral("Error!");
+        text = QStringLiteral("error reading file:\n") + path;
+        break;
+    case Notice::WriteError:
+        title = QStringLiteral("Error");
+        text = QStringLiteral("Error writing file.try again");
+        break;
+    }
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void EditorWindow::redraw() {
+    setWindowTitle(windowTitleFor(fontBuffer.cursor));
+    const int scale = isChecked(CommandId::ZoomX2) ? 2 : 1;
+    for (int i = 0; i < kGlyphCount; ++i) {
+        GlyphCell* glyphCell = cells[static_cast<std::size_t>(i)];
+        paintCellImage(glyphCell->image, fontBuffer, i, scale);
+        glyphCell->update();
+    }
+    paintZoomImage(zoom->image, fontBuffer);
+    zoom->update();
+}
+
+}  // namespace morvane

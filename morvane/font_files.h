@@ -1,0 +1,52 @@
+// Raw font files: glyph rows exactly as the buffer holds them, no header. Load at the cursor, save 768/1024/2048 bytes.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "glyph_buffer.h"
+
+namespace morvane {
+
+// Sizes of the three save commands: a ZX Spectrum set (codes 32-127), an Atari set, a full font.
+inline constexpr std::size_t kSaveZxBytes = 768;
+inline constexpr std::size_t kSaveAtariBytes = 1024;
+inline constexpr std::size_t kSaveIbmBytes = 2048;
+
+enum class SaveOrigin { FromBegin, FromCursor };
+
+enum class LoadResult {
+    Loaded,
+    TooLarge,    // does not fit between the cursor glyph and the end: silently not loaded
+    CannotOpen,  // missing or unreadable file
+    CannotRead,  // opened, but reading failed (a folder, an I/O error); the buffer is unchanged
+};
+
+enum class SaveResult {
+    Saved,
+    CannotCreate,
+    WriteFailed,  // created, but the bytes did not all reach the file
+};
+
+// Reads the whole file into the buffer from the first row of the cursor glyph, if it fits.
+// The buffer changes only on Loaded.
+LoadResult loadFontFile(FontBuffer& font, const std::filesystem::path& path);
+
+// The bytes a save writes: `size` bytes from glyph 0 or from the cursor glyph, cut at the end of the buffer.
+struct SaveRange {
+    std::size_t start = 0;
+    std::size_t size = 0;
+};
+SaveRange saveRange(const FontBuffer& font, std::size_t size, SaveOrigin origin);
+
+// The name a save writes to: the name unchanged when its extension is "fnt" in any letter case,
+// else the name with ".fnt" appended. The extension search stops at a blank, '/' or '\\', and a dot
+// that begins the name or follows a separator does not start one.
+std::string withFontExtension(const std::string& name);
+
+// Creates or replaces the file `path` (already completed by withFontExtension) with the saveRange bytes.
+SaveResult saveFontFile(const FontBuffer& font, const std::filesystem::path& path, std::size_t size,
+                        SaveOrigin origin);
+
+}  // namespace morvane

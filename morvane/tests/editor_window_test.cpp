@@ -1,0 +1,777 @@
+// Tests of the font editor's window under the offscreen platform.
+#include "editor_window.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <deque>
+
+using namespace morvane;
+
+namespace {
+
+// Answers the modal dialogs an action opens, in order, checking each one against what is expected.
+class ModalDriver {
+public:
+    ModalDriver() {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start();
+    }
+
+    void expectBox(const QString& title, const QString& text) { steps.push_back({Kind::Box, title, text}); }
+    void chooseFile(const QString& path) { steps.push_back({Kind::ChooseFile, {}, path}); }
+    void cancelRequester() { steps.push_back({Kind::CancelRequester, {}, {}}); }
+    // A key typed into the requester, which must not reach the main window.
+    void pressInRequester(Qt::Key key) { steps.push_back({Kind::KeyInRequester, {}, {}, key}); }
+
+    bool done() const { return steps.empty(); }
+    QStringList problems;
+
+private:
+    enum class Kind { Box, ChooseFile, CancelRequester, KeyInRequester };
+    struct Step {
+        Kind kind;
+        QString title;
+        QString text;
+        Qt::Key key = Qt::Key_unknown;
+    };
+
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || steps.empty()) return;
+        const Step step = steps.front();
+        steps.pop_front();
+        if (step.kind == Kind::Box) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr) {
+                problems << QStringLiteral("expected a message box, got %1").arg(modal->metaObject()->className());
+                modal->close();
+                return;
+            }
+            if (box->windowTitle() != step.title) problems << "title " + box->windowTitle();
+            if (box->text() != step.text) problems << "text " + box->text();
+            if (box->icon() != QMessageBox::NoIcon) problems << QStringLiteral("box has an icon");
+            if (box->standardButtons() != QMessageBox::Ok) problems << QStringLiteral("buttons other than OK");
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) {
+            problems << QStringLiteral("expected the requester, got %1").arg(modal->metaObject()->className());
+            modal->close();
+            return;
+        }
+        if (dialog->windowTitle() != QStringLiteral("Please choose file to load")) problems << dialog->windowTitle();
+        if (dialog->directory().absolutePath() != QDir::currentPath()) problems << dialog->directory().absolutePath();
+        if (dialog->selectedNameFilter() != QStringLiteral("FNT (*.fnt)")) problems << dialog->selectedNameFilter();
+        switch (step.kind) {
+        case Kind::ChooseFile:
+            dialog->selectFile(step.text);
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
+            break;
+        case Kind::CancelRequester:
+            dialog->reject();
+            break;
+        case Kind::KeyInRequester:
+            QTest::keyClick(dialog->windowHandle(), step.key);
+            if (dialog->isVisible()) dialog->reject();
+            break;
+        case Kind::Box:
+            break;
+        }
+    }
+
+    QTimer timer;
+    std::deque<Step> steps;
+};
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray fontBytes(const EditorWindow& window, std::size_t start, std::size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(window.font().bytes.data() + start), static_cast<qsizetype>(size));
+}
+
+void setGlyph(EditorWindow& window, int index, GlyphRows rows) {
+    std::copy(rows.begin(), rows.end(), window.font().bytes.begin() + index * 8);
+}
+
+QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFU; }
+
+constexpr QRgb kWhite = 0xFFFFFF;
+constexpr QRgb kBlack = 0x000000;
+constexpr QRgb kBlue = 0x0000FF;
+
+// Sends a drag of `mime` over `target` and drops it there; returns whether the drop was taken.
+bool dropOn(QWidget* target, const QMimeData& mime, QPoint pos = {4, 4}) {
+    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// Left button held on cell `from` and moved: the window starts the cell drag.
+void dragCell(EditorWindow& window, int from) {
+    QWidget* source = window.cell(from);
+    QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(14, 14), source->mapToGlobal(QPointF(14, 14)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(source, &move);
+    QTest::mouseRelease(source, Qt::LeftButton, Qt::NoModifier, QPoint(14, 14));
+}
+
+}  // namespace
+
+class EditorWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsBlankWithItsDefaults();
+    void menuBarMatchesItsTable();
+    void togglesCheckOneItemOfTheirPair();
+    void titleAndTooltipTexts();
+    void codePageAgreesWithTheSystemDecoder();
+    void shortcutsRaiseTheirCommands();
+    void polledKeysActOncePerPressOnThisWindowOnly();
+    void escapeInTheRequesterDoesNotQuit();
+    void quitPaths_data();
+    void quitPaths();
+    void clickSelectsACell();
+    void clickInTheZoomViewFlipsThePixel();
+    void cellDragCopiesOrSwaps();
+    void foreignOrStaleImageDropsAreIgnored();
+    void fileDropLoadsTheFirstFileAtTheCursor();
+    void requesterCancelledShowsInformation();
+    void loadThroughTheRequester();
+    void unreadableFilesShowTheirPath();
+    void saveAddsTheExtensionAndCutsAtTheEnd();
+    void failedSaveShowsTheErrorBox();
+    void charsetItemsLoadTheirTables();
+    void cellPixelsAtBothScales();
+    void zoomViewPixels();
+
+private:
+    EditorWindow* window = nullptr;
+    QTemporaryDir tempDir;
+};
+
+void EditorWindowTest::init() {
+    window = new EditorWindow;
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+void EditorWindowTest::cleanup() {
+    delete window;
+    window = nullptr;
+}
+
+void EditorWindowTest::startsBlankWithItsDefaults() {
+    QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:0"));
+    QCOMPARE(window->clientArea()->size(), QSize(400, 288));
+    QCOMPARE(window->clientArea()->mapTo(window, QPoint(0, 0)).y(), window->menuBar()->height());
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window->font().cursor, 0);
+    QCOMPARE(window->dragSource(), -1);
+    QVERIFY(window->acceptDrops());
+
+    const QImage& cursorCell = window->cellImage(0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) QCOMPARE(rgb(cursorCell, x, y), kBlue);
+    for (int i : {1, 100, 255}) QCOMPARE(window->cellImage(i).convertToFormat(QImage::Format_RGB32).pixel(8, 8) & 0xFFFFFFU, kBlack);
+    const QImage zoom = window->zoomImage();
+    QCOMPARE(zoom.size(), QSize(128, 128));
+    QVERIFY(zoom.convertToFormat(QImage::Format_RGB32) == [] {
+        QImage black(128, 128, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        return black;
+    }());
+
+    for (int i : {0, 17, 255}) {
+        QCOMPARE(window->cell(i)->geometry(), QRect((i % 16) * 17, (i / 16) * 17, 16, 16));
+        QCOMPARE(window->cell(i)->objectName(), QString::number(i));
+    }
+    QCOMPARE(window->zoomView()->geometry(), QRect(272, 0, 128, 128));
+}
+
+void EditorWindowTest::menuBarMatchesItsTable() {
+    // One line per entry: nesting by "/", "-" for a separator, "[x]" / "[ ]" for check marks.
+    const QStringList expected = {
+        "File",
+        "File/Open\tCtrl+O #0",
+        "File/Save",
+        "File/Save/ZX 96 chars(768bytes) #2",
+        "File/Save/Atari 128 chars(1024bytes) #3",
+        "File/Save/IBM 256 chars(2048bytes) #4",
+        "File/Save/-",
+        "File/Save/save from begin #19 [x]",
+        "File/Save/save from cursor #20 [ ]",
+        "File/-",
+        "File/Charset",
+        "File/Charset/ZX Spectrum #15",
+        "File/Charset/Atari #16",
+        "File/Charset/MS-DOS VGA #18",
+        "File/Charset/MS-DOS VGA cp866(rus) #17",
+        "File/-",
+        "File/Quit\tCtrl+Q #6",
+        "Character",
+        "Character/Clear #7",
+        "Character/Delete\tDel #8",
+        "Character/Insert\tIns #10",
+        "Character/Invert #9",
+        "Character/Reverse #12",
+        "Character/Clear all #11",
+        "Character/Scroll",
+        "Character/Scroll/Scroll left\tCtrl+LeftArrow #24",
+        "Character/Scroll/Scroll right\tCtrl+RightArrow #23",
+        "Character/Scroll/Scroll up\tCtrl+UpArrow #26",
+        "Character/Scroll/Scroll down\tctrl+DownArrow #25",
+        "Drag Mode",
+        "Drag Mode/Copy #14 [x]",
+        "Drag Mode/Swap #13 [ ]",
+        "Zoom",
+        "Zoom/x1 #21 [ ]",
+        "Zoom/x2 #22 [x]",
+    };
+    QStringList actual;
+    std::function<void(const QString&, const QList<QAction*>&)> walk = [&](const QString& prefix,
+                                                                           const QList<QAction*>& items) {
+        for (QAction* action : items) {
+            if (action->isSeparator()) {
+                actual << prefix + "-";
+            } else if (action->menu() != nullptr) {
+                actual << prefix + action->text();
+                walk(prefix + action->text() + "/", action->menu()->actions());
+            } else {
+                QString line = prefix + action->text() + " #" + QString::number(action->data().toInt());
+                if (action->isCheckable()) line += action->isChecked() ? " [x]" : " [ ]";
+                actual << line;
+                QVERIFY2(action->shortcut().isEmpty(), qPrintable(line));  // shortcuts live on the window
+            }
+        }
+    };
+    walk({}, window->menuBar()->actions());
+    QCOMPARE(actual, expected);
+}
+
+void EditorWindowTest::togglesCheckOneItemOfTheirPair() {
+    const std::pair<CommandId, CommandId> pairs[] = {{CommandId::ZoomX2, CommandId::ZoomX1},
+                                                     {CommandId::DragCopy, CommandId::DragSwap},
+                                                     {CommandId::SaveFromBegin, CommandId::SaveFromCursor}};
+    for (auto [on, off] : pairs) {
+        // Choosing the checked item keeps it checked.
+        window->commandAction(on)->trigger();
+        QVERIFY(window->commandAction(on)->isChecked());
+        QVERIFY(!window->commandAction(off)->isChecked());
+        window->commandAction(off)->trigger();
+        QVERIFY(window->commandAction(off)->isChecked());
+        QVERIFY(!window->commandAction(on)->isChecked());
+        window->commandAction(off)->trigger();
+        QVERIFY(window->commandAction(off)->isChecked());
+        QVERIFY(!window->commandAction(on)->isChecked());
+    }
+}
+
+void EditorWindowTest::titleAndTooltipTexts() {
+    QCOMPARE(windowTitleFor(0), QStringLiteral("Morvane,char:0"));
+    QCOMPARE(windowTitleFor(10), QStringLiteral("Morvane,char:10"));
+    QCOMPARE(windowTitleFor(31), QStringLiteral("Morvane,char:31"));
+    QCOMPARE(windowTitleFor(32), QStringLiteral("Morvane,char:32,' '"));
+    QCOMPARE(windowTitleFor(65), QStringLiteral("Morvane,char:65,'A'"));
+    QCOMPARE(windowTitleFor(192), QString::fromUtf8("Morvane,char:192,'\u0410'"));  // Cyrillic A
+    QCOMPARE(cellToolTip(65), QStringLiteral("65,'A'"));
+    QCOMPARE(cellToolTip(7), QStringLiteral("7,' '"));
+    QCOMPARE(cellToolTip(0), QStringLiteral("0,' '"));
+    QCOMPARE(cellToolTip(255), QString::fromUtf8("255,'\u044F'"));
+    QCOMPARE(window->cell(65)->toolTip(), QStringLiteral("65,'A'"));
+    QVERIFY(window->zoomView()->toolTip().isEmpty());
+
+    window->onGadget(65, GadgetEvent::LeftClick);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:65,'A'"));
+}
+
+void EditorWindowTest::codePageAgreesWithTheSystemDecoder() {
+    QStringDecoder decoder("windows-1251");
+    if (!decoder.isValid()) QSKIP("no windows-1251 decoder in this Qt");
+    for (int code = 1; code < 256; ++code) {
+        if (code == 0x98) continue;  // unassigned in code page 1251
+        const char byte = static_cast<char>(code);
+        const QString decoded = decoder.decode(QByteArrayView(&byte, 1));
+        QCOMPARE(QString(codePageChar(static_cast<std::uint8_t>(code))), decoded);
+    }
+}
+
+void EditorWindowTest::shortcutsRaiseTheirCommands() {
+    QWindow* handle = window->windowHandle();
+    window->onGadget(17, GadgetEvent::LeftClick);
+    QTest::keyClick(handle, Qt::Key_Left);
+    QCOMPARE(window->font().cursor, 16);
+    QTest::keyClick(handle, Qt::Key_Left);  // no wrap to the previous grid row
+    QCOMPARE(window->font().cursor, 16);
+    QTest::keyClick(handle, Qt::Key_Up);
+    QCOMPARE(window->font().cursor, 0);
+    QTest::keyClick(handle, Qt::Key_Up);
+    QCOMPARE(window->font().cursor, 0);
+    QTest::keyClick(handle, Qt::Key_Right);
+    QTest::keyClick(handle, Qt::Key_Down);
+    QCOMPARE(window->font().cursor, 17);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:17"));
+
+    setGlyph(*window, 17, {0x81, 0x01, 0, 0, 0, 0, 0, 0x80});
+    QTest::keyClick(handle, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(glyph(window->font(), 17), (GlyphRows{0x03, 0x02, 0, 0, 0, 0, 0, 0x01}));
+    QTest::keyClick(handle, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(handle, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(glyph(window->font(), 17), (GlyphRows{0xC0, 0x80, 0, 0, 0, 0, 0, 0x40}));
+    QTest::keyClick(handle, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(glyph(window->font(), 17), (GlyphRows{0x80, 0, 0, 0, 0, 0, 0x40, 0xC0}));
+    QTest::keyClick(handle, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(glyph(window->font(), 17), (GlyphRows{0xC0, 0x80, 0, 0, 0, 0, 0, 0x40}));
+    QCOMPARE(window->font().cursor, 17);
+    QVERIFY(rgb(window->cellImage(17), 0, 0) == kWhite);  // redrawn after the command
+
+    ModalDriver driver;
+    driver.cancelRequester();
+    driver.expectBox("Information", "The requester was canceled.");
+    QTest::keyClick(handle, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(driver.done());
+    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QVERIFY(!window->quitRequested());
+}
+
+void EditorWindowTest::polledKeysActOncePerPressOnThisWindowOnly() {
+    QWindow* handle = window->windowHandle();
+    for (int g = 0; g < 256; ++g) setGlyph(*window, g, {std::uint8_t(g), 0, 0, 0, 0, 0, 0, std::uint8_t(g)});
+
+    window->onGadget(10, GadgetEvent::LeftClick);
+    QTest::keyClick(handle, Qt::Key_Delete);
+    QCOMPARE(window->font().bytes[80], 11);  // glyph 10 now holds what glyph 11 held
+    QCOMPARE(window->font().bytes[88], 12);
+    QCOMPARE(window->font().cursor, 10);
+    QTest::keyClick(handle, Qt::Key_Insert);
+    QCOMPARE(glyph(window->font(), 10), GlyphRows{});
+    QCOMPARE(window->font().bytes[88], 11);
+
+    // A held key repeating does not act again.
+    QTest::keyPress(handle, Qt::Key_Insert);
+    QTest::simulateEvent(handle, true, Qt::Key_Insert, Qt::NoModifier, QString(), true);
+    QTest::keyRelease(handle, Qt::Key_Insert);
+    QCOMPARE(window->font().bytes[96], 11);  // moved up exactly once more
+    QCOMPARE(window->font().bytes[104], 12);
+
+    // At the last glyph Delete is refused with a box, Insert only clears.
+    window->onGadget(255, GadgetEvent::LeftClick);
+    const auto before = window->font().bytes;
+    ModalDriver driver;
+    driver.expectBox("Oops!", "delete last char!");
+    QTest::keyClick(handle, Qt::Key_Delete);
+    QVERIFY(driver.done());
+    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QCOMPARE(window->font().bytes, before);
+    // The offscreen platform does not hand activation back after a modal box; a desktop does.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(handle, Qt::Key_Insert);
+    QCOMPARE(glyph(window->font(), 255), GlyphRows{});
+    QCOMPARE(glyph(window->font(), 254), glyph(FontBuffer{before, 0}, 254));
+
+    // Keys typed into another window are none of this window's business, and neither are keys
+    // that reach this window while another one is active.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTest::keyClick(handle, Qt::Key_Insert);
+    const auto snapshot = window->font().bytes;
+    QTest::keyClick(other.windowHandle(), Qt::Key_Insert);
+    QTest::keyClick(other.windowHandle(), Qt::Key_Delete);
+    QTest::keyClick(other.windowHandle(), Qt::Key_Escape);
+    QCOMPARE(window->font().bytes, snapshot);
+    QVERIFY(!window->quitRequested());
+}
+
+void EditorWindowTest::escapeInTheRequesterDoesNotQuit() {
+    ModalDriver driver;
+    driver.pressInRequester(Qt::Key_Escape);
+    driver.expectBox("Information", "The requester was canceled.");
+    window->commandAction(CommandId::Open)->trigger();
+    QVERIFY(driver.done());
+    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QTest::qWait(20);
+    QVERIFY(!window->quitRequested());
+    QVERIFY(window->isVisible());
+}
+
+void EditorWindowTest::quitPaths_data() {
+    QTest::addColumn<int>("path");
+    QTest::newRow("Escape") << 0;
+    QTest::newRow("Ctrl+Q") << 1;
+    QTest::newRow("Quit item") << 2;
+    QTest::newRow("close box") << 3;
+}
+
+void EditorWindowTest::quitPaths() {
+    QFETCH(int, path);
+    window->onGadget(3, GadgetEvent::LeftClick);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Insert);  // an unsaved change asks nothing
+    switch (path) {
+    case 0: QTest::keyClick(window->windowHandle(), Qt::Key_Escape); break;
+    case 1: QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier); break;
+    case 2: window->commandAction(CommandId::Quit)->trigger(); break;
+    default: window->close(); break;
+    }
+    QVERIFY(window->quitRequested());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 2000);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);  // no question asked
+}
+
+void EditorWindowTest::clickSelectsACell() {
+    QTest::mouseClick(window->cell(65), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QCOMPARE(window->font().cursor, 65);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:65,'A'"));
+    QCOMPARE(rgb(window->cellImage(65), 8, 8), kBlue);
+    QCOMPARE(rgb(window->cellImage(0), 8, 8), kBlack);
+    QTest::mouseClick(window->cell(200), Qt::RightButton, Qt::NoModifier, QPoint(8, 8));
+    QCOMPARE(window->font().cursor, 65);
+}
+
+void EditorWindowTest::clickInTheZoomViewFlipsThePixel() {
+    window->onGadget(9, GadgetEvent::LeftClick);
+    QWidget* zoom = window->zoomView();
+    struct Click {
+        QPoint at;
+        int row;
+        std::uint8_t mask;
+    };
+    // QTest takes the point (0, 0) for "the middle of the widget", so the corner is probed at (1, 1).
+    for (Click c : {Click{{1, 1}, 0, 0x80}, Click{{15, 15}, 0, 0x80}, Click{{127, 127}, 7, 0x01},
+                    Click{{16, 0}, 0, 0x40}, Click{{40, 100}, 6, 0x20}}) {
+        const std::uint8_t before = window->font().bytes[72 + static_cast<std::size_t>(c.row)];
+        QTest::mouseClick(zoom, Qt::LeftButton, Qt::NoModifier, c.at);
+        QCOMPARE(window->font().bytes[72 + static_cast<std::size_t>(c.row)], std::uint8_t(before ^ c.mask));
+    }
+    QCOMPARE(rgb(window->zoomImage(), 100, 100), kBlack);
+    QCOMPARE(rgb(window->zoomImage(), 120, 120), kWhite);
+    // A double click counts as one click.
+    const std::uint8_t row3 = window->font().bytes[75];
+    QTest::mouseClick(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(8, 56));
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(8, 56), zoom->mapToGlobal(QPointF(8, 56)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zoom, &second);
+    QTest::mouseRelease(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(8, 56));
+    QCOMPARE(window->font().bytes[75], std::uint8_t(row3 ^ 0x80));
+    // Released outside the view: no click.
+    const auto before = window->font().bytes;
+    QTest::mousePress(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(140, 5));
+    QCOMPARE(window->font().bytes, before);
+}
+
+void EditorWindowTest::cellDragCopiesOrSwaps() {
+    setGlyph(*window, 65, {0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x66, 0x00});
+    setGlyph(*window, 66, {0x7C, 0x66, 0x66, 0x7C, 0x66, 0x66, 0x7C, 0x00});
+    const GlyphRows a = glyph(window->font(), 65);
+    const GlyphRows b = glyph(window->font(), 66);
+
+    int target = 66;
+    bool accepted = false;
+    int sourceDuringDrag = -2;
+    window->setDragRunner([&](QDrag& drag) {
+        sourceDuringDrag = window->dragSource();
+        accepted = dropOn(window->cell(target), *drag.mimeData());
+    });
+
+    dragCell(*window, 65);
+    QCOMPARE(sourceDuringDrag, 65);
+    QVERIFY(accepted);
+    QCOMPARE(glyph(window->font(), 66), a);
+    QCOMPARE(glyph(window->font(), 65), a);
+    QCOMPARE(window->dragSource(), -1);
+    QCOMPARE(window->font().cursor, 0);
+    QCOMPARE(rgb(window->cellImage(66), 6, 0), kWhite);  // redrawn: row 0 of A is 0x18
+
+    setGlyph(*window, 66, b);
+    window->commandAction(CommandId::DragSwap)->trigger();
+    dragCell(*window, 65);
+    QCOMPARE(glyph(window->font(), 66), a);
+    QCOMPARE(glyph(window->font(), 65), b);
+
+    // Onto itself, in either mode, nothing changes.
+    target = 65;
+    const auto before = window->font().bytes;
+    dragCell(*window, 65);
+    window->commandAction(CommandId::DragCopy)->trigger();
+    dragCell(*window, 65);
+    QCOMPARE(window->font().bytes, before);
+}
+
+void EditorWindowTest::foreignOrStaleImageDropsAreIgnored() {
+    setGlyph(*window, 65, {1, 2, 3, 4, 5, 6, 7, 8});
+    const auto before = window->font().bytes;
+
+    // A bitmap from another program.
+    QMimeData foreign;
+    foreign.setImageData(QImage(16, 16, QImage::Format_RGB888));
+    QVERIFY(!dropOn(window->cell(66), foreign));
+
+    // A drag of cell 65 that ended outside the cells leaves nothing behind for a later drop.
+    QMimeData* leftOver = nullptr;
+    window->setDragRunner([&](QDrag& drag) {
+        leftOver = new QMimeData;
+        for (const QString& format : drag.mimeData()->formats()) leftOver->setData(format, drag.mimeData()->data(format));
+    });
+    dragCell(*window, 65);
+    QVERIFY(leftOver != nullptr);
+    QCOMPARE(window->dragSource(), -1);
+    QVERIFY(!dropOn(window->cell(66), *leftOver));
+    delete leftOver;
+
+    // The mark of another window's drag.
+    std::unique_ptr<QMimeData> otherMark(window->cellDragData(65));
+    EditorWindow second;
+    QVERIFY(!dropOn(second.cell(66), *otherMark));
+    QCOMPARE(window->font().bytes, before);
+}
+
+void EditorWindowTest::fileDropLoadsTheFirstFileAtTheCursor() {
+    const QString first = tempDir.filePath("first.fnt");
+    const QString second = tempDir.filePath("second.fnt");
+    const QString third = tempDir.filePath("third.fnt");
+    writeBytes(first, QByteArray(16, '\x11'));
+    writeBytes(second, QByteArray(16, '\x22'));
+    writeBytes(third, QByteArray(16, '\x33'));
+    window->onGadget(40, GadgetEvent::LeftClick);
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second), QUrl::fromLocalFile(third)});
+    QVERIFY(dropOn(window->cell(5), files));  // a cell passes files on to the window
+    QCOMPARE(fontBytes(*window, 320, 16), QByteArray(16, '\x11'));
+    QCOMPARE(fontBytes(*window, 336, 8), QByteArray(8, '\0'));
+    QCOMPARE(fontBytes(*window, 0, 320), QByteArray(320, '\0'));
+    QCOMPARE(window->font().cursor, 40);
+    QCOMPARE(rgb(window->cellImage(40), 6, 0), kWhite);  // 0x11 row 0: column 3 set
+
+    // Too large for the room after the cursor: silently not loaded.
+    window->onGadget(255, GadgetEvent::LeftClick);
+    QVERIFY(dropOn(window->zoomView(), files));
+    QCOMPARE(glyph(window->font(), 255), GlyphRows{});
+
+    // Plain text is not a file drop.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QVERIFY(!dropOn(window->cell(5), text));
+}
+
+void EditorWindowTest::requesterCancelledShowsInformation() {
+    for (CommandId id : {CommandId::Open, CommandId::SaveZx, CommandId::SaveAtari, CommandId::SaveIbm}) {
+        const QStringList filesBefore = QDir(tempDir.path()).entryList(QDir::Files);
+        ModalDriver driver;
+        driver.cancelRequester();
+        driver.expectBox("Information", "The requester was canceled.");
+        window->commandAction(id)->trigger();
+        QVERIFY(driver.done());
+        QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+        QCOMPARE(QDir(tempDir.path()).entryList(QDir::Files), filesBefore);
+    }
+}
+
+void EditorWindowTest::loadThroughTheRequester() {
+    const QString path = tempDir.filePath("zx.bin");
+    QByteArray content(768, '\0');
+    for (int i = 0; i < 768; ++i) content[i] = char(i % 200 + 1);
+    writeBytes(path, content);
+    window->onGadget(32, GadgetEvent::LeftClick);
+    ModalDriver driver;
+    driver.chooseFile(path);
+    window->commandAction(CommandId::Open)->trigger();
+    QVERIFY(driver.done());
+    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QCOMPARE(fontBytes(*window, 256, 768), content);
+    QCOMPARE(fontBytes(*window, 0, 256), QByteArray(256, '\0'));
+    QCOMPARE(fontBytes(*window, 1024, 1024), QByteArray(1024, '\0'));
+}
+
+void EditorWindowTest::unreadableFilesShowTheirPath() {
+    window->font().bytes.fill(0x5A);
+    const auto before = window->font().bytes;
+    const QString missing = tempDir.filePath("missing.fnt");
+    {
+        ModalDriver driver;
+        driver.chooseFile(missing);
+        driver.expectBox("Error!", "error reading file:\n" + missing);
+        window->commandAction(CommandId::Open)->trigger();
+        QVERIFY(driver.done());
+        QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    }
+    {
+        // A folder opens but cannot be read.
+        const QString folder = tempDir.filePath("folder");
+        QVERIFY(QDir().mkpath(folder));
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(folder)});
+        ModalDriver driver;
+        driver.expectBox("Error!", "error reading file:\n" + folder);
+        QVERIFY(dropOn(window->cell(0), files));
+        QVERIFY(driver.done());
+        QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    }
+    QCOMPARE(window->font().bytes, before);
+}
+
+void EditorWindowTest::saveAddsTheExtensionAndCutsAtTheEnd() {
+    for (std::size_t i = 0; i < kFontBytes; ++i) window->font().bytes[i] = std::uint8_t(i * 3 + 1);
+    struct Save {
+        CommandId command;
+        bool fromCursor;
+        int cursor;
+        const char* chosen;
+        const char* written;
+        std::size_t start;
+        std::size_t size;
+    };
+    const Save saves[] = {
+        {CommandId::SaveZx, false, 32, "font.bin", "font.bin.fnt", 0, 768},
+        {CommandId::SaveZx, true, 32, "FONT.Fnt", "FONT.Fnt", 256, 768},
+        {CommandId::SaveIbm, true, 200, "my.font v", "my.font v.fnt", 1600, 448},
+        {CommandId::SaveAtari, true, 129, "atari", "atari.fnt", 1032, 1016},
+        {CommandId::SaveIbm, false, 7, "full.fnt", "full.fnt", 0, 2048},
+    };
+    for (const Save& s : saves) {
+        window->commandAction(s.fromCursor ? CommandId::SaveFromCursor : CommandId::SaveFromBegin)->trigger();
+        window->onGadget(s.cursor, GadgetEvent::LeftClick);
+        ModalDriver driver;
+        driver.chooseFile(tempDir.filePath(s.chosen));
+        window->commandAction(s.command)->trigger();
+        QVERIFY(driver.done());
+        QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+        QCOMPARE(readAll(tempDir.filePath(s.written)), fontBytes(*window, s.start, s.size));
+    }
+    QVERIFY(!QFile::exists(tempDir.filePath("font.bin")));
+}
+
+void EditorWindowTest::failedSaveShowsTheErrorBox() {
+    const QString inMissingFolder = tempDir.filePath("no/such/folder/font.fnt");
+    ModalDriver driver;
+    driver.chooseFile(inMissingFolder);
+    driver.expectBox("Error", "Error writing file.try again");
+    window->commandAction(CommandId::SaveIbm)->trigger();
+    QVERIFY(driver.done());
+    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QVERIFY(!QFile::exists(inMissingFolder));
+
+    // The file opens but the write falls short (a full disk): no longer passes silently.
+    const QString full = tempDir.filePath("disk-full.fnt");
+    if (QFile::exists("/dev/full")) {
+        QVERIFY(QFile::link("/dev/full", full));
+        ModalDriver shortWrite;
+        shortWrite.chooseFile(full);
+        shortWrite.expectBox("Error", "Error writing file.try again");
+        window->commandAction(CommandId::SaveZx)->trigger();
+        QVERIFY(shortWrite.done());
+        QVERIFY2(shortWrite.problems.isEmpty(), qPrintable(shortWrite.problems.join("; ")));
+    }
+}
+
+void EditorWindowTest::charsetItemsLoadTheirTables() {
+    window->onGadget(77, GadgetEvent::LeftClick);
+    window->font().bytes.fill(0xAA);
+    window->commandAction(CommandId::CharsetZxSpectrum)->trigger();
+    QCOMPARE(glyph(window->font(), 65), (GlyphRows{0x00, 0x3C, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00}));
+    QCOMPARE(glyph(window->font(), 200), GlyphRows{});
+    QCOMPARE(window->font().cursor, 77);
+    window->commandAction(CommandId::CharsetAtari)->trigger();
+    QCOMPARE(glyph(window->font(), 33), (GlyphRows{0x00, 0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x00}));
+    QCOMPARE(glyph(window->font(), 129), (GlyphRows{0x0F, 0x0F, 0x0F, 0x0F, 0x00, 0x00, 0x00, 0x00}));
+    window->commandAction(CommandId::CharsetVga)->trigger();
+    QCOMPARE(glyph(window->font(), 0), (GlyphRows{0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF}));
+    window->commandAction(CommandId::CharsetVgaCp866)->trigger();
+    QCOMPARE(glyph(window->font(), 0), GlyphRows{});
+    QCOMPARE(glyph(window->font(), 224), (GlyphRows{0x00, 0x00, 0xDC, 0x66, 0x66, 0x7C, 0x60, 0xF0}));
+    QCOMPARE(window->font().cursor, 77);
+}
+
+void EditorWindowTest::cellPixelsAtBothScales() {
+    // Glyph 3: row 0 = 0x81 (columns 0 and 7), row 7 = 0x80 (column 0); glyph 3 is the cursor.
+    setGlyph(*window, 3, {0x81, 0, 0, 0, 0, 0, 0, 0x80});
+    setGlyph(*window, 4, {0x81, 0, 0, 0, 0, 0, 0, 0x80});
+    window->onGadget(3, GadgetEvent::LeftClick);
+
+    window->commandAction(CommandId::ZoomX2)->trigger();
+    const QImage x2 = window->cellImage(3);
+    QCOMPARE(x2.format(), QImage::Format_RGB888);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool ink = (y < 2 && (x < 2 || x >= 14)) || (y >= 14 && x < 2);
+            QCOMPARE(rgb(x2, x, y), ink ? kWhite : kBlue);
+        }
+    }
+    QCOMPARE(rgb(window->cellImage(4), 15, 0), kWhite);
+    QCOMPARE(rgb(window->cellImage(4), 5, 5), kBlack);
+
+    window->commandAction(CommandId::ZoomX1)->trigger();
+    const QImage cursorX1 = window->cellImage(3);
+    const QImage otherX1 = window->cellImage(4);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            // Natural size in the top-left 8 x 8, column 7 repeated in column 8, row 7 in row 8.
+            const int column = std::min(x, 8) == 8 ? 7 : x;
+            const int row = std::min(y, 8) == 8 ? 7 : y;
+            const bool inside = x <= 8 && y <= 8;
+            const bool ink = inside && ((row == 0 && (column == 0 || column == 7)) || (row == 7 && column == 0));
+            QCOMPARE(rgb(cursorX1, x, y), ink ? kWhite : (inside ? kBlue : kBlack));
+            QCOMPARE(rgb(otherX1, x, y), ink ? kWhite : kBlack);
+        }
+    }
+}
+
+void EditorWindowTest::zoomViewPixels() {
+    setGlyph(*window, 0, {0x80, 0, 0, 0, 0, 0, 0, 0x01});
+    window->redraw();
+    const QImage& zoom = window->zoomImage();
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const bool topLeft = x < 15 && y < 15;
+            const bool bottomRight = x >= 112 && x < 127 && y >= 112 && y < 127;
+            QCOMPARE(rgb(zoom, x, y), (topLeft || bottomRight) ? kWhite : kBlack);
+        }
+    }
+    // What the widget shows is that image.
+    const QImage shown = window->zoomView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.pixel(0, 0) & 0xFFFFFFU, kWhite);
+    QCOMPARE(shown.pixel(15, 15) & 0xFFFFFFU, kBlack);
+    QCOMPARE(shown.pixel(126, 126) & 0xFFFFFFU, kWhite);
+    QCOMPARE(shown.pixel(127, 127) & 0xFFFFFFU, kBlack);
+}
+
+QTEST_MAIN(EditorWindowTest)
+#include "editor_window_test.moc"
