@@ -1,0 +1,111 @@
+// Lines generated per second against a std::to_chars baseline on the same numbers,
+// and "GO!" through to a million lines shown in the output field.
+#include "generation_engine.h"
+#include "generator_window.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <memory>
+
+namespace {
+
+constexpr std::int32_t engineLines = 10'000'000;
+constexpr std::int32_t windowLines = 1'000'000;
+
+// One decimal counter from 1 to 10,000,000 with CR LF after every line.
+void BM_GenerateLines(benchmark::State& state)
+{
+    lumbrek::GenerationInput input;
+    input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;
+    input.counters[0] = {u"1", u"10000000", u"1", lumbrek::CounterFormat::Decimal, {}};
+    input.addEol = true;
+    input.clearBefore = true;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        lumbrek::GenerationResult result = lumbrek::generateLines(input);
+        bytes = result.text.size();
+        benchmark::DoNotOptimize(result.text.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * engineLines);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_GenerateLines)->Unit(benchmark::kMillisecond);
+
+// The same text written with std::to_chars into one buffer: the floor for the engine.
+void BM_ToCharsBaseline(benchmark::State& state)
+{
+    const std::size_t capacity = static_cast<std::size_t>(engineLines) * 10U + 1U;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        // Allocated per run like the engine's buffer, and not zero-filled either.
+        const auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        char* const begin = buffer.get();
+        char* out = begin;
+        for (std::int32_t v = 1; v <= engineLines; ++v) {
+            out = std::to_chars(out, out + 11, v).ptr;
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        *out = '\0';
+        bytes = static_cast<std::size_t>(out - begin);
+        benchmark::DoNotOptimize(begin);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * engineLines);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ToCharsBaseline)->Unit(benchmark::kMillisecond);
+
+// The window needs an application; it is made on first use, offscreen unless a
+// platform is chosen.
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "lumbrek_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// "GO!" pressed with counter 1 from 1 to 1,000,000, until the new text is painted.
+void BM_GoMillionLinesShown(benchmark::State& state)
+{
+    application();
+    lumbrek::GeneratorWindow window;
+    window.show();
+    QApplication::processEvents();
+    window.findChild<QComboBox*>(QStringLiteral("0"))->setCurrentIndex(static_cast<int>(lumbrek::SlotKind::Counter1));
+    window.findChild<QLineEdit*>(QStringLiteral("34"))->setText(QStringLiteral("1"));
+    window.findChild<QLineEdit*>(QStringLiteral("35"))->setText(QString::number(windowLines));
+    window.findChild<QLineEdit*>(QStringLiteral("36"))->setText(QStringLiteral("1"));
+    window.findChild<QCheckBox*>(QStringLiteral("43"))->setChecked(true);
+    window.findChild<QCheckBox*>(QStringLiteral("44"))->setChecked(true);
+    auto* go = window.findChild<QPushButton*>(QStringLiteral("30"));
+    for (auto _ : state) {
+        go->click();
+        window.outputField()->viewport()->repaint();
+        QApplication::processEvents();
+    }
+    const auto lines = window.outputField()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    if (lines != windowLines + 1) {
+        state.SkipWithError("the output field does not hold the lines");
+    }
+    state.SetItemsProcessed(state.iterations() * windowLines);
+}
+BENCHMARK(BM_GoMillionLinesShown)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,393 @@
+// The generation engine: seven slots, three counters and three item lists stepped
+// like odometer wheels, one line per combination.
+#include "generation_engine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace lumbrek {
+
+namespace {
+
+constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t mulSat(std::uint64_t a, std::uint64_t b)
+{
+    if (a != 0 && b > saturated / a) {
+        return saturated;
+    }
+    return a * b;
+}
+
+std::uint64_t addSat(std::uint64_t a, std::uint64_t b)
+{
+    return b > saturated - a ? saturated : a + b;
+}
+
+// The nesting levels, outermost first: the three counters, then list 3, list 2, list 1.
+constexpr int levelCount = 6;
+
+struct Level {
+    std::int32_t begin = 0;
+    std::int32_t end = 0;
+    std::int32_t step = 0;
+    bool used = false;
+    std::uint64_t passes = 1;  // an idle level makes exactly one pass
+};
+
+int levelOf(SlotKind kind)
+{
+    switch (kind) {
+    case SlotKind::Counter1:
+        return 0;
+    case SlotKind::Counter2:
+        return 1;
+    case SlotKind::Counter3:
+        return 2;
+    case SlotKind::List3:
+        return 3;
+    case SlotKind::List2:
+        return 4;
+    case SlotKind::List1:
+        return 5;
+    case SlotKind::None:
+    case SlotKind::String:
+        break;
+    }
+    return -1;
+}
+
+int listIndexOf(SlotKind kind)
+{
+    return static_cast<int>(kind) - static_cast<int>(SlotKind::List1);
+}
+
+int counterIndexOf(SlotKind kind)
+{
+    return static_cast<int>(kind) - static_cast<int>(SlotKind::Counter1);
+}
+
+int signOf(std::int64_t v)
+{
+    return (v > 0) - (v < 0);
+}
+
+GenerationOutcome wrongCounter(int counter)
+{
+    constexpr std::array outcomes{GenerationOutcome::WrongCounter1, GenerationOutcome::WrongCounter2,
+                                  GenerationOutcome::WrongCounter3};
+    return outcomes[static_cast<std::size_t>(counter)];
+}
+
+GenerationOutcome emptyList(int list)
+{
+    constexpr std::array outcomes{GenerationOutcome::EmptyList1, GenerationOutcome::EmptyList2,
+                                  GenerationOutcome::EmptyList3};
+    return outcomes[static_cast<std::size_t>(list)];
+}
+
+// One piece of every line, prepared once so the line loop only copies bytes.
+struct Piece {
+    enum class Kind { Text, DecimalCounter, Counter, Item };
+    Kind kind = Kind::Text;
+    std::string_view text;                         // Text; option text of Counter
+    int level = 0;                                 // Counter kinds and Item
+    CounterFormat format = CounterFormat::Decimal;  // Counter
+    std::int32_t fillWidth = 0;                    // Counter
+    const std::vector<std::string>* items = nullptr;
+};
+
+std::string formatNumber(std::uint64_t n)
+{
+    if (n == saturated) {
+        return "more than 18,446,744,073,709,551,614";
+    }
+    const std::string digits = std::to_string(n);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+// The checks, the size bound and, when `produce` is set, the lines. `currentSize`
+// stands for the size of the output field's text.
+GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, const ProgressCallback& progress,
+                     bool produce)
+{
+    GenerationResult result;
+    result.limit = input.maxOutputBytes;
+
+    // All nine counter fields are read, used or not.
+    std::array<std::array<std::int32_t, 3>, counterCount> counters{};
+    for (std::size_t c = 0; c < counterCount; ++c) {
+        counters[c] = {readNumber(input.counters[c].begin), readNumber(input.counters[c].end),
+                       readNumber(input.counters[c].step)};
+    }
+
+    std::array<Level, levelCount> levels{};
+    int noneSlots = 0;
+    for (const Slot& slot : input.lineSlots) {
+        switch (slot.kind) {
+        case SlotKind::None:
+            ++noneSlots;
+            break;
+        case SlotKind::String:
+            break;
+        case SlotKind::Counter1:
+        case SlotKind::Counter2:
+        case SlotKind::Counter3: {
+            const int c = counterIndexOf(slot.kind);
+            const auto [begin, end, step] = counters[static_cast<std::size_t>(c)];
+            // The difference is taken in 64 bits: INT32_MIN to INT32_MAX is positive.
+            const std::int64_t span = std::int64_t{end} - std::int64_t{begin};
+            if (signOf(step) != signOf(span)) {
+                result.outcome = wrongCounter(c);
+                return result;
+            }
+            Level& level = levels[static_cast<std::size_t>(levelOf(slot.kind))];
+            level = {begin, end, step, true, step == 0 ? 1U : static_cast<std::uint64_t>(span / step) + 1U};
+            break;
+        }
+        case SlotKind::List1:
+        case SlotKind::List2:
+        case SlotKind::List3: {
+            const int l = listIndexOf(slot.kind);
+            const std::size_t count = input.lists[static_cast<std::size_t>(l)].size();
+            if (count == 0) {
+                result.outcome = emptyList(l);
+                return result;
+            }
+            // Item indices are level values, which are 32-bit like counter values.
+            const auto last = static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF) - 1);
+            levels[static_cast<std::size_t>(levelOf(slot.kind))] = {0, last, 1, true,
+                                                                    static_cast<std::uint64_t>(last) + 1U};
+            break;
+        }
+        }
+    }
+    if (noneSlots == slotCount) {
+        result.outcome = GenerationOutcome::AllNone;
+        return result;
+    }
+
+    std::uint64_t lines = 1;
+    for (const Level& level : levels) {
+        lines = mulSat(lines, level.passes);
+    }
+    result.lineCount = lines;
+
+    // Items of the lists in use, in UTF-8 like the output field.
+    std::array<std::vector<std::string>, listCount> items;
+    std::array<std::uint64_t, listCount> itemBytes{};
+    std::array<std::string, slotCount> slotTexts;
+    std::array<std::string, counterCount> options;
+    std::array<std::int32_t, counterCount> fillWidths{};
+    for (std::size_t c = 0; c < counterCount; ++c) {
+        options[c] = toUtf8(input.counters[c].option);
+        fillWidths[c] = readNumber(input.counters[c].option);
+    }
+
+    std::vector<Piece> pieces;
+    std::uint64_t bound = input.clearBefore ? 0U : currentSize;
+    for (std::size_t s = 0; s < slotCount; ++s) {
+        const Slot& slot = input.lineSlots[s];
+        Piece piece;
+        std::uint64_t bytes = 0;
+        switch (slot.kind) {
+        case SlotKind::None:
+            continue;
+        case SlotKind::String:
+            slotTexts[s] = toUtf8(slot.text);
+            piece.text = slotTexts[s];
+            bytes = mulSat(lines, piece.text.size());
+            break;
+        case SlotKind::Counter1:
+        case SlotKind::Counter2:
+        case SlotKind::Counter3: {
+            const auto c = static_cast<std::size_t>(counterIndexOf(slot.kind));
+            const Level& level = levels[c];
+            piece.level = static_cast<int>(c);
+            piece.format = input.counters[c].format;
+            piece.kind = piece.format == CounterFormat::Decimal ? Piece::Kind::DecimalCounter : Piece::Kind::Counter;
+            piece.text = options[c];
+            piece.fillWidth = fillWidths[c];
+            bytes = mulSat(lines, maxFormattedLength(std::min(level.begin, level.end), std::max(level.begin, level.end),
+                                                     piece.format, piece.text, piece.fillWidth));
+            break;
+        }
+        case SlotKind::List1:
+        case SlotKind::List2:
+        case SlotKind::List3: {
+            const auto l = static_cast<std::size_t>(listIndexOf(slot.kind));
+            piece.kind = Piece::Kind::Item;
+            piece.level = levelOf(slot.kind);
+            if (items[l].empty()) {
+                const std::span<const std::u16string> source = input.lists[l];
+                items[l].reserve(source.size());
+                for (const std::u16string& item : source) {
+                    items[l].push_back(toUtf8(item));
+                    itemBytes[l] += items[l].back().size();
+                }
+            }
+            piece.items = &items[l];
+            // Every item appears once per combination of the other levels.
+            std::uint64_t others = 1;
+            for (int k = 0; k < levelCount; ++k) {
+                if (k != piece.level) {
+                    others = mulSat(others, levels[static_cast<std::size_t>(k)].passes);
+                }
+            }
+            bytes = mulSat(others, itemBytes[l]);
+            break;
+        }
+        }
+        pieces.push_back(piece);
+        bound = addSat(bound, bytes);
+    }
+    if (input.addEol) {
+        bound = addSat(bound, mulSat(lines, 2));
+    }
+    result.sizeBound = bound;
+    if (bound > input.maxOutputBytes || bound >= std::numeric_limits<std::size_t>::max()) {
+        result.outcome = GenerationOutcome::TooLarge;
+        return result;
+    }
+    if (!produce) {
+        return result;
+    }
+
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(bound) + 1U]);
+    if (!buffer) {
+        result.outcome = GenerationOutcome::NotEnoughMemory;
+        return result;
+    }
+    char* out = buffer.get();
+    if (!input.clearBefore) {
+        out = std::copy(input.currentOutput.begin(), input.currentOutput.end(), out);
+    }
+
+    // The odometer runs over the used levels only: an idle level makes one pass and
+    // shows no value. Stepping by pass counts means a value is only advanced when
+    // another pass remains, so it never leaves the 32-bit range.
+    std::array<std::int32_t, levelCount> current{};
+    std::array<int, levelCount> used{};
+    std::array<std::uint64_t, levelCount> remaining{};
+    int usedCount = 0;
+    for (int k = 0; k < levelCount; ++k) {
+        const Level& level = levels[static_cast<std::size_t>(k)];
+        current[static_cast<std::size_t>(k)] = level.begin;
+        if (level.used && level.passes > 1) {
+            remaining[static_cast<std::size_t>(usedCount)] = level.passes;
+            used[static_cast<std::size_t>(usedCount++)] = k;
+        }
+    }
+
+    std::uint64_t done = 0;
+    std::uint64_t untilProgress = progressInterval;
+    for (;;) {
+        for (const Piece& piece : pieces) {
+            switch (piece.kind) {
+            case Piece::Kind::Text:
+                out = std::copy(piece.text.begin(), piece.text.end(), out);
+                break;
+            case Piece::Kind::DecimalCounter:
+                out = std::to_chars(out, out + 11, current[static_cast<std::size_t>(piece.level)]).ptr;
+                break;
+            case Piece::Kind::Counter:
+                out = writeCounterValue(out, current[static_cast<std::size_t>(piece.level)], piece.format, piece.text,
+                                        piece.fillWidth);
+                break;
+            case Piece::Kind::Item: {
+                const std::string& item =
+                    (*piece.items)[static_cast<std::size_t>(current[static_cast<std::size_t>(piece.level)])];
+                out = std::copy(item.begin(), item.end(), out);
+                break;
+            }
+            }
+        }
+        if (input.addEol) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        ++done;
+        if (--untilProgress == 0) {
+            untilProgress = progressInterval;
+            if (progress && !progress(done, lines)) {
+                result.outcome = GenerationOutcome::Cancelled;
+                return result;
+            }
+        }
+
+        int k = usedCount - 1;
+        for (; k >= 0; --k) {
+            const auto u = static_cast<std::size_t>(k);
+            const auto lv = static_cast<std::size_t>(used[u]);
+            if (--remaining[u] > 0) {
+                current[lv] += levels[lv].step;
+                break;
+            }
+            remaining[u] = levels[lv].passes;
+            current[lv] = levels[lv].begin;
+        }
+        if (k < 0) {
+            break;
+        }
+    }
+    *out = '\0';
+    const auto size = static_cast<std::size_t>(out - buffer.get());
+    result.text = OutputText(std::move(buffer), size);
+    return result;
+}
+
+}  // namespace
+
+GenerationResult generateLines(const GenerationInput& input, const ProgressCallback& progress)
+{
+    return run(input, input.currentOutput.size(), progress, true);
+}
+
+GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize)
+{
+    return run(input, currentOutputSize, {}, false);
+}
+
+std::string messageText(const GenerationResult& result)
+{
+    switch (result.outcome) {
+    case GenerationOutcome::Text:
+    case GenerationOutcome::Cancelled:
+        return {};
+    case GenerationOutcome::WrongCounter1:
+        return "wrong parameters for counter #1";
+    case GenerationOutcome::WrongCounter2:
+        return "wrong parameters for counter #2";
+    case GenerationOutcome::WrongCounter3:
+        return "wrong parameters for counter #3";
+    case GenerationOutcome::EmptyList1:
+        return "List #1 has no items";
+    case GenerationOutcome::EmptyList2:
+        return "List #2 has no items";
+    case GenerationOutcome::EmptyList3:
+        return "List #3 has no items";
+    case GenerationOutcome::AllNone:
+        return "Too much 'None'. No idea what to do";
+    case GenerationOutcome::TooLarge:
+        return "Too much text: " + formatNumber(result.lineCount) + " lines, up to " + formatNumber(result.sizeBound) +
+               " bytes, more than the limit of " + formatNumber(result.limit) +
+               " bytes.\nNothing was generated; the output is unchanged.";
+    case GenerationOutcome::NotEnoughMemory:
+        return "Not enough memory for " + formatNumber(result.lineCount) + " lines, up to " +
+               formatNumber(result.sizeBound) + " bytes.\nNothing was generated; the output is unchanged.";
+    }
+    return {};
+}
+
+}  // namespace lumbrek

@@ -1,0 +1,118 @@
+// The generation engine: seven slots, three counters and three item lists stepped
+// like odometer wheels, one line per combination.
+#pragma once
+
+#include "number_formats.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lumbrek {
+
+// Index of the entry chosen in a slot selector: the numbers are the selector
+// positions, do not renumber.
+enum class SlotKind : int {
+    None = 0,
+    String = 1,
+    Counter1 = 2,
+    Counter2 = 3,
+    Counter3 = 4,
+    List1 = 5,
+    List2 = 6,
+    List3 = 7,
+};
+
+inline constexpr int slotKindCount = 8;
+inline constexpr int slotCount = 7;
+inline constexpr int counterCount = 3;
+inline constexpr int listCount = 3;
+
+// One generated text may not exceed this many bytes unless the caller sets another
+// limit: the output field keeps the text plus a style byte per character, and its
+// document positions are 32-bit, so texts near 2 GiB cannot be shown at all.
+inline constexpr std::uint64_t defaultOutputLimit = std::uint64_t{1} << 30;
+
+struct Slot {
+    SlotKind kind = SlotKind::None;
+    std::u16string text;  // used by kind String only
+};
+
+// A counter as typed: begin, end and step are read with readNumber.
+struct CounterFields {
+    std::u16string begin;
+    std::u16string end;
+    std::u16string step;
+    CounterFormat format = CounterFormat::Decimal;
+    std::u16string option;
+};
+
+// Snapshot of the window's gadgets taken when "GO!" is pressed.
+struct GenerationInput {
+    std::array<Slot, slotCount> lineSlots;
+    std::array<CounterFields, counterCount> counters;
+    std::array<std::span<const std::u16string>, listCount> lists;  // list 1, list 2, list 3
+    bool addEol = false;
+    bool clearBefore = false;
+    std::string_view currentOutput;  // UTF-8, as the output field holds it
+    std::uint64_t maxOutputBytes = defaultOutputLimit;
+};
+
+enum class GenerationOutcome {
+    Text,  // `text` holds the complete new content of the output field
+    WrongCounter1,
+    WrongCounter2,
+    WrongCounter3,
+    EmptyList1,
+    EmptyList2,
+    EmptyList3,
+    AllNone,
+    TooLarge,         // the bound of the new text exceeds maxOutputBytes
+    NotEnoughMemory,  // the buffer for the new text could not be allocated
+    Cancelled,        // the progress callback asked to stop
+};
+
+// The generated text in UTF-8, followed by a terminating zero byte that is not
+// part of it (the output field takes a C string).
+class OutputText {
+public:
+    OutputText() = default;
+    OutputText(std::unique_ptr<char[]> bytes, std::size_t size) : bytes_(std::move(bytes)), size_(size) {}
+    const char* c_str() const { return bytes_ ? bytes_.get() : ""; }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {c_str(), size_}; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+};
+
+struct GenerationResult {
+    GenerationOutcome outcome = GenerationOutcome::Text;
+    OutputText text;
+    std::uint64_t lineCount = 0;  // product of the pass counts, saturated at 2^64 - 1
+    std::uint64_t sizeBound = 0;  // bound of the new text in bytes, saturated
+    std::uint64_t limit = 0;      // the maxOutputBytes that was applied
+};
+
+// Called every few thousand lines with the lines done and the total; returning
+// false stops the generation with outcome Cancelled.
+using ProgressCallback = std::function<bool(std::uint64_t linesDone, std::uint64_t linesTotal)>;
+
+inline constexpr std::uint64_t progressInterval = 1U << 14;
+
+GenerationResult generateLines(const GenerationInput& input, const ProgressCallback& progress = {});
+
+// The checks and the size limit alone, for an output field of currentOutputSize
+// bytes (input.currentOutput is not read): outcome Text means generateLines would
+// produce the lines. Lets the caller refuse before fetching a large old text.
+GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize);
+
+// The text of the message box "info" for an outcome; empty for Text and Cancelled.
+std::string messageText(const GenerationResult& result);
+
+}  // namespace lumbrek

@@ -1,0 +1,43 @@
+// The three item lists of lumbrek: filling them from drops, copying between them,
+// clearing, deleting the selected item and sorting.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumbrek {
+
+// One list box's content: items in the order they were added, and the selected
+// row (-1 for none). The window mirrors it into its list gadget.
+struct ItemList {
+    std::vector<std::u16string> items;
+    int selected = -1;
+};
+
+// List 1: the text is split at every carriage return alone; a line feed after it
+// stays at the start of the next piece. n carriage returns give n + 1 items.
+void addDroppedText(ItemList& list, std::u16string_view text);
+
+// List 2: the file name of each path (after the last slash or backslash), in order.
+void addDroppedFiles(ItemList& list, const std::vector<std::u16string>& paths);
+
+// List 3: the whole text as one item.
+void addMixedItem(ItemList& list, std::u16string_view text);
+
+// Appends every item of `source` to `target`; the two must be different lists.
+void copyItems(const ItemList& source, ItemList& target);
+
+void clearItems(ItemList& list);
+
+// Removes the selected item, if any; the selection is then gone.
+void deleteSelectedItem(ItemList& list);
+
+// Ascending by UTF-16 code units compared as unsigned numbers (case-sensitive,
+// "B" before "a"); the selection is lost. Fewer than two items: nothing happens.
+void sortItems(ItemList& list);
+
+// The last component of a path, separated by "/" or "\".
+std::u16string fileNameOf(std::u16string_view path);
+
+}  // namespace lumbrek

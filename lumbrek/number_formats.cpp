@@ -1,0 +1,236 @@
+// Number reading and the five counter value formats of lumbrek's counters.
+#include "number_formats.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace lumbrek {
+
+namespace {
+
+// Value of `c` as a digit of `base`, or -1 when it is not one.
+int digitValue(char16_t c, unsigned base)
+{
+    int d = -1;
+    if (c >= u'0' && c <= u'9') {
+        d = c - u'0';
+    } else if (c >= u'A' && c <= u'F') {
+        d = c - u'A' + 10;
+    } else if (c >= u'a' && c <= u'f') {
+        d = c - u'a' + 10;
+    }
+    return d >= 0 && static_cast<unsigned>(d) < base ? d : -1;
+}
+
+// Hexadecimal and binary show negatives as the 64-bit two's complement of the value.
+std::uint64_t twosComplement64(std::int32_t value)
+{
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+}
+
+char* writeUpperHex(char* out, std::uint64_t v)
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    char tmp[16];
+    int n = 0;
+    do {
+        tmp[n++] = digits[v & 0xFU];
+        v >>= 4;
+    } while (v != 0);
+    while (n > 0) {
+        *out++ = tmp[--n];
+    }
+    return out;
+}
+
+char* writeDecimal(char* out, std::int32_t value)
+{
+    // 11 bytes hold "-2147483648".
+    return std::to_chars(out, out + 11, value).ptr;
+}
+
+std::uint64_t decimalLength(std::int32_t value)
+{
+    char tmp[11];
+    return static_cast<std::uint64_t>(writeDecimal(tmp, value) - tmp);
+}
+
+std::uint64_t digitCount(std::uint64_t v, unsigned bitsPerDigit)
+{
+    std::uint64_t n = 1;
+    while ((v >>= bitsPerDigit) != 0) {
+        ++n;
+    }
+    return n;
+}
+
+std::uint64_t romanLengthBound(std::int32_t hi)
+{
+    // Below 1000 the longest numeral is DCCCLXXXVIII (888), twelve symbols.
+    return hi > 0 ? static_cast<std::uint64_t>(hi / 1000) + 12U : 0U;
+}
+
+std::u16string widen(std::string_view ascii)
+{
+    return {ascii.begin(), ascii.end()};
+}
+
+}  // namespace
+
+std::int32_t readNumber(std::u16string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && text[i] == u'-') {
+        negative = true;
+        ++i;
+    } else if (i < text.size() && text[i] == u'+') {
+        ++i;
+    }
+    unsigned base = 10;
+    if (i < text.size() && text[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i < text.size() && text[i] == u'%') {
+        base = 2;
+        ++i;
+    }
+    // Unsigned arithmetic wraps modulo 2^64, which is the accumulation rule.
+    std::uint64_t acc = 0;
+    for (; i < text.size(); ++i) {
+        const int d = digitValue(text[i], base);
+        if (d < 0) {
+            break;
+        }
+        acc = acc * base + static_cast<unsigned>(d);
+    }
+    if (negative) {
+        acc = 0U - acc;
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(acc));
+}
+
+char* writeCounterValue(char* out, std::int32_t value, CounterFormat format, std::string_view optionUtf8,
+                        std::int32_t fillWidth)
+{
+    switch (format) {
+    case CounterFormat::Decimal:
+        return writeDecimal(out, value);
+    case CounterFormat::Hexadecimal:
+        out = std::copy(optionUtf8.begin(), optionUtf8.end(), out);
+        return writeUpperHex(out, twosComplement64(value));
+    case CounterFormat::Binary:
+        out = std::copy(optionUtf8.begin(), optionUtf8.end(), out);
+        return std::to_chars(out, out + 64, twosComplement64(value), 2).ptr;
+    case CounterFormat::FillWithZeros: {
+        if (fillWidth <= 0) {
+            return out;
+        }
+        char digits[11];
+        const auto length = writeDecimal(digits, value) - digits;
+        const auto width = static_cast<std::ptrdiff_t>(fillWidth);
+        if (length >= width) {
+            // Too long for the width: the tail is cut off.
+            return std::copy(digits, digits + width, out);
+        }
+        out = std::fill_n(out, width - length, '0');
+        return std::copy(digits, digits + length, out);
+    }
+    case CounterFormat::Roman: {
+        if (value <= 0) {
+            return out;
+        }
+        // Whole runs at once keep the text linear even for two million M's.
+        std::int32_t rest = value;
+        for (const RomanRow& row : RomanTable) {
+            const std::int32_t count = rest / row.value;
+            rest -= count * row.value;
+            for (std::int32_t k = 0; k < count; ++k) {
+                out = std::copy(row.symbol.begin(), row.symbol.end(), out);
+            }
+        }
+        return out;
+    }
+    }
+    return out;
+}
+
+std::uint64_t maxFormattedLength(std::int32_t lo, std::int32_t hi, CounterFormat format, std::string_view optionUtf8,
+                                 std::int32_t fillWidth)
+{
+    // Every format but roman grows monotonically towards both ends of a range, so the
+    // longer of the two end values bounds every value between them.
+    switch (format) {
+    case CounterFormat::Decimal:
+        return std::max(decimalLength(lo), decimalLength(hi));
+    case CounterFormat::Hexadecimal:
+        return optionUtf8.size() +
+               std::max(digitCount(twosComplement64(lo), 4), digitCount(twosComplement64(hi), 4));
+    case CounterFormat::Binary:
+        return optionUtf8.size() +
+               std::max(digitCount(twosComplement64(lo), 1), digitCount(twosComplement64(hi), 1));
+    case CounterFormat::FillWithZeros:
+        return fillWidth > 0 ? static_cast<std::uint64_t>(fillWidth) : 0U;
+    case CounterFormat::Roman:
+        return romanLengthBound(hi);
+    }
+    return 0;
+}
+
+std::u16string formatCounterValue(std::int32_t value, CounterFormat format, std::u16string_view option)
+{
+    const std::int32_t fillWidth = format == CounterFormat::FillWithZeros ? readNumber(option) : 0;
+    std::u16string result;
+    std::string_view digitsOption;
+    if (format == CounterFormat::Hexadecimal || format == CounterFormat::Binary) {
+        // The option text goes in front unchanged, in UTF-16 as typed.
+        result.assign(option);
+    }
+    std::string digits(maxFormattedLength(value, value, format, digitsOption, fillWidth), '\0');
+    char* end = writeCounterValue(digits.data(), value, format, digitsOption, fillWidth);
+    digits.resize(static_cast<std::size_t>(end - digits.data()));
+    result += widen(digits);
+    return result;
+}
+
+std::u16string toRoman(std::int32_t value)
+{
+    return formatCounterValue(value, CounterFormat::Roman, {});
+}
+
+std::string toUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00U);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace lumbrek

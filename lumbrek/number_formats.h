@@ -1,0 +1,71 @@
+// Number reading and the five counter value formats of lumbrek's counters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumbrek {
+
+// Index of the entry chosen in a counter's format selector: the numbers are the
+// selector positions, do not renumber.
+enum class CounterFormat : int {
+    Decimal = 0,
+    Hexadecimal = 1,
+    Binary = 2,
+    FillWithZeros = 3,
+    Roman = 4,
+};
+
+inline constexpr int counterFormatCount = 5;
+
+struct RomanRow {
+    std::string_view symbol;
+    std::int32_t value;
+};
+
+// Walked from the first row to the last; the subtractive pairs (CM, CD, XC, ...)
+// sit right after the symbol they reduce so the greedy walk produces them.
+inline constexpr std::array<RomanRow, 13> RomanTable{{
+    {"M", 1000},
+    {"CM", 900},
+    {"D", 500},
+    {"CD", 400},
+    {"C", 100},
+    {"XC", 90},
+    {"L", 50},
+    {"XL", 40},
+    {"X", 10},
+    {"IX", 9},
+    {"V", 5},
+    {"IV", 4},
+    {"I", 1},
+}};
+
+// Reads a typed number: leading blanks and tabs skipped, optional sign, "$" for
+// hexadecimal, "%" for binary, else decimal; digits up to the first non-digit.
+// Accumulated in 64 bits with wrap-around; the result is the low 32 bits.
+std::int32_t readNumber(std::u16string_view text);
+
+// The text that stands for one counter value in a generated line.
+std::u16string formatCounterValue(std::int32_t value, CounterFormat format, std::u16string_view option);
+
+// Greedy roman numerals; 0 and below give an empty text, no upper limit (runs of M).
+std::u16string toRoman(std::int32_t value);
+
+// Fast path used by the generation engine: the counter text in UTF-8, written at
+// `out`, which must have room for maxFormattedLength(...) bytes. `optionUtf8` is the
+// option text already converted; `fillWidth` is readNumber of the option text.
+// Returns the end of the written text.
+char* writeCounterValue(char* out, std::int32_t value, CounterFormat format, std::string_view optionUtf8,
+                        std::int32_t fillWidth);
+
+// Upper bound of the UTF-8 length of writeCounterValue for any value between lo and hi.
+std::uint64_t maxFormattedLength(std::int32_t lo, std::int32_t hi, CounterFormat format, std::string_view optionUtf8,
+                                 std::int32_t fillWidth);
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD because UTF-8 cannot carry it.
+std::string toUtf8(std::u16string_view text);
+
+}  // namespace lumbrek

@@ -1,0 +1,368 @@
+// The generation engine: nesting order, the checks and their messages, counter
+// stepping up to the ends of the 32-bit range, line ends, the size limit, progress.
+#include "generation_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumbrek {
+namespace {
+
+using Items = std::vector<std::u16string>;
+
+// A snapshot with every slot None and owned list storage the spans point into.
+struct Request {
+    GenerationInput input;
+    std::array<Items, listCount> lists;
+
+    Request& slot(int number, SlotKind kind, std::u16string text = {})
+    {
+        input.lineSlots[static_cast<std::size_t>(number - 1)] = {kind, std::move(text)};
+        return *this;
+    }
+    Request& counter(int number, std::u16string begin, std::u16string end, std::u16string step,
+                     CounterFormat format = CounterFormat::Decimal, std::u16string option = {})
+    {
+        input.counters[static_cast<std::size_t>(number - 1)] = {std::move(begin), std::move(end), std::move(step),
+                                                                format, std::move(option)};
+        return *this;
+    }
+    Request& list(int number, Items items)
+    {
+        lists[static_cast<std::size_t>(number - 1)] = std::move(items);
+        return *this;
+    }
+    Request& eol()
+    {
+        input.addEol = true;
+        return *this;
+    }
+    GenerationResult run(const ProgressCallback& progress = {})
+    {
+        for (std::size_t l = 0; l < listCount; ++l) {
+            input.lists[l] = lists[l];
+        }
+        return generateLines(input, progress);
+    }
+    std::string text()
+    {
+        GenerationResult result = run();
+        EXPECT_EQ(result.outcome, GenerationOutcome::Text) << messageText(result);
+        return std::string(result.text.view());
+    }
+    std::string message() { return messageText(run()); }
+};
+
+TEST(Engine, WorkedExample)
+{
+    Request r;
+    r.counter(1, u"1", u"2", u"1").list(1, {u"a", u"b"}).eol();
+    r.slot(1, SlotKind::Counter1).slot(2, SlotKind::String, u"-").slot(3, SlotKind::List1);
+    EXPECT_EQ(r.text(), "1-a\r\n1-b\r\n2-a\r\n2-b\r\n");
+}
+
+TEST(Engine, LevelOrderNotSlotOrderDecidesNesting)
+{
+    Request r;
+    r.list(1, {u"x", u"y", u"z"}).counter(1, u"1", u"2", u"1").eol();
+    r.slot(1, SlotKind::List1).slot(2, SlotKind::Counter1);
+    EXPECT_EQ(r.text(), "x1\r\ny1\r\nz1\r\nx2\r\ny2\r\nz2\r\n");
+}
+
+TEST(Engine, AllSixLevelsNestCounterOneSlowestListOneFastest)
+{
+    Request r;
+    r.counter(1, u"1", u"2", u"1").counter(2, u"3", u"4", u"1").counter(3, u"5", u"6", u"1");
+    r.list(1, {u"a", u"b"}).list(2, {u"c", u"d"}).list(3, {u"e", u"f"}).eol();
+    // Slots in the reverse of the nesting order.
+    r.slot(1, SlotKind::List1).slot(2, SlotKind::List2).slot(3, SlotKind::List3);
+    r.slot(4, SlotKind::Counter3).slot(5, SlotKind::Counter2).slot(6, SlotKind::Counter1);
+    const std::string text = r.text();
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 64U);
+    EXPECT_EQ(lines[0], "ace531");
+    EXPECT_EQ(lines[1], "bce531");  // list 1 moves first
+    EXPECT_EQ(lines[2], "ade531");  // then list 2
+    EXPECT_EQ(lines[4], "acf531");  // then list 3
+    EXPECT_EQ(lines[8], "ace631");  // then counter 3
+    EXPECT_EQ(lines[16], "ace541");  // then counter 2
+    EXPECT_EQ(lines[32], "ace532");  // counter 1 last
+    EXPECT_EQ(lines[63], "bdf642");
+}
+
+struct CounterCase {
+    const char* name;
+    std::u16string begin, end, step;
+    std::string expected;  // lines joined by "," or the message
+};
+
+class CounterSteps : public testing::TestWithParam<CounterCase> {};
+
+TEST_P(CounterSteps, YieldValuesOrMessage)
+{
+    const CounterCase& c = GetParam();
+    Request r;
+    r.counter(2, c.begin, c.end, c.step).slot(1, SlotKind::Counter2).slot(2, SlotKind::String, u",");
+    GenerationResult result = r.run();
+    if (result.outcome == GenerationOutcome::Text) {
+        EXPECT_EQ(std::string(result.text.view()), c.expected);
+    } else {
+        EXPECT_EQ(messageText(result), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CounterSteps,
+    testing::Values(
+        CounterCase{"Empty", u"", u"", u"", "0,"}, CounterCase{"UpToEnd", u"1", u"10", u"3", "1,4,7,10,"},
+        CounterCase{"UpShortOfEnd", u"1", u"9", u"3", "1,4,7,"},
+        CounterCase{"Down", u"10", u"1", u"-3", "10,7,4,1,"},
+        CounterCase{"EqualStepZero", u"5", u"5", u"0", "5,"},
+        CounterCase{"EqualStepOne", u"5", u"5", u"1", "wrong parameters for counter #2"},
+        CounterCase{"UpStepZero", u"1", u"10", u"0", "wrong parameters for counter #2"},
+        CounterCase{"UpStepNegative", u"1", u"10", u"-1", "wrong parameters for counter #2"},
+        CounterCase{"DownStepPositive", u"10", u"1", u"1", "wrong parameters for counter #2"},
+        CounterCase{"HexAndBinaryFields", u"$10", u"%10101", u"%101", "16,21,"},
+        CounterCase{"EndsAtLargest", u"2147483645", u"2147483647", u"1", "2147483645,2147483646,2147483647,"},
+        CounterCase{"StepPastLargest", u"2147483640", u"2147483647", u"5", "2147483640,2147483645,"},
+        CounterCase{"EndsAtSmallest", u"-2147483646", u"-2147483648", u"-1",
+                    "-2147483646,-2147483647,-2147483648,"},
+        CounterCase{"HugeStepFromSmallest", u"-2147483648", u"2147483647", u"2147483647",
+                    "-2147483648,-1,2147483646,"},
+        CounterCase{"SmallestStep", u"2147483647", u"-2147483648", u"-2147483648", "2147483647,-1,"},
+        // 4294967295 reads as -1: a downward end with an upward step.
+        CounterCase{"WrappedEnd", u"0", u"4294967295", u"1", "wrong parameters for counter #2"}),
+    [](const testing::TestParamInfo<CounterCase>& row) { return row.param.name; });
+
+TEST(Engine, FullRangeCounterIsValidAndCountsAllValues)
+{
+    // Begin at the smallest, end at the largest value: a positive difference.
+    Request r;
+    r.counter(1, u"-2147483648", u"2147483647", u"1").slot(1, SlotKind::Counter1);
+    r.input.maxOutputBytes = 0;
+    GenerationResult result = r.run();
+    EXPECT_EQ(result.outcome, GenerationOutcome::TooLarge);
+    EXPECT_EQ(result.lineCount, 4294967296U);
+}
+
+struct MessageCase {
+    const char* name;
+    std::vector<SlotKind> slots;
+    std::string expected;
+};
+
+class Messages : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(Messages, FirstFailingSlotWins)
+{
+    Request r;
+    // Counters 1 and 3 are wrong, counter 2 is fine, list 2 is empty.
+    r.counter(1, u"1", u"5", u"-1").counter(2, u"1", u"2", u"1").counter(3, u"5", u"5", u"1");
+    r.list(1, {u"a"}).list(3, {u"c"});
+    r.input.clearBefore = true;
+    r.input.currentOutput = "kept";
+    for (std::size_t s = 0; s < GetParam().slots.size(); ++s) {
+        r.slot(static_cast<int>(s) + 1, GetParam().slots[s]);
+    }
+    GenerationResult result = r.run();
+    EXPECT_EQ(messageText(result), GetParam().expected);
+    EXPECT_EQ(result.text.size(), 0U);  // the window keeps its output field
+}
+
+using K = SlotKind;
+INSTANTIATE_TEST_SUITE_P(
+    Table, Messages,
+    testing::Values(MessageCase{"AllNone", {}, "Too much 'None'. No idea what to do"},
+                    MessageCase{"Counter1", {K::None, K::Counter1}, "wrong parameters for counter #1"},
+                    MessageCase{"Counter3", {K::Counter2, K::Counter3}, "wrong parameters for counter #3"},
+                    MessageCase{"List2", {K::List1, K::List2, K::Counter1}, "List #2 has no items"},
+                    MessageCase{"CounterBeforeList", {K::String, K::Counter1, K::List2}, "wrong parameters for counter #1"},
+                    MessageCase{"List3IsFine", {K::List3, K::None, K::None, K::None, K::None, K::None, K::Counter3},
+                                "wrong parameters for counter #3"}),
+    [](const testing::TestParamInfo<MessageCase>& row) { return row.param.name; });
+
+TEST(Engine, EmptyListMessagesNameTheirList)
+{
+    for (const auto& [kind, expected] : {std::pair{K::List1, "List #1 has no items"},
+                                         std::pair{K::List2, "List #2 has no items"},
+                                         std::pair{K::List3, "List #3 has no items"}}) {
+        Request r;
+        r.slot(1, K::String, u"x").slot(7, kind);
+        EXPECT_EQ(r.message(), expected);
+    }
+}
+
+TEST(Engine, EmptyListBeforeWrongCounterWhenExaminedFirst)
+{
+    Request r;
+    r.counter(1, u"3", u"1", u"1").slot(1, K::List1).slot(2, K::Counter1);
+    EXPECT_EQ(r.message(), "List #1 has no items");
+}
+
+TEST(Engine, UnselectedCounterIsNotChecked)
+{
+    Request r;
+    r.counter(1, u"9", u"1", u"1").slot(1, K::String, u"only");
+    EXPECT_EQ(r.text(), "only");
+}
+
+TEST(Engine, OnlyStringsGiveOneLine)
+{
+    Request r;
+    r.slot(2, K::String, u"ab").slot(3, K::String, u"").slot(5, K::String, u"\u0416\u00E9").eol();
+    EXPECT_EQ(r.text(), "ab\xD0\x96\xC3\xA9\r\n");
+}
+
+TEST(Engine, SameKindInTwoSlotsShowsTheSameValue)
+{
+    Request r;
+    r.counter(2, u"1", u"3", u"1").slot(1, K::Counter2).slot(2, K::String, u"=").slot(3, K::Counter2).eol();
+    EXPECT_EQ(r.text(), "1=1\r\n2=2\r\n3=3\r\n");
+}
+
+TEST(Engine, CountersUseTheirFormatAndOption)
+{
+    Request r;
+    r.counter(1, u"8", u"10", u"2", CounterFormat::Hexadecimal, u"$");
+    r.counter(2, u"-1", u"-1", u"0", CounterFormat::Binary, u"%");
+    r.counter(3, u"9", u"9", u"0", CounterFormat::Roman);
+    r.slot(1, K::Counter1).slot(2, K::String, u" ").slot(3, K::Counter3).slot(4, K::String, u" ");
+    r.slot(5, K::Counter2).eol();
+    const std::string ones(64, '1');
+    EXPECT_EQ(r.text(), "$8 IX %" + ones + "\r\n$A IX %" + ones + "\r\n");
+}
+
+TEST(Engine, FillWithZerosAndItemsWithLineFeeds)
+{
+    Request r;
+    r.counter(1, u"9", u"11", u"1", CounterFormat::FillWithZeros, u"3");
+    r.list(2, {u"\nx"}).slot(1, K::Counter1).slot(2, K::List2).eol();
+    EXPECT_EQ(r.text(), "009\nx\r\n010\nx\r\n011\nx\r\n");
+}
+
+TEST(Engine, NewLinesFollowExistingTextDirectlyUnlessCleared)
+{
+    for (const bool eol : {false, true}) {
+        Request r;
+        r.counter(1, u"1", u"2", u"1").slot(1, K::Counter1);
+        r.input.addEol = eol;
+        r.input.currentOutput = "old";
+        EXPECT_EQ(r.text(), eol ? "old1\r\n2\r\n" : "old12");
+        r.input.clearBefore = true;
+        EXPECT_EQ(r.text(), eol ? "1\r\n2\r\n" : "12");
+    }
+}
+
+TEST(Engine, GenerationsAreIndependent)
+{
+    Request first;
+    first.counter(1, u"1", u"3", u"1").list(1, {u"a", u"b"}).slot(1, K::List1).slot(2, K::Counter1);
+    const std::string before = first.text();
+    Request other;
+    other.list(1, {u"q"}).counter(1, u"7", u"9", u"1").slot(1, K::Counter1);
+    other.text();
+    EXPECT_EQ(first.text(), before);
+}
+
+TEST(Engine, RefusesTooMuchTextBeforeProducingAnything)
+{
+    // Three counters of 100,000 values: 10^15 lines.
+    Request r;
+    for (int c = 1; c <= 3; ++c) {
+        r.counter(c, u"1", u"100000", u"1").slot(c, static_cast<SlotKind>(c + 1));
+    }
+    r.eol();
+    r.input.currentOutput = "kept";
+    GenerationResult result = r.run();
+    EXPECT_EQ(result.outcome, GenerationOutcome::TooLarge);
+    EXPECT_EQ(result.lineCount, 1000000000000000U);
+    EXPECT_EQ(result.text.size(), 0U);
+    EXPECT_EQ(messageText(result),
+              "Too much text: 1,000,000,000,000,000 lines, up to 20,000,000,000,000,004 bytes, more than the limit "
+              "of 1,073,741,824 bytes.\nNothing was generated; the output is unchanged.");
+}
+
+TEST(Engine, LimitCountsExistingTextAndIsInclusive)
+{
+    // "old" + ten lines of "1".."10" with CR LF: 3 + 11 + 20 = 34 bytes; the bound
+    // counts two digits for every value.
+    Request r;
+    r.counter(1, u"1", u"10", u"1").slot(1, K::Counter1).eol();
+    r.input.currentOutput = "old";
+    r.input.maxOutputBytes = 43;
+    EXPECT_EQ(r.run().outcome, GenerationOutcome::Text);
+    r.input.maxOutputBytes = 42;
+    EXPECT_EQ(r.run().outcome, GenerationOutcome::TooLarge);
+    r.input.clearBefore = true;
+    EXPECT_EQ(r.run().outcome, GenerationOutcome::Text);
+}
+
+TEST(Engine, CheckAloneUsesTheGivenOutputSize)
+{
+    Request r;
+    r.counter(1, u"1", u"10", u"1").slot(1, K::Counter1).eol();
+    r.input.maxOutputBytes = 1000;
+    const GenerationResult fits = checkGeneration(r.input, 960);
+    EXPECT_EQ(fits.outcome, GenerationOutcome::Text);
+    EXPECT_EQ(fits.sizeBound, 1000U);
+    EXPECT_EQ(fits.text.size(), 0U);
+    EXPECT_EQ(checkGeneration(r.input, 961).outcome, GenerationOutcome::TooLarge);
+    r.slot(2, K::List2);
+    EXPECT_EQ(checkGeneration(r.input, 0).outcome, GenerationOutcome::EmptyList2);
+}
+
+TEST(Engine, ListBoundIsExactSumOfItems)
+{
+    Request r;
+    r.list(1, {std::u16string(1000, u'x'), u"y", u"z"}).counter(1, u"1", u"2", u"1");
+    r.slot(1, K::List1).slot(2, K::Counter1);
+    const GenerationResult result = r.run();
+    EXPECT_EQ(result.sizeBound, 2U * 1002U + 6U);
+    EXPECT_EQ(result.text.size(), 2U * 1002U + 6U);
+}
+
+TEST(Engine, SaturatedLineCountOfEmptyLinesIsStillCancellable)
+{
+    // 2^96 combinations of empty text: nothing to refuse by size, so only the
+    // progress callback can stop it.
+    Request r;
+    for (int c = 1; c <= 3; ++c) {
+        r.counter(c, u"-2147483648", u"2147483647", u"1", CounterFormat::FillWithZeros, u"0");
+        r.slot(c, static_cast<SlotKind>(c + 1));
+    }
+    int calls = 0;
+    GenerationResult result = r.run([&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_EQ(total, UINT64_MAX);
+        EXPECT_EQ(done, static_cast<std::uint64_t>(calls + 1) * progressInterval);
+        return ++calls < 3;
+    });
+    EXPECT_EQ(result.outcome, GenerationOutcome::Cancelled);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(messageText(result), "");
+}
+
+TEST(Engine, ProgressReportsAndCompletes)
+{
+    Request r;
+    r.counter(1, u"1", u"40000", u"1").slot(1, K::Counter1).eol();
+    std::vector<std::uint64_t> reports;
+    GenerationResult result = r.run([&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_EQ(total, 40000U);
+        reports.push_back(done);
+        return true;
+    });
+    ASSERT_EQ(result.outcome, GenerationOutcome::Text);
+    EXPECT_EQ(reports, (std::vector<std::uint64_t>{16384, 32768}));
+    EXPECT_TRUE(result.text.view().ends_with("39999\r\n40000\r\n"));
+    EXPECT_EQ(result.text.c_str()[result.text.size()], '\0');
+}
+
+}  // namespace
+}  // namespace lumbrek

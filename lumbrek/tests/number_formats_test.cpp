@@ -1,0 +1,135 @@
+// Number reading, the five counter formats and roman numerals.
+#include "number_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace lumbrek {
+namespace {
+
+struct ReadCase {
+    const char16_t* text;
+    std::int32_t expected;
+};
+
+class ReadNumber : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadNumber, ReadsTypedText)
+{
+    EXPECT_EQ(readNumber(GetParam().text), GetParam().expected) << std::u16string(GetParam().text).size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadNumber,
+                         testing::Values(ReadCase{u"42", 42}, ReadCase{u"  \t 42", 42}, ReadCase{u"42abc", 42},
+                                         ReadCase{u"1.9", 1}, ReadCase{u"abc", 0}, ReadCase{u"", 0},
+                                         ReadCase{u"-", 0}, ReadCase{u"$", 0}, ReadCase{u"-$10", -16},
+                                         ReadCase{u"+%101", 5}, ReadCase{u"$ff", 255}, ReadCase{u"$FF", 255},
+                                         ReadCase{u"0x1F", 0}, ReadCase{u"%102", 2}, ReadCase{u"- 5", 0},
+                                         ReadCase{u"+-5", 0}, ReadCase{u"$FFFFFFFF", -1},
+                                         ReadCase{u"4294967295", -1}, ReadCase{u"2147483647", INT_MAX},
+                                         ReadCase{u"2147483648", INT_MIN}, ReadCase{u"-2147483648", INT_MIN},
+                                         ReadCase{u"4294967296", 0}, ReadCase{u"$123456789", 0x23456789},
+                                         // 2^64 + 7 wraps the 64-bit accumulator to 7.
+                                         ReadCase{u"18446744073709551623", 7}, ReadCase{u"\u0661", 0},
+                                         ReadCase{u"$g1", 0}, ReadCase{u"007", 7}));
+
+struct FormatCase {
+    std::int32_t value;
+    CounterFormat format;
+    const char16_t* option;
+    const char16_t* expected;
+};
+
+class Format : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(Format, WritesValue)
+{
+    const FormatCase& c = GetParam();
+    EXPECT_EQ(formatCounterValue(c.value, c.format, c.option), std::u16string(c.expected));
+}
+
+constexpr auto Dec = CounterFormat::Decimal;
+constexpr auto Hex = CounterFormat::Hexadecimal;
+constexpr auto Bin = CounterFormat::Binary;
+constexpr auto Fill = CounterFormat::FillWithZeros;
+constexpr auto Rom = CounterFormat::Roman;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Format,
+    testing::Values(
+        FormatCase{0, Dec, u"", u"0"}, FormatCase{10, Dec, u"$", u"10"}, FormatCase{-7, Dec, u"", u"-7"},
+        FormatCase{INT_MIN, Dec, u"", u"-2147483648"}, FormatCase{INT_MAX, Dec, u"", u"2147483647"},
+        FormatCase{255, Hex, u"$", u"$FF"}, FormatCase{255, Hex, u"", u"FF"}, FormatCase{0, Hex, u"$", u"$0"},
+        FormatCase{0xABCDEF, Hex, u"0x", u"0xABCDEF"}, FormatCase{-1, Hex, u"", u"FFFFFFFFFFFFFFFF"},
+        FormatCase{-255, Hex, u"", u"FFFFFFFFFFFFFF01"}, FormatCase{INT_MIN, Hex, u"#", u"#FFFFFFFF80000000"},
+        FormatCase{5, Bin, u"%", u"%101"}, FormatCase{0, Bin, u"", u"0"}, FormatCase{1, Bin, u"", u"1"},
+        FormatCase{-1, Bin, u"%", u"%1111111111111111111111111111111111111111111111111111111111111111"},
+        FormatCase{-2, Bin, u"", u"1111111111111111111111111111111111111111111111111111111111111110"},
+        FormatCase{255, Hex, u"\u0416", u"\u0416FF"}, FormatCase{7, Fill, u"3", u"007"},
+        FormatCase{123, Fill, u"3", u"123"}, FormatCase{12345, Fill, u"3", u"123"},
+        FormatCase{-5, Fill, u"3", u"0-5"}, FormatCase{-5, Fill, u"4", u"00-5"}, FormatCase{-5, Fill, u"1", u"-"},
+        FormatCase{7, Fill, u"", u""}, FormatCase{7, Fill, u"x", u""}, FormatCase{7, Fill, u"0", u""},
+        FormatCase{7, Fill, u"-3", u""}, FormatCase{10, Fill, u"$4", u"0010"}, FormatCase{1, Rom, u"$", u"I"},
+        FormatCase{14, Rom, u"", u"XIV"}, FormatCase{40, Rom, u"", u"XL"}, FormatCase{0, Rom, u"", u""},
+        FormatCase{-3, Rom, u"", u""}));
+
+struct RomanCase {
+    std::int32_t value;
+    const char16_t* expected;
+};
+
+class Roman : public testing::TestWithParam<RomanCase> {};
+
+TEST_P(Roman, WalksTheTable)
+{
+    EXPECT_EQ(toRoman(GetParam().value), std::u16string(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Roman,
+                         testing::Values(RomanCase{1, u"I"}, RomanCase{4, u"IV"}, RomanCase{9, u"IX"},
+                                         RomanCase{14, u"XIV"}, RomanCase{40, u"XL"}, RomanCase{49, u"XLIX"},
+                                         RomanCase{90, u"XC"}, RomanCase{400, u"CD"}, RomanCase{888, u"DCCCLXXXVIII"},
+                                         RomanCase{900, u"CM"}, RomanCase{1994, u"MCMXCIV"},
+                                         RomanCase{3999, u"MMMCMXCIX"}, RomanCase{4000, u"MMMM"},
+                                         RomanCase{5000, u"MMMMM"}, RomanCase{0, u""}, RomanCase{-3, u""},
+                                         RomanCase{INT_MIN, u""}));
+
+TEST(Roman, LargestValueIsRunOfMFollowedByRest)
+{
+    // 2147483647 = 2147483 * 1000 + 647 (DCXLVII).
+    const std::u16string roman = toRoman(INT_MAX);
+    ASSERT_EQ(roman.size(), 2147483U + 7U);
+    EXPECT_EQ(roman.find_first_not_of(u'M'), 2147483U);
+    EXPECT_EQ(roman.substr(2147483U), u"DCXLVII");
+}
+
+TEST(MaxFormattedLength, BoundsEveryValueOfARange)
+{
+    // Sweeps around the points where the lengths change, every format.
+    for (int f = 0; f < counterFormatCount; ++f) {
+        const auto format = static_cast<CounterFormat>(f);
+        for (const auto& [lo, hi] : {std::pair{-1100, 1100}, std::pair{0, 4000}, std::pair{-20, -1}}) {
+            std::uint64_t longest = 0;
+            for (int v = lo; v <= hi; ++v) {
+                char buffer[128];
+                const char* end = writeCounterValue(buffer, v, format, "$$", 4);
+                longest = std::max<std::uint64_t>(longest, static_cast<std::uint64_t>(end - buffer));
+            }
+            EXPECT_GE(maxFormattedLength(lo, hi, format, "$$", 4), longest) << f << ' ' << lo << ' ' << hi;
+        }
+    }
+    EXPECT_EQ(maxFormattedLength(INT_MIN, INT_MAX, CounterFormat::Decimal, "", 0), 11U);
+    EXPECT_EQ(maxFormattedLength(INT_MIN, INT_MAX, CounterFormat::Binary, "%", 0), 65U);
+}
+
+TEST(Utf8, EncodesEveryLengthAndReplacesLoneSurrogates)
+{
+    EXPECT_EQ(toUtf8(u"A\u00E9\u0416\u20AC\U0001F600"), "A\xC3\xA9\xD0\x96\xE2\x82\xAC\xF0\x9F\x98\x80");
+    const char16_t lone[] = {u'a', char16_t{0xD800}, u'b', char16_t{0xDC00}, 0};
+    EXPECT_EQ(toUtf8(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace lumbrek

@@ -1,0 +1,155 @@
+// Table files (".charset": one "NNN=value" line per entry) and loading a text file as bytes.
+#include "table_files.h"
+
+#include "text_transforms.h"
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+namespace vintrel {
+
+namespace {
+
+constexpr std::string_view kExtension = ".charset";
+constexpr std::string_view kLfForm = "[10]";
+constexpr std::string_view kCrForm = "[13]";
+
+TableLine readLine(std::string_view line)
+{
+    // The index is read from the first three characters; the fourth is not looked at.
+    const int index = readNumber(line.substr(0, 3));
+    std::string value = line.size() > 4 ? std::string(line.substr(4)) : std::string();
+    // "[10]" and "[13]" mean LF and CR only at their own index; elsewhere they are literal text.
+    if (index == 10 && value == kLfForm)
+        value = "\n";
+    else if (index == 13 && value == kCrForm)
+        value = "\r";
+    return {index, std::move(value)};
+}
+
+} // namespace
+
+std::string formatTableFile(const SubstitutionTable& table)
+{
+    std::string file;
+    for (int k = 0; k < kEntryCount; ++k) {
+        char index[8];
+        std::snprintf(index, sizeof index, "%03d=", k);
+        file += index;
+        const std::string& entry = table.entries[static_cast<std::size_t>(k)];
+        if (entry == "\n")
+            file += kLfForm;
+        else if (entry == "\r")
+            file += kCrForm;
+        else
+            file += entry;
+        file += "\r\n";
+    }
+    return file;
+}
+
+std::vector<int> entriesWithLineBreaks(const SubstitutionTable& table)
+{
+    std::vector<int> found;
+    for (int k = 0; k < kEntryCount; ++k) {
+        const std::string& entry = table.entries[static_cast<std::size_t>(k)];
+        if (entry.size() > 1 && entry.find_first_of("\r\n") != std::string::npos)
+            found.push_back(k);
+    }
+    return found;
+}
+
+std::vector<TableLine> parseTableFile(std::string_view bytes)
+{
+    std::vector<TableLine> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '\0')
+            ++end;
+        TableLine line = readLine(bytes.substr(start, end - start));
+        if (line.index >= 0 && line.index < kEntryCount)
+            lines.push_back(std::move(line));
+        start = end;
+        if (start < bytes.size()) {
+            // CR LF is one line end; a lone CR, a lone LF or a zero byte is one too.
+            if (bytes[start] == '\r' && start + 1 < bytes.size() && bytes[start + 1] == '\n')
+                start += 2;
+            else
+                start += 1;
+        }
+    }
+    return lines;
+}
+
+WrittenFields applyTableLines(SubstitutionTable& table, const std::vector<TableLine>& lines)
+{
+    WrittenFields written;
+    for (const TableLine& line : lines) {
+        table.entries[static_cast<std::size_t>(line.index)] = line.value;
+        written.set(static_cast<std::size_t>(line.index));
+    }
+    return written;
+}
+
+std::string withCharsetExtension(std::string name)
+{
+    if (name.size() >= kExtension.size()) {
+        const std::string tail = toLower1251(std::string_view(name).substr(name.size() - kExtension.size()));
+        if (tail == kExtension)
+            return name;
+    }
+    return name + std::string(kExtension);
+}
+
+std::string substituteLoadedBytes(std::string_view bytes, const std::array<std::string, kEntryCount>& codeFields)
+{
+    std::size_t total = 0;
+    for (char c : bytes)
+        total += c == '\r' || c == '\n' ? 1 : codeFields[static_cast<unsigned char>(c)].size();
+    std::string text;
+    text.reserve(total);
+    for (char c : bytes) {
+        if (c == '\r' || c == '\n')
+            text.push_back(c);
+        else
+            text += codeFields[static_cast<unsigned char>(c)];
+    }
+    return text;
+}
+
+FileOutcome writeTableFile(const std::filesystem::path& path, const SubstitutionTable& table)
+{
+    if (!entriesWithLineBreaks(table).empty())
+        return FileOutcome::HasLineBreaks;
+    const std::string bytes = formatTableFile(table);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return FileOutcome::CannotCreate;
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return file ? FileOutcome::Done : FileOutcome::CannotCreate;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file.bad())
+        return std::nullopt;
+    // A file that shrank while being read gives what it still held.
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
+} // namespace vintrel
