@@ -205,15 +205,10 @@ void ItemListBox::mouseReleaseEvent(QMouseEvent* event)
 
 void ItemListBox::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData() != nullptr && (event->possibleActions() & Qt::CopyAction) &&
-        window_.acceptsDrop(gadgetId_, *event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
+// Entering and moving over the list answer alike: a copy is offered only for data the list takes.
 void ItemListBox::dragMoveEvent(QDragMoveEvent* event)
 {
     if (event->mimeData() != nullptr && (event->possibleActions() & Qt::CopyAction) &&
