@@ -10,12 +10,16 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFont>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <array>
@@ -93,6 +97,24 @@ FileDropList::FileDropList(QWidget* parent) : QListWidget(parent) {
   viewport()->setAcceptDrops(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+bool FileDropList::event(QEvent* event) {
+  // The scroll area passes drag events sent to itself on unhandled, which would refuse
+  // a drop on a scroll bar; the whole list box takes files.
+  switch (event->type()) {
+  case QEvent::DragEnter:
+    dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+    return true;
+  case QEvent::DragMove:
+    dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+    return true;
+  case QEvent::Drop:
+    dropEvent(static_cast<QDropEvent*>(event));
+    return true;
+  default:
+    return QListWidget::event(event);
+  }
 }
 
 void FileDropList::dragEnterEvent(QDragEnterEvent* event) {
@@ -270,7 +292,32 @@ void GeneratorWindow::startRun() {
 
 void GeneratorWindow::showMessage(const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
+  keepOnScreen(box);
   box.exec();
+}
+
+void GeneratorWindow::keepOnScreen(QMessageBox& box) const {
+  // A run over many files can list hundreds of paths; a box taller than the screen would
+  // hide its OK button, so such a text scrolls inside a box of half the screen's height.
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  const QScreen* shownOn = screen();
+  if (label == nullptr || grid == nullptr || shownOn == nullptr) {
+    return;
+  }
+  const int maxHeight = shownOn->availableGeometry().height() / 2;
+  if (label->sizeHint().height() <= maxHeight) {
+    return;
+  }
+  auto* scroll = new QScrollArea(&box);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  delete grid->replaceWidget(label, scroll);
+  scroll->setWidget(label);
+  scroll->setWidgetResizable(true);
+  scroll->setFixedHeight(maxHeight);
+  scroll->setMinimumWidth(label->sizeHint().width() +
+                          scroll->verticalScrollBar()->sizeHint().width());
 }
 
 void GeneratorWindow::closeEvent(QCloseEvent* event) {

@@ -13,6 +13,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QMessageBox;
 class QMimeData;
 class QPushButton;
 class QRadioButton;
@@ -57,6 +58,8 @@ signals:
   void filesDropped(const QStringList& paths);
 
 protected:
+  // Drags over the list's frame and scroll bars reach the list itself, not its viewport.
+  bool event(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -81,6 +84,7 @@ private:
   void createGadgets();
   void startRun();
   void showMessage(const QString& title, const QString& text);
+  void keepOnScreen(QMessageBox& box) const;
 
   // Live from start-up to the end: a short or unreadable screen leaves earlier bytes here.
   ScreenBuffers screens;

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -40,6 +41,8 @@ public:
       text = box->text();
       icon = box->icon();
       buttons = box->standardButtons();
+      size = box->frameGeometry().size();
+      screenHeight = box->screen()->availableGeometry().height();
       timer.stop();
       box->button(QMessageBox::Ok)->click();
     });
@@ -52,6 +55,8 @@ public:
   QString text;
   QMessageBox::Icon icon = QMessageBox::Information;
   QMessageBox::StandardButtons buttons;
+  QSize size;
+  int screenHeight = 0;
 };
 
 QStringList items(const QListWidget* list) {
@@ -192,6 +197,9 @@ private slots:
     // A second drop appends; a folder and a duplicate become items too.
     QVERIFY(dropOn(fileList()->viewport(), *filesMime({dir.path(), a})));
     QCOMPARE(items(fileList()), (QStringList{a, b, c, dir.path(), a}));
+    // Drags over the list's frame and scroll bars arrive at the list itself.
+    QVERIFY(dropOn(fileList(), *filesMime({b})));
+    QCOMPARE(items(fileList()), (QStringList{a, b, c, dir.path(), a, b}));
   }
 
   void dropsElsewhereOrOfTextAreRefused() {
@@ -313,6 +321,25 @@ private slots:
     // Every pair is still listed.
     QCOMPARE(items(estimateList()), (QStringList{"0.per pic:260", "1.per pic:257", "total:517"}));
     QVERIFY(QFile::exists(dir.filePath("1.bin")));
+  }
+
+  void longFailureListKeepsTheBoxOnScreen() {
+    QTemporaryDir dir;
+    QStringList missing;
+    for (int i = 0; i < 300; ++i) {
+      missing.append(dir.filePath(QStringLiteral("missing%1.scr").arg(i)));
+    }
+    QVERIFY(dropOn(fileList()->viewport(), *filesMime(missing)));
+    QTest::mouseClick(gadget<QCheckBox>("EstimateBox"), Qt::LeftButton);
+
+    BoxAnswerer box;
+    clickGo();
+    QTRY_VERIFY_WITH_TIMEOUT(box.seen, 2000);
+    QCOMPARE(box.title, QStringLiteral("error"));
+    QCOMPARE(box.text, "Can't read screen files:\n" + missing.join('\n'));
+    QVERIFY2(box.size.height() <= box.screenHeight,
+             qPrintable(QStringLiteral("%1 > %2").arg(box.size.height()).arg(box.screenHeight)));
+    QCOMPARE(estimateList()->count(), 301);
   }
 
   void errorTextHasOnlyTheSectionsThatApply() {
