@@ -77,7 +77,7 @@ enum class GenerationOutcome {
 };
 
 // The generated text in UTF-8, followed by a terminating zero byte that is not
-// part of it (the output field takes a C string).
+// part of it, for callers that want a C string.
 class OutputText {
 public:
     OutputText() = default;

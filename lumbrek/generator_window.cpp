@@ -665,7 +665,7 @@ void GeneratorWindow::generate()
     GenerationResult result = generateLines(input, progress);
     dialog.reset();
     if (result.outcome == GenerationOutcome::Text) {
-        setOutputText(result.text.c_str());
+        setOutputText(result.text.view());
     }
     QApplication::restoreOverrideCursor();
 
@@ -687,12 +687,16 @@ void GeneratorWindow::generate()
     }
 }
 
-void GeneratorWindow::setOutputText(const char* utf8)
+void GeneratorWindow::setOutputText(std::string_view utf8)
 {
     // Replacing the text resets the undo history, as a fresh text should: keeping
     // the old and new text for undo would double the memory of a large output.
     output_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-    output_->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, utf8);
+    // Cleared, then appended with its length: a zero character from a field or a
+    // dropped text would end a C string and lose everything after it. Clearing puts
+    // the caret and the view at the start, as setting the text does.
+    output_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    output_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
     output_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     output_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
 }

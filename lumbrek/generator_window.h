@@ -122,7 +122,7 @@ private:
     ItemListBox* addList(int number, int x);
     void generate();
     GenerationInput snapshot() const;
-    void setOutputText(const char* utf8);
+    void setOutputText(std::string_view utf8);
     void showInfo(const QString& text);
     ItemList& listOf(int gadgetId) { return lists_[static_cast<std::size_t>(gadgetId - gadget::firstList)]; }
     ItemListBox* boxOf(int number) const { return boxes_[static_cast<std::size_t>(number - 1)]; }

@@ -302,12 +302,13 @@ private Q_SLOTS:
         clickGo();
         QCOMPARE(window->outputText(), QByteArray("IV,III,"));
 
-        // Non-ASCII text in and out of the editor.
+        // Non-ASCII text in and out of the editor, and a zero character that must not
+        // end the text handed to the editor.
         chooseSlot(1, SlotKind::String);
-        field(13)->setText(QString::fromUtf8("\xD0\x96"));  // keyClicks types ASCII only
+        field(13)->setText(QString::fromUtf8("\xD0\x96") + QChar(0) + u'z');  // keyClicks types ASCII only
         chooseSlot(2, SlotKind::None);
         clickGo();
-        QCOMPARE(window->outputText(), QByteArray("\xD0\x96"));
+        QCOMPARE(window->outputText(), QByteArray("\xD0\x96\0z", 4));
     }
 
     void failedChecksShowInfoAndKeepOutput()
