@@ -9,6 +9,13 @@
 namespace morvane {
 
 LoadResult loadFontFile(FontBuffer& font, const std::filesystem::path& path) {
+    // Only a plain file is read. A pipe or a terminal would hold the window until some other
+    // program writes to it; a folder has no bytes to read.
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return LoadResult::CannotRead;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
         return LoadResult::CannotOpen;
@@ -63,6 +70,11 @@ std::string withFontExtension(const std::string& name) {
 
 SaveResult saveFontFile(const FontBuffer& font, const std::filesystem::path& path, std::size_t size,
                         SaveOrigin origin) {
+    // Opening a pipe for writing waits for a reader that may never come.
+    std::error_code ignored;
+    if (std::filesystem::is_fifo(std::filesystem::status(path, ignored))) {
+        return SaveResult::CannotCreate;
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
         return SaveResult::CannotCreate;

@@ -20,12 +20,12 @@ enum class LoadResult {
     Loaded,
     TooLarge,    // does not fit between the cursor glyph and the end: silently not loaded
     CannotOpen,  // missing or unreadable file
-    CannotRead,  // opened, but reading failed (a folder, an I/O error); the buffer is unchanged
+    CannotRead,  // not a plain file (a folder, a pipe) or reading failed; the buffer is unchanged
 };
 
 enum class SaveResult {
     Saved,
-    CannotCreate,
+    CannotCreate,  // no such folder, no permission, or a pipe
     WriteFailed,  // created, but the bytes did not all reach the file
 };
 

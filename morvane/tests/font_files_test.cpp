@@ -2,6 +2,7 @@
 #include "font_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -102,11 +103,15 @@ TEST_F(FontFilesTest, MissingFileCannotBeOpened) {
     EXPECT_EQ(font.bytes, filledFont(0).bytes);
 }
 
-TEST_F(FontFilesTest, FolderIsReportedAsUnreadableAndLeavesTheFontAlone) {
-    FontBuffer font = filledFont(0);
-    const LoadResult result = loadFontFile(font, dir);
-    EXPECT_TRUE(result == LoadResult::CannotRead || result == LoadResult::CannotOpen);
-    EXPECT_EQ(font.bytes, filledFont(0).bytes);
+TEST_F(FontFilesTest, FolderOrPipeIsReportedAsUnreadableAndLeavesTheFontAlone) {
+    // A pipe with no writer must not block the load (it would hang the window).
+    const fs::path pipe = dir / "pipe.fnt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& path : {dir, pipe}) {
+        FontBuffer font = filledFont(0);
+        EXPECT_EQ(loadFontFile(font, path), LoadResult::CannotRead) << path;
+        EXPECT_EQ(font.bytes, filledFont(0).bytes) << path;
+    }
 }
 
 struct RangeCase {
@@ -195,10 +200,13 @@ TEST_F(FontFilesTest, SaveReplacesAnExistingLongerFile) {
     EXPECT_EQ(readFile(path), std::vector<std::uint8_t>(768, 0));
 }
 
-TEST_F(FontFilesTest, SaveIntoAMissingFolderOrOntoAFolderCannotCreate) {
+TEST_F(FontFilesTest, SaveIntoAMissingFolderOntoAFolderOrAPipeCannotCreate) {
     const FontBuffer font;
     EXPECT_EQ(saveFontFile(font, dir / "no" / "such.fnt", 2048, SaveOrigin::FromBegin), SaveResult::CannotCreate);
     EXPECT_EQ(saveFontFile(font, dir, 2048, SaveOrigin::FromBegin), SaveResult::CannotCreate);
+    const fs::path pipe = dir / "pipe.fnt";  // no reader: opening it would block
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(saveFontFile(font, pipe, 2048, SaveOrigin::FromBegin), SaveResult::CannotCreate);
 }
 
 TEST(SaveFontFileTest, AWriteThatFailsIsReported) {
