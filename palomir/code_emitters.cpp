@@ -109,6 +109,13 @@ std::string comparablePath(const std::string& path) {
 
 // Creates or replaces the file with the bytes; false when it could not be done in full.
 bool writeFile(const std::string& path, const void* bytes, std::size_t size) {
+  // An existing name that is not an ordinary file (a folder, a named pipe that would block the
+  // run) is not written.
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    return false;
+  }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return false;

@@ -4,10 +4,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace palomir {
 
 bool loadScreen(const std::string& path, ScreenDump& buffer) {
+  // Only ordinary files: opening a named pipe would block the run until some writer appears.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return false;
+  }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     return false;

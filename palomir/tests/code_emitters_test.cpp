@@ -2,6 +2,7 @@
 #include "code_emitters.h"
 #include "test_files.h"
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -255,11 +256,15 @@ TEST_F(Run, UnreadableScreensAreListedOnce) {
 TEST_F(Run, CodeFileThatCannotBeCreatedIsListedAndTheRunGoesOn) {
   const std::string a = screen("a.scr", {});
   const std::string b = screen("b.scr", {});
+  const std::string c = screen("c.scr", {});
   fs::create_directory(folder.file("0.bin")); // a folder where the code file should go
-  const RunResult result = runGeneration({a, b}, RunSettings{}, buffers);
-  EXPECT_EQ(result.estimateLines, (Lines{"0.per pic:257", "1.per pic:257", "total:514"}));
-  EXPECT_EQ(result.unwritableCodeFiles, (Lines{folder.file("0.bin")}));
-  EXPECT_EQ(readBytes(folder.file("1.bin")).size(), 257u);
+  // A named pipe without a reader would block an open for writing forever.
+  ASSERT_EQ(::mkfifo(folder.file("1.bin").c_str(), 0600), 0);
+  const RunResult result = runGeneration({a, b, c}, RunSettings{}, buffers);
+  EXPECT_EQ(result.estimateLines,
+            (Lines{"0.per pic:257", "1.per pic:257", "2.per pic:257", "total:771"}));
+  EXPECT_EQ(result.unwritableCodeFiles, (Lines{folder.file("0.bin"), folder.file("1.bin")}));
+  EXPECT_EQ(readBytes(folder.file("2.bin")).size(), 257u);
 }
 
 TEST_F(Run, CodeFileNamedLikeAScreenOfTheListIsNotWritten) {

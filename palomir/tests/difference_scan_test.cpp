@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <tuple>
+#include <sys/stat.h>
 
 namespace palomir {
 namespace {
@@ -223,8 +224,11 @@ TEST_F(LoadScreen, EmptyFileIsReadAndChangesNothing) {
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0xEE; }));
 }
 
-TEST_F(LoadScreen, MissingFileOrFolderFailsAndLeavesTheBuffer) {
-  for (const std::string& path : {folder.file("missing.scr"), folder.path.string(), std::string()}) {
+TEST_F(LoadScreen, MissingFileFolderOrPipeFailsAndLeavesTheBuffer) {
+  // A named pipe without a writer would block an open for reading forever.
+  ASSERT_EQ(::mkfifo(folder.file("pipe.scr").c_str(), 0600), 0);
+  for (const std::string& path :
+       {folder.file("missing.scr"), folder.path.string(), std::string(), folder.file("pipe.scr")}) {
     EXPECT_FALSE(loadScreen(path, buffer)) << path;
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0xEE; }))
         << path;
