@@ -365,6 +365,8 @@ void DecoderWindow::buildMenus()
         switch (row.kind) {
         case MenuRowKind::Title:
             menu = bar->addMenu(text);
+            // Every separator of the table is shown, the one that closes "Правка" included.
+            menu->setSeparatorsCollapsible(false);
             submenu = nullptr;
             break;
         case MenuRowKind::Separator:
@@ -677,7 +679,7 @@ void DecoderWindow::openTableFile()
         showMessage(QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения\n") + name);
         return;
     }
-    mirrorFields(applyTableLines(substitutionTable, parseTableFile(*bytes)));
+    mirrorFields(applyTableFile(substitutionTable, *bytes));
 }
 
 void DecoderWindow::loadTextFile(const QString& path)

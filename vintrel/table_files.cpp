@@ -60,9 +60,13 @@ std::vector<int> entriesWithLineBreaks(const SubstitutionTable& table)
     return found;
 }
 
-std::vector<TableLine> parseTableFile(std::string_view bytes)
+namespace {
+
+// Calls take(line) for every usable line in file order, without keeping the lines: a large
+// file of short lines costs no more than the file itself.
+template <typename Take>
+void forEachTableLine(std::string_view bytes, Take take)
 {
-    std::vector<TableLine> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = start;
@@ -70,7 +74,7 @@ std::vector<TableLine> parseTableFile(std::string_view bytes)
             ++end;
         TableLine line = readLine(bytes.substr(start, end - start));
         if (line.index >= 0 && line.index < kEntryCount)
-            lines.push_back(std::move(line));
+            take(std::move(line));
         start = end;
         if (start < bytes.size()) {
             // CR LF is one line end; a lone CR, a lone LF or a zero byte is one too.
@@ -80,6 +84,14 @@ std::vector<TableLine> parseTableFile(std::string_view bytes)
                 start += 1;
         }
     }
+}
+
+} // namespace
+
+std::vector<TableLine> parseTableFile(std::string_view bytes)
+{
+    std::vector<TableLine> lines;
+    forEachTableLine(bytes, [&lines](TableLine line) { lines.push_back(std::move(line)); });
     return lines;
 }
 
@@ -90,6 +102,16 @@ WrittenFields applyTableLines(SubstitutionTable& table, const std::vector<TableL
         table.entries[static_cast<std::size_t>(line.index)] = line.value;
         written.set(static_cast<std::size_t>(line.index));
     }
+    return written;
+}
+
+WrittenFields applyTableFile(SubstitutionTable& table, std::string_view bytes)
+{
+    WrittenFields written;
+    forEachTableLine(bytes, [&table, &written](TableLine line) {
+        table.entries[static_cast<std::size_t>(line.index)] = std::move(line.value);
+        written.set(static_cast<std::size_t>(line.index));
+    });
     return written;
 }
 

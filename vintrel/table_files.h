@@ -32,6 +32,9 @@ std::vector<TableLine> parseTableFile(std::string_view bytes);
 // Sets the entries that the lines name (the last of several wins); returns those entries.
 WrittenFields applyTableLines(SubstitutionTable& table, const std::vector<TableLine>& lines);
 
+// parseTableFile and applyTableLines in one pass, keeping no list of lines.
+WrittenFields applyTableFile(SubstitutionTable& table, std::string_view bytes);
+
 // The name with ".charset" appended unless its last 8 characters already read so (any case).
 std::string withCharsetExtension(std::string name);
 

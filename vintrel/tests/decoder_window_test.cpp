@@ -380,6 +380,7 @@ private slots:
         };
         for (QAction* title : window->menuBar()->actions()) {
             seen << title->text();
+            QVERIFY(!title->menu()->separatorsCollapsible()); // a trailing separator stays visible
             walk(title->menu());
         }
         QCOMPARE(seen, expected);

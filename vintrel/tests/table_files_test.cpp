@@ -44,9 +44,10 @@ void writeBytes(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Read the way the window reads a file: in one pass, keeping no list of lines.
 SubstitutionTable readBack(const std::string& fileBytes, SubstitutionTable table = simpleSet())
 {
-    applyTableLines(table, parseTableFile(fileBytes));
+    applyTableFile(table, fileBytes);
     return table;
 }
 
@@ -133,6 +134,7 @@ TEST(TableParse, OnlyNamedEntriesChangeAndTheLastWins)
     SubstitutionTable table = before;
     const WrittenFields written = applyTableLines(table, parseTableFile("066=XY\r\n"));
     EXPECT_EQ(written.count(), 1u);
+    EXPECT_EQ(applyTableFile(table, "066=XY\r\n999=Q\r\n"), written);
     EXPECT_EQ(table.entries[66], "XY");
     table.entries[66] = before.entries[66];
     EXPECT_EQ(table.entries, before.entries);
