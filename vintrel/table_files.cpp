@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 namespace vintrel {
@@ -146,6 +148,12 @@ FileOutcome writeTableFile(const std::filesystem::path& path, const Substitution
     if (!entriesWithLineBreaks(table).empty())
         return FileOutcome::HasLineBreaks;
     const std::string bytes = formatTableFile(table);
+    // An existing name that is not an ordinary file (a folder, a named pipe that would block
+    // the window until some reader appears) is not written.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return FileOutcome::CannotCreate;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
         return FileOutcome::CannotCreate;
@@ -156,8 +164,9 @@ FileOutcome writeTableFile(const std::filesystem::path& path, const Substitution
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path)
 {
+    // Only ordinary files: a folder cannot be read, and a named pipe would block the window.
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    if (!std::filesystem::is_regular_file(path, error))
         return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -165,7 +174,14 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path)
     const auto size = std::filesystem::file_size(path, error);
     if (error)
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::string bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt; // larger than the memory left: reported like any unreadable file
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
     file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (file.bad())
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <sys/stat.h>
 
 using namespace vintrel;
 namespace fs = std::filesystem;
@@ -200,6 +201,10 @@ TEST(TableFiles, WriteAndFailures)
     EXPECT_EQ(writeTableFile(dir.path, simpleSet()), FileOutcome::CannotCreate);
     EXPECT_FALSE(readWholeFile(dir.path / "nothing.txt").has_value());
     EXPECT_FALSE(readWholeFile(dir.path).has_value());
+    // A named pipe with no writer (or reader) would block forever if it were opened.
+    ASSERT_EQ(::mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(readWholeFile(dir.path / "pipe").has_value());
+    EXPECT_EQ(writeTableFile(dir.path / "pipe", simpleSet()), FileOutcome::CannotCreate);
     writeBytes(dir.path / "empty.txt", "");
     EXPECT_EQ(readWholeFile(dir.path / "empty.txt"), std::string());
 }
