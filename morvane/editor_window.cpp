@@ -156,16 +156,11 @@ QIcon programIcon() {
 
 }  // namespace
 
-// A glyph cell: shows its image, reports clicks and drag starts, takes drops of other cells.
-class GlyphCell : public QWidget {
+// A widget that shows an image the window renders into; the image covers the whole widget.
+class ImageView : public QWidget {
 public:
-    GlyphCell(EditorWindow& owner, int index, QWidget* parent)
-        : QWidget(parent), image(kCellSize, kCellSize, QImage::Format_RGB888), window(owner), id(index) {
+    ImageView(int size, QWidget* parent) : QWidget(parent), image(size, size, QImage::Format_RGB888) {
         image.fill(Qt::black);
-        setObjectName(QString::number(index));
-        setGeometry(QRect(cellPosition(index), QSize(kCellSize, kCellSize)));
-        setToolTip(cellToolTip(index));
-        setAcceptDrops(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
@@ -176,6 +171,20 @@ protected:
         QPainter painter(this);
         painter.drawImage(0, 0, image);
     }
+};
+
+// A glyph cell: shows its image, reports clicks and drag starts, takes drops of other cells.
+class GlyphCell : public ImageView {
+public:
+    GlyphCell(EditorWindow& owner, int index, QWidget* parent)
+        : ImageView(kCellSize, parent), window(owner), id(index) {
+        setObjectName(QString::number(index));
+        setGeometry(QRect(cellPosition(index), QSize(kCellSize, kCellSize)));
+        setToolTip(cellToolTip(index));
+        setAcceptDrops(true);
+    }
+
+protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) {
             pressed = true;
@@ -227,23 +236,14 @@ private:
 };
 
 // The zoom view: the cursor glyph 16 times enlarged; a click flips the pixel under the pointer.
-class ZoomView : public QWidget {
+class ZoomView : public ImageView {
 public:
-    ZoomView(EditorWindow& owner, QWidget* parent)
-        : QWidget(parent), image(kZoomSize, kZoomSize, QImage::Format_RGB888), window(owner) {
-        image.fill(Qt::black);
+    ZoomView(EditorWindow& owner, QWidget* parent) : ImageView(kZoomSize, parent), window(owner) {
         setObjectName(QStringLiteral("zoom view"));
         setGeometry(kZoomX, 0, kZoomSize, kZoomSize);
-        setAttribute(Qt::WA_OpaquePaintEvent);
     }
-
-    QImage image;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.drawImage(0, 0, image);
-    }
     void mousePressEvent(QMouseEvent* event) override { pressed = event->button() == Qt::LeftButton; }
     // A click is a left button released over the view after being pressed there.
     void mouseReleaseEvent(QMouseEvent* event) override {
