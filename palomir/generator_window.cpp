@@ -117,15 +117,9 @@ bool FileDropList::event(QEvent* event) {
   }
 }
 
-void FileDropList::dragEnterEvent(QDragEnterEvent* event) {
-  if (droppedFilePaths(*event->mimeData()).isEmpty()) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-}
+void FileDropList::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
+// Entering and moving over the list answer alike: a copy is offered only for local files.
 void FileDropList::dragMoveEvent(QDragMoveEvent* event) {
   if (droppedFilePaths(*event->mimeData()).isEmpty()) {
     event->ignore();
