@@ -15,10 +15,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QUrl>
+#include <QSettings>
 #include <QWindow>
 
 #include "charsets.h"
+#include "file_access.h"
 
 namespace morvane {
 
@@ -122,8 +123,6 @@ const char* const kCellDragFormat = "application/x-morvane-cell";
 
 int toInt(CommandId id) { return static_cast<int>(id); }
 
-std::filesystem::path toFsPath(const QString& path) { return {QFile::encodeName(path).toStdString()}; }
-
 // Fills a size x size box of an RGB888 image, whose rows are `stride` bytes apart.
 void fillBox(std::uint8_t* bits, qsizetype stride, int x, int y, int size, const std::uint8_t* rgb) {
     for (int row = y; row < y + size; ++row) {
@@ -152,6 +151,18 @@ QIcon programIcon() {
         }
     }
     return QIcon(QPixmap::fromImage(image));
+}
+
+// Every drop is taken as a copy, whatever the source proposes: a file manager deletes the source of
+// an accepted move (Shift held during the drag). A drag that offers no copy is refused.
+bool takeAsCopy(QDropEvent* event, bool wanted) {
+    if (wanted && event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return true;
+    }
+    event->ignore();
+    return false;
 }
 
 }  // namespace
@@ -205,30 +216,15 @@ protected:
     }
     // The second press of a double click is not a click (Qt would otherwise treat it as one).
     void mouseDoubleClickEvent(QMouseEvent*) override { pressed = false; }
-    void dragEnterEvent(QDragEnterEvent* event) override { offer(event); }
-    void dragMoveEvent(QDragMoveEvent* event) override { offer(event); }
+    // Only a drag of one of this window's cells is taken; anything else (files, foreign images)
+    // passes on to the window.
+    void dragEnterEvent(QDragEnterEvent* event) override { takeAsCopy(event, window.acceptsCellDrop(*event->mimeData())); }
+    void dragMoveEvent(QDragMoveEvent* event) override { takeAsCopy(event, window.acceptsCellDrop(*event->mimeData())); }
     void dropEvent(QDropEvent* event) override {
-        if (!window.acceptsCellDrop(*event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        window.onGadget(id, GadgetEvent::Drop);
+        if (takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()))) window.onGadget(id, GadgetEvent::Drop);
     }
 
 private:
-    // Only a drag of one of this window's cells is taken; anything else (files, foreign images)
-    // passes on to the window.
-    void offer(QDragMoveEvent* event) {
-        if (window.acceptsCellDrop(*event->mimeData())) {
-            event->setDropAction(Qt::CopyAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
-    }
-
     EditorWindow& window;
     int id;
     bool pressed = false;
@@ -310,6 +306,13 @@ void paintZoomImage(QImage& image, const FontBuffer& font) {
 }
 
 EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
+    // The program keeps no settings. Qt's own file dialog writes its history, last folder and view
+    // state to QtProject.conf in the user's configuration folder when it closes, so that a later
+    // run, and other Qt programs, would show earlier folders. A file under /dev/null, which is not
+    // a folder, can never be created, not even by root: the dialog's settings go nowhere.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Morvane 0.1a"));
@@ -410,7 +413,7 @@ void EditorWindow::onCommand(CommandId id) {
         if (path.isEmpty()) {
             showNotice(Notice::RequesterCanceled);
         } else {
-            loadPath(path);
+            loadPath(QFile::encodeName(path).toStdString());
         }
         break;
     }
@@ -495,37 +498,22 @@ bool EditorWindow::acceptsCellDrop(const QMimeData& mime) const {
 }
 
 void EditorWindow::onDrop(const QMimeData& mime) {
-    const QList<QUrl> urls = mime.urls();
-    if (!urls.isEmpty() && urls.first().isLocalFile()) {
-        loadPath(urls.first().toLocalFile());  // further files are ignored
+    // The names are read as the bytes the system sent: a name that is not UTF-8 would not survive
+    // QUrl and QString.
+    const std::vector<std::string> paths = pathsFromUriList(mime.data(QStringLiteral("text/uri-list")).toStdString());
+    if (!paths.empty()) {
+        loadPath(paths.front());  // further files are ignored
     }
     redraw();
 }
 
-namespace {
 // The window takes files only; text and images dropped beside the cells are refused.
-void offerFiles(QDragMoveEvent* event) {
-    if (event->mimeData()->hasUrls()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-}  // namespace
+void EditorWindow::dragEnterEvent(QDragEnterEvent* event) { takeAsCopy(event, event->mimeData()->hasUrls()); }
 
-void EditorWindow::dragEnterEvent(QDragEnterEvent* event) { offerFiles(event); }
-
-void EditorWindow::dragMoveEvent(QDragMoveEvent* event) { offerFiles(event); }
+void EditorWindow::dragMoveEvent(QDragMoveEvent* event) { takeAsCopy(event, event->mimeData()->hasUrls()); }
 
 void EditorWindow::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()->hasUrls()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    onDrop(*event->mimeData());
+    if (takeAsCopy(event, event->mimeData()->hasUrls())) onDrop(*event->mimeData());
 }
 
 // Escape, Delete and Insert act once per press that reaches this window, before the key event
@@ -590,14 +578,14 @@ QString EditorWindow::requestFile() {
     return files.isEmpty() ? QString() : files.first();
 }
 
-void EditorWindow::loadPath(const QString& path) {
-    switch (loadFontFile(fontBuffer, toFsPath(path))) {
+void EditorWindow::loadPath(const std::string& path) {
+    switch (loadFontFile(fontBuffer, path)) {
     case LoadResult::Loaded:
     case LoadResult::TooLarge:  // silently not loaded
         break;
     case LoadResult::CannotOpen:
     case LoadResult::CannotRead:
-        showNotice(Notice::ReadError, path);
+        showNotice(Notice::ReadError, QFile::decodeName(QByteArray::fromStdString(path)));
         break;
     }
 }
@@ -608,9 +596,9 @@ void EditorWindow::saveFont(std::size_t size) {
         showNotice(Notice::RequesterCanceled);
         return;
     }
-    const QString name = QFile::decodeName(QByteArray::fromStdString(withFontExtension(QFile::encodeName(chosen).toStdString())));
+    const std::string name = withFontExtension(QFile::encodeName(chosen).toStdString());
     const SaveOrigin origin = isChecked(CommandId::SaveFromCursor) ? SaveOrigin::FromCursor : SaveOrigin::FromBegin;
-    switch (saveFontFile(fontBuffer, toFsPath(name), size, origin)) {
+    switch (saveFontFile(fontBuffer, name, size, origin)) {
     case SaveResult::Saved:
         break;
     case SaveResult::CannotCreate:

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "font_files.h"
 #include "glyph_buffer.h"
@@ -132,7 +133,7 @@ private:
     void checkPair(CommandId on, CommandId off);
     bool isChecked(CommandId id) const;
     QString requestFile();
-    void loadPath(const QString& path);
+    void loadPath(const std::string& path);  // the name as bytes, shown as text only in a message
     void saveFont(std::size_t size);
     void showNotice(Notice notice, const QString& path = {});
 

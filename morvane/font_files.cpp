@@ -5,6 +5,9 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+
+#include "file_access.h"
 
 namespace morvane {
 
@@ -70,20 +73,19 @@ std::string withFontExtension(const std::string& name) {
 
 SaveResult saveFontFile(const FontBuffer& font, const std::filesystem::path& path, std::size_t size,
                         SaveOrigin origin) {
-    // Opening a pipe for writing waits for a reader that may never come.
-    std::error_code ignored;
-    if (std::filesystem::is_fifo(std::filesystem::status(path, ignored))) {
-        return SaveResult::CannotCreate;
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-        return SaveResult::CannotCreate;
-    }
+    // The bytes go to a temporary file that replaces the old one only once complete: a full disk
+    // or any other failure leaves the old font as it was. Pipes and folders are refused there.
     const SaveRange range = saveRange(font, size, origin);
-    out.write(reinterpret_cast<const char*>(font.bytes.data() + range.start),
-              static_cast<std::streamsize>(range.size));
-    out.close();  // flushes: a full disk shows up here, not only in write()
-    return out.fail() ? SaveResult::WriteFailed : SaveResult::Saved;
+    const std::string_view bytes(reinterpret_cast<const char*>(font.bytes.data() + range.start), range.size);
+    switch (replaceFile(path.string(), bytes)) {
+    case ReplaceOutcome::Replaced:
+        return SaveResult::Saved;
+    case ReplaceOutcome::CannotCreate:
+        return SaveResult::CannotCreate;
+    case ReplaceOutcome::WriteFailed:
+        return SaveResult::WriteFailed;
+    }
+    return SaveResult::WriteFailed;
 }
 
 }  // namespace morvane

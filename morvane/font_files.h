@@ -25,8 +25,8 @@ enum class LoadResult {
 
 enum class SaveResult {
     Saved,
-    CannotCreate,  // no such folder, no permission, or a pipe
-    WriteFailed,  // created, but the bytes did not all reach the file
+    CannotCreate,  // no such folder, no permission, a read-only file, a folder, a pipe or a device
+    WriteFailed,  // the bytes did not all reach the disk; an old file of that name is as it was
 };
 
 // Reads the whole file into the buffer from the first row of the cursor glyph, if it fits.
@@ -46,6 +46,7 @@ SaveRange saveRange(const FontBuffer& font, std::size_t size, SaveOrigin origin)
 std::string withFontExtension(const std::string& name);
 
 // Creates or replaces the file `path` (already completed by withFontExtension) with the saveRange bytes.
+// A failed save leaves an old file of that name byte for byte as it was; a symbolic link is followed.
 SaveResult saveFontFile(const FontBuffer& font, const std::filesystem::path& path, std::size_t size,
                         SaveOrigin origin);
 

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,6 +19,11 @@
 #include <QtTest>
 
 #include <deque>
+#include <filesystem>
+#include <string>
+
+#include "drop_events.h"
+#include "file_faults.h"
 
 using namespace morvane;
 
@@ -34,9 +40,16 @@ public:
 
     void expectBox(const QString& title, const QString& text) { steps.push_back({Kind::Box, title, text}); }
     void chooseFile(const QString& path) { steps.push_back({Kind::ChooseFile, {}, path}); }
+    // Moves the requester to `folder`, as a user does, and chooses `name` there.
+    void chooseFileIn(const QString& folder, const QString& name) {
+        steps.push_back({Kind::ChooseFile, {}, name, Qt::Key_unknown, folder});
+    }
     void cancelRequester() { steps.push_back({Kind::CancelRequester, {}, {}}); }
     // A key typed into the requester, which must not reach the main window.
     void pressInRequester(Qt::Key key) { steps.push_back({Kind::KeyInRequester, {}, {}, key}); }
+
+    // A modal that opens once every expected one has been answered is a problem, and is closed.
+    void refuseOthers() { strict = true; }
 
     bool done() const { return steps.empty(); }
     QStringList problems;
@@ -48,11 +61,19 @@ private:
         QString title;
         QString text;
         Qt::Key key = Qt::Key_unknown;
+        QString folder = {};
     };
 
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible() || steps.empty()) return;
+        if (modal == nullptr || !modal->isVisible()) return;
+        if (steps.empty()) {
+            if (strict) {
+                problems << QStringLiteral("unexpected %1 \"%2\"").arg(modal->metaObject()->className(), modal->windowTitle());
+                modal->close();
+            }
+            return;
+        }
         const Step step = steps.front();
         steps.pop_front();
         if (step.kind == Kind::Box) {
@@ -80,6 +101,7 @@ private:
         if (dialog->selectedNameFilter() != QStringLiteral("FNT (*.fnt)")) problems << dialog->selectedNameFilter();
         switch (step.kind) {
         case Kind::ChooseFile:
+            if (!step.folder.isEmpty()) dialog->setDirectory(step.folder);
             dialog->selectFile(step.text);
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
             break;
@@ -97,6 +119,7 @@ private:
 
     QTimer timer;
     std::deque<Step> steps;
+    bool strict = false;
 };
 
 QByteArray readAll(const QString& path) {
@@ -151,6 +174,7 @@ class EditorWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -169,19 +193,31 @@ private slots:
     void cellDragCopiesOrSwaps();
     void foreignOrStaleImageDropsAreIgnored();
     void fileDropLoadsTheFirstFileAtTheCursor();
+    void dropsAreTakenAsCopiesOnly_data();
+    void dropsAreTakenAsCopiesOnly();
+    void fileDropWithANameThatIsNotUtf8Loads();
     void requesterCancelledShowsInformation();
     void loadThroughTheRequester();
     void unreadableFilesShowTheirPath();
     void saveAddsTheExtensionAndCutsAtTheEnd();
     void failedSaveShowsTheErrorBox();
+    void requestersLeaveNoSettingsBehind();
     void charsetItemsLoadTheirTables();
     void cellPixelsAtBothScales();
     void zoomViewPixels();
 
 private:
     EditorWindow* window = nullptr;
+    QTemporaryDir configDir;
     QTemporaryDir tempDir;
 };
+
+// Qt's file dialog keeps its settings in the configuration folder that the process's first
+// QSettings finds; starting from a fresh, empty one shows whether anything is written there.
+void EditorWindowTest::initTestCase() {
+    QVERIFY(configDir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
+}
 
 void EditorWindowTest::init() {
     window = new EditorWindow;
@@ -592,6 +628,84 @@ void EditorWindowTest::fileDropLoadsTheFirstFileAtTheCursor() {
     QVERIFY(!dropOn(window->cell(5), text));
 }
 
+void EditorWindowTest::dropsAreTakenAsCopiesOnly_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<bool>("taken");
+    struct Offer {
+        const char* name;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers keys;
+        bool taken;
+    };
+    const Offer offers[] = {
+        {"copy or move, Shift held (a proposed move)", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
+        {"move only", Qt::MoveAction, Qt::NoModifier, false},
+        {"copy", Qt::CopyAction, Qt::NoModifier, true},
+    };
+    for (const char* target : {"cell", "zoom view", "window", "glyph drag onto a cell"}) {
+        for (const Offer& o : offers) {
+            QTest::addRow("%s, %s", target, o.name) << QString::fromLatin1(target) << int(o.offered) << int(o.keys) << o.taken;
+        }
+    }
+}
+
+// A drop never costs the source its data: whatever the source proposes, it is told to copy.
+void EditorWindowTest::dropsAreTakenAsCopiesOnly() {
+    QFETCH(QString, target);
+    QFETCH(int, offered);
+    QFETCH(int, keys);
+    QFETCH(bool, taken);
+    const Qt::DropActions actions(offered);
+    const Qt::KeyboardModifiers modifiers(keys);
+
+    kit_test::DropOutcome outcome;
+    if (target == QStringLiteral("glyph drag onto a cell")) {
+        setGlyph(*window, 65, {1, 2, 3, 4, 5, 6, 7, 8});
+        window->setDragRunner([&](QDrag& drag) {
+            outcome = kit_test::sendDrop(window->cell(66), {4, 4}, *drag.mimeData(), actions, modifiers);
+        });
+        dragCell(*window, 65);
+        QCOMPARE(glyph(window->font(), 66), taken ? glyph(window->font(), 65) : GlyphRows{});
+    } else {
+        const QString path = tempDir.filePath("dropped.fnt");
+        writeBytes(path, QByteArray(8, '\x44'));
+        QMimeData files;
+        files.setData(QStringLiteral("text/uri-list"), kit_test::uriListOf({QFile::encodeName(path).toStdString()}));
+        QWidget* widget = window->clientArea();  // its blank part belongs to the window
+        QPoint at(300, 200);
+        if (target == QStringLiteral("cell")) {
+            widget = window->cell(5);
+            at = {4, 4};
+        } else if (target == QStringLiteral("zoom view")) {
+            widget = window->zoomView();
+            at = {4, 4};
+        }
+        outcome = kit_test::sendDrop(widget, at, files, actions, modifiers);
+        QCOMPARE(fontBytes(*window, 0, 8), taken ? QByteArray(8, '\x44') : QByteArray(8, '\0'));
+        QVERIFY(QFile::exists(path));
+    }
+    QCOMPARE(outcome.entered, taken);
+    QCOMPARE(outcome.dropped, taken);
+    QCOMPARE(outcome.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
+}
+
+void EditorWindowTest::fileDropWithANameThatIsNotUtf8Loads() {
+    const std::string path = QFile::encodeName(tempDir.path()).toStdString() + '/' + kit_test::kNonUtf8Name + ".fnt";
+    kit_test::writeBytes(path, std::string(8, '\x55'));
+    // QTemporaryDir removes what it can name as text only: this file goes by its bytes.
+    const auto removeFile = qScopeGuard([&] { std::filesystem::remove(path); });
+    window->onGadget(3, GadgetEvent::LeftClick);
+    QMimeData files;
+    files.setData(QStringLiteral("text/uri-list"), kit_test::uriListOf({path}));
+    ModalDriver driver;
+    driver.refuseOthers();  // an "Error!" box would mean the name lost its bytes on the way
+    QVERIFY(kit_test::sendDrop(window->cell(0), {4, 4}, files, Qt::CopyAction).dropped);
+    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QCOMPARE(fontBytes(*window, 24, 8), QByteArray(8, '\x55'));
+}
+
 void EditorWindowTest::requesterCancelledShowsInformation() {
     for (CommandId id : {CommandId::Open, CommandId::SaveZx, CommandId::SaveAtari, CommandId::SaveIbm}) {
         const QStringList filesBefore = QDir(tempDir.path()).entryList(QDir::Files);
@@ -689,7 +803,7 @@ void EditorWindowTest::failedSaveShowsTheErrorBox() {
     QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
     QVERIFY(!QFile::exists(inMissingFolder));
 
-    // The file opens but the write falls short (a full disk): no longer passes silently.
+    // A name that leads to a device through a link is not written to: the same box.
     const QString full = tempDir.filePath("disk-full.fnt");
     if (QFile::exists("/dev/full")) {
         QVERIFY(QFile::link("/dev/full", full));
@@ -700,6 +814,49 @@ void EditorWindowTest::failedSaveShowsTheErrorBox() {
         QVERIFY(shortWrite.done());
         QVERIFY2(shortWrite.problems.isEmpty(), qPrintable(shortWrite.problems.join("; ")));
     }
+
+    // The disk fills up part-way through a full font saved over a 768-byte one: the old font stays
+    // as it was, and no temporary file is left beside it.
+    const QString folder = tempDir.filePath("filling-disk");
+    QVERIFY(QDir().mkpath(folder));
+    const QString old = folder + QStringLiteral("/zx.fnt");
+    writeBytes(old, QByteArray(768, '\x77'));
+    window->font().bytes.fill(0x11);
+    {
+        const kit_test::FileSizeLimit diskFull(1000);
+        ModalDriver filling;
+        filling.chooseFile(old);
+        filling.expectBox("Error", "Error writing file.try again");
+        window->commandAction(CommandId::SaveIbm)->trigger();
+        QVERIFY(filling.done());
+        QVERIFY2(filling.problems.isEmpty(), qPrintable(filling.problems.join("; ")));
+    }
+    QCOMPARE(readAll(old), QByteArray(768, '\x77'));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"zx.fnt"});
+}
+
+// The program keeps no settings: after the requester has been used to load from another folder, to
+// save there and been cancelled, the configuration folder is as empty as it was.
+void EditorWindowTest::requestersLeaveNoSettingsBehind() {
+    const QString elsewhere = tempDir.filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    writeBytes(elsewhere + QStringLiteral("/in.fnt"), QByteArray(8, '\x66'));
+    ModalDriver driver;
+    driver.chooseFileIn(elsewhere, "in.fnt");
+    driver.chooseFileIn(elsewhere, "out.fnt");
+    driver.cancelRequester();
+    driver.expectBox("Information", "The requester was canceled.");
+    window->commandAction(CommandId::Open)->trigger();
+    window->commandAction(CommandId::SaveZx)->trigger();
+    window->commandAction(CommandId::Open)->trigger();
+    QVERIFY(driver.done());
+    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QCOMPARE(fontBytes(*window, 0, 8), QByteArray(8, '\x66'));
+    QCOMPARE(readAll(elsewhere + QStringLiteral("/out.fnt")).size(), 768);
+
+    const QStringList left =
+        QDir(configDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
 }
 
 void EditorWindowTest::charsetItemsLoadTheirTables() {

@@ -7,8 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "file_faults.h"
 
 namespace morvane {
 namespace {
@@ -200,21 +203,28 @@ TEST_F(FontFilesTest, SaveReplacesAnExistingLongerFile) {
     EXPECT_EQ(readFile(path), std::vector<std::uint8_t>(768, 0));
 }
 
-TEST_F(FontFilesTest, SaveIntoAMissingFolderOntoAFolderOrAPipeCannotCreate) {
+TEST_F(FontFilesTest, SaveIntoAMissingFolderOntoAFolderAPipeOrADeviceCannotCreate) {
     const FontBuffer font;
     EXPECT_EQ(saveFontFile(font, dir / "no" / "such.fnt", 2048, SaveOrigin::FromBegin), SaveResult::CannotCreate);
     EXPECT_EQ(saveFontFile(font, dir, 2048, SaveOrigin::FromBegin), SaveResult::CannotCreate);
     const fs::path pipe = dir / "pipe.fnt";  // no reader: opening it would block
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(saveFontFile(font, pipe, 2048, SaveOrigin::FromBegin), SaveResult::CannotCreate);
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(saveFontFile(font, "/dev/full", 2048, SaveOrigin::FromBegin), SaveResult::CannotCreate);
+    }
 }
 
-TEST(SaveFontFileTest, AWriteThatFailsIsReported) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full to fill up";
+TEST_F(FontFilesTest, AWriteThatFailsIsReportedAndKeepsTheOldFont) {
+    // A 768-byte font saved over with a full font on a disk that fills up after 1000 bytes.
+    const fs::path path = writeFile("zx.fnt", countingBytes(768));
+    const FontBuffer font = filledFont(0);
+    {
+        const kit_test::FileSizeLimit diskFull(1000);
+        EXPECT_EQ(saveFontFile(font, path, kSaveIbmBytes, SaveOrigin::FromBegin), SaveResult::WriteFailed);
     }
-    const FontBuffer font;
-    EXPECT_EQ(saveFontFile(font, "/dev/full", 2048, SaveOrigin::FromBegin), SaveResult::WriteFailed);
+    EXPECT_EQ(readFile(path), countingBytes(768));
+    EXPECT_EQ(kit_test::folderNames(dir), std::set<std::string>{"zx.fnt"});  // no temporary file left
 }
 
 }  // namespace
