@@ -2,6 +2,7 @@
 // the 256 code fields, the menus, and the handlers that answer every event.
 #include "decoder_window.h"
 
+#include "file_access.h"
 #include "table_files.h"
 #include "text_transforms.h"
 
@@ -26,12 +27,15 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSlider>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <limits>
+#include <optional>
 
 namespace vintrel {
 
@@ -133,6 +137,103 @@ constexpr MenuRow kMenuTable[] = {
 
 const char* const kTableFilter = "Charset (*.charset)";
 
+// ---- Single-line fields ----------------------------------------------------------------------
+
+// Whether a field's text is what the table stores of it: no zero character (a text ends there)
+// and only characters that code page 1251 has.
+bool storable(const QString& text)
+{
+    return !text.contains(QChar(0)) && qStringFrom1251(cp1251FromQString(text)) == text;
+}
+
+// Text going into a field, as it is stored: cut at its first zero character, and every
+// character that 1251 has not turned into the "?" that it becomes in the table.
+QString storedForm(const QString& text)
+{
+    const qsizetype zero = text.indexOf(QChar(0));
+    return qStringFrom1251(cp1251FromQString(zero < 0 ? text : text.left(zero)));
+}
+
+// Refuses a change that would leave the field with text that is not storable, and keeps it for
+// the field to make again in its stored form.
+class StorableText : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& text, int& pos) const override
+    {
+        if (storable(text))
+            return Acceptable;
+        refused = {text, pos};
+        return Invalid;
+    }
+
+    struct Change {
+        QString text;
+        int cursor;
+    };
+    mutable std::optional<Change> refused;
+};
+
+// A single-line edit field that shows what is stored: whatever is typed, pasted or dropped into
+// it is cut at its first zero character, and a character that 1251 has not shows as "?" at once.
+// The field first refuses such an insertion (taking it back exactly, undo history included) and
+// then inserts the stored form in its place, so the cursor ends after it and undo still works.
+class SingleLineField : public QLineEdit {
+public:
+    explicit SingleLineField(const QString& text, QWidget* parent)
+        : QLineEdit(text, parent)
+    {
+        guard = new StorableText(this); // not in the initialiser list: making it sends this field an event
+        setValidator(guard);
+    }
+
+    // Makes again, in its stored form, an insertion that the field has just refused.
+    void settleInput()
+    {
+        if (!guard || !guard->refused)
+            return;
+        const StorableText::Change refused = *guard->refused;
+        guard->refused.reset();
+        const QString now = text();
+        if (!storable(now)) {
+            setText(storedForm(now)); // set from outside, not typed: nothing to take back
+            return;
+        }
+        // The refused change replaced the selection (or nothing at the cursor) by the inserted
+        // text, and ended with the cursor after it; the field is back as it was before.
+        const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int end = hasSelectedText() ? selectionEnd() : start;
+        const qsizetype kept = now.size() - end;
+        if (refused.cursor >= start && refused.text.size() - refused.cursor == kept
+            && refused.text.startsWith(QStringView(now).left(start))
+            && refused.text.endsWith(QStringView(now).right(kept))) {
+            insert(storedForm(refused.text.mid(start, refused.cursor - start)));
+        } else {
+            QString whole = refused.text; // some other kind of change: keep its text, stored
+            whole.remove(QChar(0));
+            setText(storedForm(whole));
+        }
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QLineEdit::event(event);
+        settleInput(); // after a key, an input method, a drop or a paste from the context menu
+        return handled;
+    }
+
+private:
+    StorableText* guard = nullptr;
+};
+
+void settleInput(QLineEdit* field)
+{
+    if (auto* single = dynamic_cast<SingleLineField*>(field))
+        single->settleInput();
+}
+
 // The modal requester of "Разбить длиной N...": one field, one OK button; Escape or the
 // close box cancel, and a cancelled requester answers with the empty string.
 QString askLineLength(QWidget* parent)
@@ -142,7 +243,7 @@ QString askLineLength(QWidget* parent)
     dialog.setWindowTitle(QStringLiteral("Введите длину текста"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QStringLiteral("длина строки"), &dialog));
-    auto* answer = new QLineEdit(QStringLiteral("0032"), &dialog);
+    auto* answer = new SingleLineField(QStringLiteral("0032"), &dialog);
     answer->setCursorPosition(static_cast<int>(answer->text().size()));
     layout->addWidget(answer);
     auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
@@ -282,6 +383,12 @@ QString widthTitle(int width)
 DecoderWindow::DecoderWindow(QWidget* parent)
     : QMainWindow(parent)
 {
+    // No settings file: Qt's own file dialog writes its history, last folder and view state to
+    // the user's settings when it closes. "/dev/null" is no folder, so no file can be made under
+    // it, not even by root, and every run starts from the same state.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+
     // No maximise button and a fixed size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -332,7 +439,7 @@ DecoderWindow::DecoderWindow(QWidget* parent)
     slider->setValue(0);
     connect(slider, &QSlider::valueChanged, this, [this] { onGadget(kWidthSliderId, GadgetEvent::Change); });
 
-    substitution = new QLineEdit(QStringLiteral("podst"), client);
+    substitution = new SingleLineField(QStringLiteral("podst"), client);
     substitution->setObjectName("podst");
     substitution->setProperty("gadgetId", kSubstitutionFieldId);
     substitution->setGeometry(10, 590, 950, 20);
@@ -391,7 +498,7 @@ void DecoderWindow::buildMenus()
 void DecoderWindow::createCodeFields(QWidget* client)
 {
     for (int k = 0; k < kEntryCount; ++k) {
-        auto* field = new QLineEdit(client);
+        auto* field = new SingleLineField(QString(), client);
         field->setObjectName(QString::number(k));
         field->setProperty("gadgetId", k);
         field->setMaxLength(std::numeric_limits<int>::max());
@@ -403,13 +510,13 @@ void DecoderWindow::createCodeFields(QWidget* client)
     fieldPalette = codeFields[0]->palette();
 }
 
-void DecoderWindow::loadStartupFiles(const QStringList& arguments)
+void DecoderWindow::loadStartupFiles(const std::vector<std::string>& arguments)
 {
     if (arguments.size() > 1)
-        loadTextFile(arguments.at(1));
+        loadTextFile(arguments[1]);
     const QFileInfo scrolly(QStringLiteral("scrolly.txt"));
     if (scrolly.isFile() && scrolly.size() > 0)
-        loadTextFile(QStringLiteral("scrolly.txt"));
+        loadTextFile("scrolly.txt");
 }
 
 // ---- Event table --------------------------------------------------------------------------
@@ -483,11 +590,11 @@ void DecoderWindow::onGadget(int gadgetId, GadgetEvent type)
     // The output editor (257) and the substitution field (300) are not answered.
 }
 
-void DecoderWindow::onDrop(const QList<QUrl>& urls)
+void DecoderWindow::onDrop(const std::vector<std::string>& paths)
 {
     // Only the first dropped file is loaded.
-    if (!urls.isEmpty())
-        loadTextFile(urls.first().toLocalFile());
+    if (!paths.empty())
+        loadTextFile(paths.front());
 }
 
 void DecoderWindow::onClose()
@@ -518,8 +625,10 @@ std::string DecoderWindow::editorText(const QsciScintilla* editor)
 
 void DecoderWindow::setEditorText(QsciScintilla* editor, std::string_view text)
 {
+    // Handed over with its length: SCI_SETTEXT takes a C string and would stop at a zero byte.
     const QByteArray utf8 = utf8From1251(text);
-    editor->SendScintilla(QsciScintillaBase::SCI_SETTEXT, static_cast<uintptr_t>(0), utf8.constData());
+    editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
 }
 
 std::string DecoderWindow::inputText() const
@@ -682,11 +791,12 @@ void DecoderWindow::openTableFile()
     mirrorFields(applyTableFile(substitutionTable, *bytes));
 }
 
-void DecoderWindow::loadTextFile(const QString& path)
+void DecoderWindow::loadTextFile(const std::string& path)
 {
-    const std::optional<std::string> bytes = readWholeFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    const std::optional<std::string> bytes = readWholeFile(std::filesystem::path(path));
     if (!bytes) {
-        showMessage(QStringLiteral("error"), QStringLiteral("Error reading\n") + path);
+        // Shown as text only here: a byte that is not UTF-8 shows as a replacement character.
+        showMessage(QStringLiteral("error"), QStringLiteral("Error reading\n") + QString::fromUtf8(path));
         return;
     }
     if (!bytes->empty()) {
@@ -732,9 +842,10 @@ void DecoderWindow::editFocusedGadget(CommandId command)
         field->cut();
     else if (command == CommandId::Copy)
         field->copy();
-    else if (command == CommandId::Paste)
+    else if (command == CommandId::Paste) {
         field->paste();
-    else
+        settleInput(field);
+    } else
         field->selectAll();
 }
 
@@ -756,27 +867,67 @@ bool DecoderWindow::belongsToWindow(const QObject* object) const
     return widget && widget->window() == this;
 }
 
-bool DecoderWindow::handleFileDrag(QEvent* event)
+bool DecoderWindow::handleDrag(QObject* target, QDropEvent* drop)
 {
-    auto* drop = static_cast<QDropEvent*>(event);
     const QMimeData* mime = drop->mimeData();
-    // Files only: a text drop onto an edit field stays the field's own business.
-    if (!mime || !mime->hasUrls())
+    if (!mime)
         return false;
-    QList<QUrl> files;
-    for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile())
-            files << url;
+    // A drop is only ever taken as a copy: the source of an accepted move deletes its data (a file
+    // manager its file). A drag that offers no copy is refused.
+    if (!(drop->possibleActions() & Qt::CopyAction)) {
+        drop->ignore();
+        return true;
     }
-    if (files.isEmpty()) {
+    if (!mime->hasUrls()) {
+        // Text: the edit field under the pointer takes it itself. A drag within the window is
+        // the fields' own editing; one from another program is offered to them as a copy only.
+        if (drop->source())
+            return false;
+        forwardAsCopy(target, drop);
+        return true;
+    }
+    // Files, anywhere on the window: the names as the raw bytes of the list, not as text, which
+    // would lose a name that is not UTF-8.
+    const QByteArray uriList = mime->data(QStringLiteral("text/uri-list"));
+    const std::vector<std::string> paths = pathsFromUriList(std::string_view(uriList.constData(), static_cast<std::size_t>(uriList.size())));
+    if (paths.empty()) {
         drop->ignore();
         return true;
     }
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
-    if (event->type() == QEvent::Drop)
-        onDrop(files);
+    if (drop->type() == QEvent::Drop)
+        onDrop(paths);
     return true;
+}
+
+void DecoderWindow::forwardAsCopy(QObject* target, QDropEvent* drop)
+{
+    // An edit field accepts what the drag proposes (a move, with Shift held): offered nothing
+    // but a copy, a copy is all it can take.
+    const QPoint at = drop->position().toPoint();
+    forwardingDrop = true;
+    bool accepted = false;
+    if (drop->type() == QEvent::DragEnter) {
+        QDragEnterEvent copy(at, Qt::CopyAction, drop->mimeData(), drop->buttons(), drop->modifiers());
+        QCoreApplication::sendEvent(target, &copy);
+        accepted = copy.isAccepted();
+    } else if (drop->type() == QEvent::DragMove) {
+        QDragMoveEvent copy(at, Qt::CopyAction, drop->mimeData(), drop->buttons(), drop->modifiers());
+        QCoreApplication::sendEvent(target, &copy);
+        accepted = copy.isAccepted();
+    } else {
+        QDropEvent copy(drop->position(), Qt::CopyAction, drop->mimeData(), drop->buttons(), drop->modifiers());
+        QCoreApplication::sendEvent(target, &copy);
+        accepted = copy.isAccepted();
+    }
+    forwardingDrop = false;
+    if (accepted) {
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+    } else {
+        drop->ignore();
+    }
 }
 
 bool DecoderWindow::eventFilter(QObject* watched, QEvent* event)
@@ -804,8 +955,8 @@ bool DecoderWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-        if (belongsToWindow(watched))
-            return handleFileDrag(event);
+        if (!forwardingDrop && belongsToWindow(watched))
+            return handleDrag(watched, static_cast<QDropEvent*>(event));
         break;
     case QEvent::FocusIn:
     case QEvent::FocusOut: {

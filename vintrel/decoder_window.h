@@ -8,13 +8,13 @@
 #include <QMainWindow>
 #include <QPalette>
 #include <QString>
-#include <QStringList>
-#include <QUrl>
 
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
+class QDropEvent;
 class QLineEdit;
 class QSlider;
 class QTimer;
@@ -74,17 +74,19 @@ public:
     explicit DecoderWindow(QWidget* parent = nullptr);
 
     // Start-up loads: the first command-line parameter, then "scrolly.txt" of the current directory.
-    void loadStartupFiles(const QStringList& arguments);
+    // The parameters are the bytes the system gave (argv), so that any file name can be opened.
+    void loadStartupFiles(const std::vector<std::string>& arguments);
 
     // The handlers of the event table.
     void onMenu(CommandId command);
     void onGadget(int gadgetId, GadgetEvent type);
-    void onDrop(const QList<QUrl>& urls);
+    void onDrop(const std::vector<std::string>& paths);
     void onClose();
 
     void refreshOutput();
     void highlightCodeAtCaret();
-    void loadTextFile(const QString& path);
+    // path: the file name as bytes, turned into text only to be shown.
+    void loadTextFile(const std::string& path);
     void saveTableFile();
     void openTableFile();
     void splitInputLines();
@@ -122,7 +124,8 @@ private:
     void requestQuit();
     int gadgetIdOf(const QObject* object) const;
     bool belongsToWindow(const QObject* object) const;
-    bool handleFileDrag(QEvent* event);
+    bool handleDrag(QObject* target, QDropEvent* drop);
+    void forwardAsCopy(QObject* target, QDropEvent* drop);
     static std::string editorText(const QsciScintilla* editor);
     static void setEditorText(QsciScintilla* editor, std::string_view text);
 
@@ -137,6 +140,7 @@ private:
     QTimer* highlightTimer = nullptr;
     int highlighted = -1;
     bool updatingFields = false;
+    bool forwardingDrop = false; // a text drag being handed to its gadget as a copy
     bool quitting = false;
 };
 

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -45,6 +47,8 @@ int main(int argc, char** argv)
     QObject::connect(&window, &vintrel::DecoderWindow::quitRequested, &app,
                      [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     window.show();
-    window.loadStartupFiles(QCoreApplication::arguments());
+    // The parameters as the bytes the system gave (Qt's own options already taken out of argv):
+    // a file name that is not UTF-8 would not survive the way through QString.
+    window.loadStartupFiles(std::vector<std::string>(argv, argv + argc));
     return app.exec();
 }

@@ -1,6 +1,7 @@
 // Table files (".charset": one "NNN=value" line per entry) and loading a text file as bytes.
 #include "table_files.h"
 
+#include "file_access.h"
 #include "text_transforms.h"
 
 #include <cstdio>
@@ -147,19 +148,16 @@ FileOutcome writeTableFile(const std::filesystem::path& path, const Substitution
 {
     if (!entriesWithLineBreaks(table).empty())
         return FileOutcome::HasLineBreaks;
-    const std::string bytes = formatTableFile(table);
-    // An existing name that is not an ordinary file (a folder, a named pipe that would block
-    // the window until some reader appears) is not written.
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        return FileOutcome::CannotCreate;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return FileOutcome::CannotCreate;
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return file ? FileOutcome::Done : FileOutcome::CannotCreate;
+    // Written beside the old file and renamed over it when complete: a failed save (a full
+    // disk) leaves the old table as it was. Folders and named pipes are refused there too.
+    switch (replaceFile(path.string(), formatTableFile(table))) {
+    case ReplaceOutcome::Replaced:
+        return FileOutcome::Done;
+    case ReplaceOutcome::CannotCreate:
+    case ReplaceOutcome::WriteFailed:
+        break;
+    }
+    return FileOutcome::CannotCreate;
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path)

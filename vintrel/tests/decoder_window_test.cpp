@@ -3,11 +3,15 @@
 #include "decoder_window.h"
 #include "table_files.h"
 
+#include "drop_events.h"
+#include "file_faults.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +25,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -118,6 +123,12 @@ std::string bytes(const char* text)
     return std::string(text);
 }
 
+// A file name as the bytes that the system uses for it.
+std::string nameBytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
 QAction* findAction(QWidget* window, const QString& text)
 {
     for (QAction* action : window->findChildren<QAction*>())
@@ -141,10 +152,26 @@ void dropFiles(QWidget* target, const QList<QUrl>& urls, bool expectAccepted)
     QCOMPARE(drop.isAccepted(), expectAccepted);
 }
 
+// The user's configuration folder of this test run: empty at the start, and nothing may be
+// written into it.
+QTemporaryDir& configFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
 } // namespace
 
 class DecoderWindowTest : public QObject {
     Q_OBJECT
+
+public:
+    // Before the application exists: Qt reads the configuration folder once, at the first use of
+    // settings, so it has to be in place before anything could use them.
+    static void initMain()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder().path()));
+    }
 
 private:
     std::unique_ptr<DecoderWindow> window;
@@ -176,7 +203,8 @@ private slots:
     void cleanup()
     {
         window.reset();
-        QDir(dir.path()).removeRecursively();
+        // By bytes: QDir cannot remove a file whose name is not UTF-8.
+        std::filesystem::remove_all(nameBytes(dir.path()));
         QDir().mkpath(dir.path());
         QDir::setCurrent(startDir);
     }
@@ -288,7 +316,7 @@ private slots:
         QVERIFY(formatTableFile(window->table()).starts_with("000={0}\r\n"));
         // A loaded zero byte takes the field's text, not the entry.
         writeFile(dir.filePath("z.bin"), QByteArray("a\0b", 3));
-        window->loadTextFile(dir.filePath("z.bin"));
+        window->loadTextFile(nameBytes(dir.filePath("z.bin")));
         QCOMPARE(window->inputText(), bytes("ax{0}b"));
     }
 
@@ -470,17 +498,17 @@ private slots:
     {
         window->setInputText("kept");
         writeFile(dir.filePath("empty.txt"), "");
-        window->loadTextFile(dir.filePath("empty.txt"));
+        window->loadTextFile(nameBytes(dir.filePath("empty.txt")));
         QCOMPARE(window->inputText(), bytes("kept"));
 
         auto seen = std::make_shared<SeenBox>();
         expectMessageBox(seen);
-        window->loadTextFile(dir.path());
+        window->loadTextFile(nameBytes(dir.path()));
         QCOMPARE(seen->text, "Error reading\n" + dir.path());
         QCOMPARE(window->inputText(), bytes("kept"));
 
         writeFile(dir.filePath("bin"), QByteArray("A\0B\r\n", 5));
-        window->loadTextFile(dir.filePath("bin"));
+        window->loadTextFile(nameBytes(dir.filePath("bin")));
         QCOMPARE(window->inputText(), bytes("A{0}B\r\n"));
         QCOMPARE(window->outputText(), bytes("A{0}B\r\n"));
     }
@@ -648,13 +676,13 @@ private slots:
         writeFile(dir.filePath("arg.txt"), "from the command line");
         {
             DecoderWindow w;
-            w.loadStartupFiles({"vintrel", dir.filePath("arg.txt")});
+            w.loadStartupFiles({"vintrel", nameBytes(dir.filePath("arg.txt"))});
             QCOMPARE(w.inputText(), bytes("from the command line"));
         }
         writeFile(dir.filePath("scrolly.txt"), QByteArray("scrolly\0", 8));
         {
             DecoderWindow w;
-            w.loadStartupFiles({"vintrel", dir.filePath("arg.txt")});
+            w.loadStartupFiles({"vintrel", nameBytes(dir.filePath("arg.txt"))});
             QCOMPARE(w.inputText(), bytes("scrolly{0}"));
             QCOMPARE(w.outputText(), bytes("scrolly{0}"));
         }
@@ -664,6 +692,196 @@ private slots:
             w.loadStartupFiles({"vintrel"});
             QCOMPARE(w.inputText(), bytes(""));
         }
+    }
+
+    void failedSaveKeepsTheOldTable()
+    {
+        const QByteArray old = "065=old\r\n";
+        writeFile(dir.filePath("table.charset"), old);
+        auto seen = std::make_shared<SeenBox>();
+        whenModal([this, seen](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            dialog->selectFile(dir.filePath("table"));
+            QMetaObject::invokeMethod(dialog, "accept");
+            expectMessageBox(seen);
+        });
+        {
+            const kit_test::FileSizeLimit fullDisk(100); // the new table is about 1800 bytes
+            window->onMenu(CommandId::SaveTable);
+        }
+        QCOMPARE(seen->title, QStringLiteral("Ошибка"));
+        QCOMPARE(seen->text, "Ошибка создания файла\n" + dir.filePath("table.charset"));
+        QCOMPARE(readFile(dir.filePath("table.charset")), old);
+        QCOMPARE(kit_test::folderNames(nameBytes(dir.path())), std::set<std::string>{"table.charset"});
+    }
+
+    void namesThatAreNotUtf8()
+    {
+        const std::string name = nameBytes(dir.path()) + "/" + kit_test::kNonUtf8Name + ".txt";
+        kit_test::writeBytes(name, "named in 1251");
+        window->loadStartupFiles({"vintrel", name});
+        QCOMPARE(window->inputText(), bytes("named in 1251"));
+
+        window->setInputText("");
+        QMimeData mime;
+        mime.setData("text/uri-list", kit_test::uriListOf({name}));
+        QVERIFY(kit_test::sendDrop(window->inputEditor()->viewport(), {10, 10}, mime, Qt::CopyAction).dropped);
+        QCOMPARE(window->inputText(), bytes("named in 1251"));
+
+        // Such a name is shown with replacement characters, only in the message.
+        const std::string missing = nameBytes(dir.path()) + "/" + kit_test::kNonUtf8Name + ".gone";
+        auto seen = std::make_shared<SeenBox>();
+        expectMessageBox(seen);
+        window->loadTextFile(missing);
+        QCOMPARE(seen->text, "Error reading\n" + dir.path() + "/\uFFFD\uFFFD\uFFFD.gone");
+    }
+
+    void dropsAreTakenAsCopies()
+    {
+        writeFile(dir.filePath("dropped.txt"), "dropped");
+        QMimeData files;
+        files.setData("text/uri-list", kit_test::uriListOf({nameBytes(dir.filePath("dropped.txt"))}));
+        QMimeData text;
+        text.setText("T");
+        struct Target {
+            const char* name;
+            QWidget* widget;
+            bool takesText;
+        };
+        const Target targets[] = {
+            {"input editor", window->inputEditor()->viewport(), true},
+            {"output editor", window->outputEditor()->viewport(), true},
+            {"code field", window->codeField(100), true},
+            {"substitution field", window->substitutionField(), true},
+            {"slider", window->widthSlider(), false},
+            {"client area", window->centralWidget(), false},
+        };
+        struct Offer {
+            const char* name;
+            Qt::DropActions actions;
+            Qt::KeyboardModifiers keys;
+            bool taken;
+        };
+        const Offer offers[] = {
+            {"copy or move, Shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
+            {"move only", Qt::MoveAction, Qt::NoModifier, false},
+            {"copy", Qt::CopyAction, Qt::NoModifier, true},
+        };
+        for (const Target& target : targets) {
+            for (const Offer& offer : offers) {
+                for (const QMimeData* mime : {&files, &text}) {
+                    const bool isFile = mime == &files;
+                    const QString row = QString("%1, %2, %3").arg(target.name, offer.name, isFile ? "file" : "text");
+                    window->setInputText("");
+                    window->refreshOutput();
+                    window->codeField(100)->setText("d");
+                    window->substitutionField()->setText("podst");
+                    const kit_test::DropOutcome outcome
+                        = kit_test::sendDrop(target.widget, target.widget->rect().center(), *mime, offer.actions, offer.keys);
+                    const bool taken = offer.taken && (isFile || target.takesText);
+                    QVERIFY2(outcome.dropped == taken, qPrintable(row));
+                    QVERIFY2(outcome.action == (taken ? Qt::CopyAction : Qt::IgnoreAction), qPrintable(row));
+                    if (isFile)
+                        QVERIFY2((window->inputText() == "dropped") == taken, qPrintable(row));
+                }
+            }
+        }
+    }
+
+    void singleLineFieldsHoldWhatIsStored()
+    {
+        enum class How { Typed, CtrlV, Menu };
+        struct Case {
+            const char* name;
+            QString before;
+            int cursor;
+            QString inserted;
+            How how;
+            QString shown;
+            int cursorAfter;
+        };
+        const QString zero(QChar(0));
+        const Case cases[] = {
+            {"paste cut at a zero character", "ab", 1, "x" + zero + "y", How::CtrlV, "axb", 2},
+            {"paste that starts with a zero character", "ab", 2, zero + "z", How::CtrlV, "ab", 2},
+            {"paste through the menu", "", 0, "q" + zero + "r", How::Menu, "q", 1},
+            {"paste of a character 1251 has not", "XY", 1, "a\u263Ab", How::CtrlV, "Xa?bY", 4},
+            {"paste of a character beyond 16 bits", "", 0, "\U0001F600!", How::CtrlV, "?!", 2},
+            {"typed character 1251 has not", "ab", 2, "\u263A", How::Typed, "ab?", 3},
+            {"typed Cyrillic stays", "", 0, "\u0416", How::Typed, "\u0416", 1},
+        };
+        struct Field {
+            QLineEdit* field;
+            int entry; // -1: the field writes no entry
+        };
+        const Field fields[] = {{window->codeField(65), 65}, {window->codeField(0), -1}, {window->substitutionField(), -1}};
+        for (const Field& f : fields) {
+            for (const Case& c : cases) {
+                if (c.how == How::Menu && f.field == window->codeField(0))
+                    continue; // the edit menu leaves code field 0 alone
+                const QString row = f.field->objectName() + ": " + c.name;
+                f.field->setFocus();
+                f.field->setText(c.before);
+                f.field->setCursorPosition(c.cursor);
+                if (c.how == How::Typed) {
+                    QTest::sendKeyEvent(QTest::Click, f.field, Qt::Key_unknown, c.inserted, Qt::NoModifier);
+                } else {
+                    QApplication::clipboard()->setText(c.inserted);
+                    if (c.how == How::CtrlV)
+                        QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
+                    else
+                        window->onMenu(CommandId::Paste);
+                }
+                QVERIFY2(f.field->text() == c.shown, qPrintable(row + " shows " + f.field->text()));
+                QVERIFY2(f.field->cursorPosition() == c.cursorAfter, qPrintable(row));
+                if (f.entry >= 0)
+                    QVERIFY2(window->table().entries[static_cast<std::size_t>(f.entry)] == cp1251FromQString(c.shown), qPrintable(row));
+            }
+        }
+
+        // The mended insertion is one step of the undo history, like any paste.
+        QLineEdit* field = window->codeField(66);
+        field->setFocus();
+        field->setText("ab");
+        QApplication::clipboard()->setText("\u263A" + zero + "z");
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("ab?"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("ab"));
+        QCOMPARE(window->table().entries[66], bytes("ab"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(field->text(), QStringLiteral("ab?"));
+
+        // The editors take a text with its length: a zero byte does not end it.
+        window->setInputText(std::string("a\0b", 3));
+        QCOMPARE(window->inputText(), std::string("a\0b", 3));
+        window->refreshOutput();
+        QCOMPARE(window->outputText(), bytes("a{0}b"));
+    }
+
+    void noSettingsFileIsWritten()
+    {
+        QVERIFY(QDir(dir.path()).mkdir("other"));
+        writeFile(dir.filePath("other/t.charset"), "065=Q\r\n");
+        // Open: go to another folder, take a file there.
+        whenModal([this](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.filePath("other"));
+            dialog->selectFile("t.charset");
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        window->onMenu(CommandId::OpenTable);
+        QCOMPARE(window->table().entries[65], bytes("Q"));
+        // Save: cancelled once, then saved.
+        whenModal([](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject"); });
+        window->onMenu(CommandId::SaveTable);
+        answerFileDialog("Сохранить файл как", dir.filePath("other/saved"));
+        window->onMenu(CommandId::SaveTable);
+        QVERIFY(QFileInfo::exists(dir.filePath("other/saved.charset")));
+        window.reset();
+        QCOMPARE(QDir(configFolder().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 };
 

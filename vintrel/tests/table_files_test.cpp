@@ -1,6 +1,8 @@
 // The ".charset" format, its reading rules, the extension rule, and loading text files as bytes.
 #include "table_files.h"
 
+#include "file_faults.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -207,6 +209,19 @@ TEST(TableFiles, WriteAndFailures)
     EXPECT_EQ(writeTableFile(dir.path / "pipe", simpleSet()), FileOutcome::CannotCreate);
     writeBytes(dir.path / "empty.txt", "");
     EXPECT_EQ(readWholeFile(dir.path / "empty.txt"), std::string());
+}
+
+TEST(TableFiles, FailedSaveKeepsTheOldTable)
+{
+    TempDir dir;
+    const fs::path path = dir.path / "t.charset";
+    writeBytes(path, "065=old\r\n");
+    {
+        const kit_test::FileSizeLimit limit(100); // the disk fills up after 100 bytes of the new table
+        EXPECT_EQ(writeTableFile(path, simpleSet()), FileOutcome::CannotCreate);
+    }
+    EXPECT_EQ(kit_test::readBytes(path), "065=old\r\n");
+    EXPECT_EQ(kit_test::folderNames(dir.path), std::set<std::string>{"t.charset"});
 }
 
 TEST(TextLoading, ZeroBytesTakeTheTextOfCodeFieldZero)
