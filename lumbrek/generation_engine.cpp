@@ -98,15 +98,11 @@ struct Piece {
     int level = 0;                                 // Counter kinds and Item
     CounterFormat format = CounterFormat::Decimal;  // Counter
     std::int32_t fillWidth = 0;                    // Counter
-    const std::vector<std::string>* items = nullptr;
+    std::span<const std::string> items;            // Item
 };
 
-std::string formatNumber(std::uint64_t n)
+std::string groupDigits(std::string_view digits)
 {
-    if (n == saturated) {
-        return "more than 18,446,744,073,709,551,614";
-    }
-    const std::string digits = std::to_string(n);
     std::string grouped;
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) {
@@ -117,7 +113,43 @@ std::string formatNumber(std::uint64_t n)
     return grouped;
 }
 
-// The checks, the size bound and, when `produce` is set, the lines. `currentSize`
+// A size or limit; a saturated size stands for any size from 2^64 - 1 up.
+std::string formatNumber(std::uint64_t n)
+{
+    if (n == saturated) {
+        return "more than 18,446,744,073,709,551,614";
+    }
+    return groupDigits(std::to_string(n));
+}
+
+// The product of the pass counts, every digit of it: six levels of up to 2^32
+// passes reach 2^192, far past the 64 bits of lineCount. Limbs of nine decimal
+// digits, least significant first; a limb times a pass count plus the carry stays
+// below 2^64.
+std::string exactLineCount(const std::array<Level, levelCount>& levels)
+{
+    constexpr std::uint64_t limbBase = 1'000'000'000;
+    std::vector<std::uint64_t> limbs{1};
+    for (const Level& level : levels) {
+        std::uint64_t carry = 0;
+        for (std::uint64_t& limb : limbs) {
+            const std::uint64_t product = limb * level.passes + carry;
+            limb = product % limbBase;
+            carry = product / limbBase;
+        }
+        for (; carry != 0; carry /= limbBase) {
+            limbs.push_back(carry % limbBase);
+        }
+    }
+    std::string digits = std::to_string(limbs.back());
+    for (auto limb = limbs.rbegin() + 1; limb != limbs.rend(); ++limb) {
+        const std::string part = std::to_string(*limb);
+        digits += std::string(9 - part.size(), '0') + part;
+    }
+    return groupDigits(digits);
+}
+
+// The checks, the exact size and, when `produce` is set, the lines. `currentSize`
 // stands for the size of the output field's text.
 GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, const ProgressCallback& progress,
                      bool produce)
@@ -184,9 +216,18 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
     }
     result.lineCount = lines;
 
-    // Items of the lists in use, in UTF-8 like the output field.
-    std::array<std::vector<std::string>, listCount> items;
-    std::array<std::uint64_t, listCount> itemBytes{};
+    result.lineCountText = exactLineCount(levels);
+
+    // Every value of a level appears once per combination of the other levels.
+    auto timesOtherLevels = [&levels](int level, std::uint64_t bytes) {
+        for (int k = 0; k < levelCount; ++k) {
+            if (k != level) {
+                bytes = mulSat(bytes, levels[static_cast<std::size_t>(k)].passes);
+            }
+        }
+        return bytes;
+    };
+
     std::array<std::string, slotCount> slotTexts;
     std::array<std::string, counterCount> options;
     std::array<std::int32_t, counterCount> fillWidths{};
@@ -196,7 +237,7 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
     }
 
     std::vector<Piece> pieces;
-    std::uint64_t bound = input.clearBefore ? 0U : currentSize;
+    std::uint64_t size = input.clearBefore ? 0U : currentSize;
     for (std::size_t s = 0; s < slotCount; ++s) {
         const Slot& slot = input.lineSlots[s];
         Piece piece;
@@ -219,8 +260,8 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
             piece.kind = piece.format == CounterFormat::Decimal ? Piece::Kind::DecimalCounter : Piece::Kind::Counter;
             piece.text = options[c];
             piece.fillWidth = fillWidths[c];
-            bytes = mulSat(lines, maxFormattedLength(std::min(level.begin, level.end), std::max(level.begin, level.end),
-                                                     piece.format, piece.text, piece.fillWidth));
+            bytes = timesOtherLevels(piece.level, formattedLengthSum(level.begin, level.step, level.passes,
+                                                                     piece.format, piece.text, piece.fillWidth));
             break;
         }
         case SlotKind::List1:
@@ -229,34 +270,25 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
             const auto l = static_cast<std::size_t>(listIndexOf(slot.kind));
             piece.kind = Piece::Kind::Item;
             piece.level = levelOf(slot.kind);
-            if (items[l].empty()) {
-                const std::span<const std::u16string> source = input.lists[l];
-                items[l].reserve(source.size());
-                for (const std::u16string& item : source) {
-                    items[l].push_back(toUtf8(item));
-                    itemBytes[l] += items[l].back().size();
-                }
+            // Beyond the largest 32-bit level value items are not reached.
+            const std::uint64_t passes = levels[static_cast<std::size_t>(piece.level)].passes;
+            piece.items = input.lists[l].first(static_cast<std::size_t>(passes));
+            std::uint64_t itemBytes = 0;
+            for (const std::string& item : piece.items) {
+                itemBytes = addSat(itemBytes, item.size());
             }
-            piece.items = &items[l];
-            // Every item appears once per combination of the other levels.
-            std::uint64_t others = 1;
-            for (int k = 0; k < levelCount; ++k) {
-                if (k != piece.level) {
-                    others = mulSat(others, levels[static_cast<std::size_t>(k)].passes);
-                }
-            }
-            bytes = mulSat(others, itemBytes[l]);
+            bytes = timesOtherLevels(piece.level, itemBytes);
             break;
         }
         }
         pieces.push_back(piece);
-        bound = addSat(bound, bytes);
+        size = addSat(size, bytes);
     }
     if (input.addEol) {
-        bound = addSat(bound, mulSat(lines, 2));
+        size = addSat(size, mulSat(lines, 2));
     }
-    result.sizeBound = bound;
-    if (bound > input.maxOutputBytes || bound >= std::numeric_limits<std::size_t>::max()) {
+    result.textSize = size;
+    if (size > input.maxOutputBytes || size >= std::numeric_limits<std::size_t>::max()) {
         result.outcome = GenerationOutcome::TooLarge;
         return result;
     }
@@ -264,7 +296,8 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
         return result;
     }
 
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(bound) + 1U]);
+    // The size is exact, so the buffer holds the text and its terminating zero byte.
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(size) + 1U]);
     if (!buffer) {
         result.outcome = GenerationOutcome::NotEnoughMemory;
         return result;
@@ -307,7 +340,7 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
                 break;
             case Piece::Kind::Item: {
                 const std::string& item =
-                    (*piece.items)[static_cast<std::size_t>(current[static_cast<std::size_t>(piece.level)])];
+                    piece.items[static_cast<std::size_t>(current[static_cast<std::size_t>(piece.level)])];
                 out = std::copy(item.begin(), item.end(), out);
                 break;
             }
@@ -342,8 +375,8 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
         }
     }
     *out = '\0';
-    const auto size = static_cast<std::size_t>(out - buffer.get());
-    result.text = OutputText(std::move(buffer), size);
+    const auto written = static_cast<std::size_t>(out - buffer.get());
+    result.text = OutputText(std::move(buffer), written);
     return result;
 }
 
@@ -357,6 +390,11 @@ GenerationResult generateLines(const GenerationInput& input, const ProgressCallb
 GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize)
 {
     return run(input, currentOutputSize, {}, false);
+}
+
+std::string groupedNumber(std::uint64_t n)
+{
+    return groupDigits(std::to_string(n));
 }
 
 std::string messageText(const GenerationResult& result)
@@ -380,12 +418,12 @@ std::string messageText(const GenerationResult& result)
     case GenerationOutcome::AllNone:
         return "Too much 'None'. No idea what to do";
     case GenerationOutcome::TooLarge:
-        return "Too much text: " + formatNumber(result.lineCount) + " lines, up to " + formatNumber(result.sizeBound) +
+        return "Too much text: " + result.lineCountText + " lines, " + formatNumber(result.textSize) +
                " bytes, more than the limit of " + formatNumber(result.limit) +
                " bytes.\nNothing was generated; the output is unchanged.";
     case GenerationOutcome::NotEnoughMemory:
-        return "Not enough memory for " + formatNumber(result.lineCount) + " lines, up to " +
-               formatNumber(result.sizeBound) + " bytes.\nNothing was generated; the output is unchanged.";
+        return "Not enough memory for " + result.lineCountText + " lines, " + formatNumber(result.textSize) +
+               " bytes.\nNothing was generated; the output is unchanged.";
     }
     return {};
 }

@@ -55,7 +55,9 @@ struct CounterFields {
 struct GenerationInput {
     std::array<Slot, slotCount> lineSlots;
     std::array<CounterFields, counterCount> counters;
-    std::array<std::span<const std::u16string>, listCount> lists;  // list 1, list 2, list 3
+    // List 1, list 2, list 3. Items are bytes that go into the text unchanged: UTF-8,
+    // or file names that need not be UTF-8.
+    std::array<std::span<const std::string>, listCount> lists;
     bool addEol = false;
     bool clearBefore = false;
     std::string_view currentOutput;  // UTF-8, as the output field holds it
@@ -71,7 +73,7 @@ enum class GenerationOutcome {
     EmptyList2,
     EmptyList3,
     AllNone,
-    TooLarge,         // the bound of the new text exceeds maxOutputBytes
+    TooLarge,         // the new text would be larger than maxOutputBytes
     NotEnoughMemory,  // the buffer for the new text could not be allocated
     Cancelled,        // the progress callback asked to stop
 };
@@ -95,7 +97,8 @@ struct GenerationResult {
     GenerationOutcome outcome = GenerationOutcome::Text;
     OutputText text;
     std::uint64_t lineCount = 0;  // product of the pass counts, saturated at 2^64 - 1
-    std::uint64_t sizeBound = 0;  // bound of the new text in bytes, saturated
+    std::string lineCountText;    // the same product in full, digits grouped by commas
+    std::uint64_t textSize = 0;   // exact size of the new text in bytes, saturated
     std::uint64_t limit = 0;      // the maxOutputBytes that was applied
 };
 
@@ -111,6 +114,9 @@ GenerationResult generateLines(const GenerationInput& input, const ProgressCallb
 // bytes (input.currentOutput is not read): outcome Text means generateLines would
 // produce the lines. Lets the caller refuse before fetching a large old text.
 GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize);
+
+// The decimal digits of n grouped in threes by commas, as in "1,234,567".
+std::string groupedNumber(std::uint64_t n);
 
 // The text of the message box "info" for an outcome; empty for Text and Cancelled.
 std::string messageText(const GenerationResult& result);

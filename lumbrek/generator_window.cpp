@@ -2,10 +2,13 @@
 // popup menus and drops, and "GO!" handing a snapshot to the generation engine.
 #include "generator_window.h"
 
+#include "file_access.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
@@ -23,7 +26,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <new>
+#include <utility>
 
 #if __has_include(<unistd.h>)
 #include <unistd.h>
@@ -73,15 +78,17 @@ constexpr std::array<PopupCommand, 3> popupCommands{{
     {"sort", 6, false},
 }};
 
-QString toQString(const std::u16string& text)
+// An item as text, only to show or offer it: a file name byte that is not UTF-8
+// shows as a replacement character, while the item keeps the byte.
+QString toQString(const std::string& item)
 {
-    return QString::fromStdU16String(text);
+    return QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
 }
 
 // Line breaks inside an item would make its row several lines tall; the list
 // shows a line feed as a return arrow and a carriage return as a pilcrow (symbols
 // the common fonts carry). The item keeps its real text.
-QString displayText(const std::u16string& item)
+QString displayText(const std::string& item)
 {
     QString text = toQString(item);
     text.replace(QChar(u'\r'), QChar(u'\u00B6'));
@@ -93,6 +100,73 @@ QString idName(int id)
 {
     return QString::number(id);
 }
+
+// The raw bytes of a file drop: QMimeData::urls() would turn a name that is not
+// UTF-8 into replacement characters.
+std::vector<std::string> droppedPaths(const QMimeData& mime)
+{
+    const QByteArray list = mime.data(QStringLiteral("text/uri-list"));
+    return pathsFromUriList(std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
+}
+
+// The output field moves the focus on with Tab and Shift+Tab like every other
+// gadget, instead of taking a tab character: otherwise the keyboard could not
+// leave it.
+class OutputField : public QsciScintilla {
+public:
+    using QsciScintilla::QsciScintilla;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+// While a generation runs and its progress dialog takes events, user input to any
+// other window is dropped, as a modal dialog would drop it: a click on "GO!" or a
+// drop on a list must not reach the window whose lists the engine is reading. The
+// dialog is not modal itself so that a request to close the main window still
+// reaches it and is not lost.
+class InputBlocker : public QObject {
+public:
+    explicit InputBlocker(QWidget* dialog) : dialog_(dialog) { QApplication::instance()->installEventFilter(this); }
+    ~InputBlocker() override { QApplication::instance()->removeEventFilter(this); }
+    InputBlocker(const InputBlocker&) = delete;
+    InputBlocker& operator=(const InputBlocker&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() == dialog_) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* dialog_;
+};
 
 }  // namespace
 
@@ -332,7 +406,7 @@ void GeneratorWindow::createGadgets()
         slotFields_[static_cast<std::size_t>(slot)] = addField(gadget::firstSlotField + slot, 230, 80 + 25 * slot, 210);
     }
 
-    output_ = new QsciScintilla(this);
+    output_ = new OutputField(this);
     output_->setObjectName(idName(gadget::output));
     output_->setGeometry(450, 0, 630, 390);
     // A document without style bytes: the field shows plain text in one style, and
@@ -515,7 +589,9 @@ bool GeneratorWindow::acceptsDrop(int gadgetId, const QMimeData& mime) const
         return mime.hasText() && !mime.hasUrls();
     case gadget::firstList + 1: {
         const QList<QUrl> urls = mime.urls();
-        return !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+        const bool allLocal =
+            std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+        return !urls.isEmpty() && allLocal && !droppedPaths(mime).empty();
     }
     default:
         return false;
@@ -532,24 +608,13 @@ void GeneratorWindow::onDrop(int gadgetId, const QMimeData& mime)
     const std::size_t firstNew = target.items.size();
     switch (gadgetId) {
     case gadget::firstList:
-        addDroppedText(target, mime.text().toStdU16String());
+        addDroppedText(target, toUtf8(mime.text().toStdU16String()));
         break;
-    case gadget::firstList + 1: {
-        std::vector<std::u16string> paths;
-        for (const QUrl& url : mime.urls()) {
-            // A dropped folder may come with a trailing slash; its name is the last
-            // component all the same.
-            QString path = url.toLocalFile();
-            while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
-                path.chop(1);
-            }
-            paths.push_back(path.toStdU16String());
-        }
-        addDroppedFiles(target, paths);
+    case gadget::firstList + 1:
+        addDroppedFiles(target, droppedPaths(mime));
         break;
-    }
     case gadget::firstList + 2:
-        addMixedItem(target, mime.text().toStdU16String());
+        addMixedItem(target, toUtf8(mime.text().toStdU16String()));
         break;
     default:
         return;
@@ -621,21 +686,26 @@ void GeneratorWindow::generate()
     // to be copied out of the editor, which is only needed when new lines follow it.
     const auto currentSize =
         static_cast<std::size_t>(output_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    if (const GenerationResult check = checkGeneration(input, currentSize);
-        check.outcome != GenerationOutcome::Text) {
+    const GenerationResult check = checkGeneration(input, currentSize);
+    if (check.outcome != GenerationOutcome::Text) {
         showInfo(QString::fromStdString(messageText(check)));
         return;
     }
     const QByteArray current = input.clearBefore ? QByteArray() : outputText();
     input.currentOutput = std::string_view(current.constData(), static_cast<std::size_t>(current.size()));
 
-    // A generation runs on this thread; past the delay a modal progress dialog
-    // shows, and events are taken only while it updates so Cancel can be pressed.
+    // A generation runs on this thread; past the delay a progress dialog shows, and
+    // events are taken only while it updates so Cancel can be pressed. Past 2^64 - 1
+    // lines the share done stays at zero for any run that ends: the bar then only
+    // shows that the run is busy.
+    const QString total = QString::fromStdString(check.lineCountText);
+    const bool countable = check.lineCount != std::numeric_limits<std::uint64_t>::max();
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<QProgressDialog> dialog;
+    std::unique_ptr<InputBlocker> blocker;
     qint64 lastUpdate = -1;
-    auto progress = [&](std::uint64_t done, std::uint64_t total) {
+    auto progress = [&](std::uint64_t done, std::uint64_t lines) {
         const qint64 now = clock.elapsed();
         if (now < progressDelayMs_) {
             return true;
@@ -643,31 +713,46 @@ void GeneratorWindow::generate()
         if (dialog && now - lastUpdate < 50) {
             return !dialog->wasCanceled();
         }
-        if (!dialog) {
+        const bool first = !dialog;
+        if (first) {
             dialog = std::make_unique<QProgressDialog>(QStringLiteral("Generating lines..."), QStringLiteral("Cancel"),
-                                                       0, 1000, this);
+                                                       0, countable ? 1000 : 0, this);
             dialog->setWindowTitle(QStringLiteral("Lumbrek"));
-            dialog->setWindowModality(Qt::ApplicationModal);
             dialog->setMinimumDuration(0);
             dialog->setAutoClose(false);
             dialog->setAutoReset(false);
-            dialog->show();
+            blocker = std::make_unique<InputBlocker>(dialog.get());
         }
         lastUpdate = now;
-        const double share = total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total);
-        dialog->setValue(static_cast<int>(share * 1000.0));
-        dialog->setLabelText(QStringLiteral("Generating lines... %1 of %2").arg(done).arg(total));
+        dialog->setLabelText(QStringLiteral("Generating lines... %1 of %2")
+                                 .arg(QString::fromStdString(groupedNumber(done)), total));
+        if (countable) {
+            dialog->setValue(static_cast<int>(static_cast<double>(done) / static_cast<double>(lines) * 1000.0));
+        }
+        if (first) {
+            dialog->show();
+        }
         QApplication::processEvents();
         return !dialog->wasCanceled();
     };
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    running_ = true;
     GenerationResult result = generateLines(input, progress);
+    running_ = false;
+    blocker.reset();
     dialog.reset();
-    if (result.outcome == GenerationOutcome::Text) {
+    // A close request taken during the run is carried out now; the new text would
+    // be lost with the window, so it is not put into the output field first.
+    const bool closing = std::exchange(closeRequested_, false);
+    if (result.outcome == GenerationOutcome::Text && !closing) {
         setOutputText(result.text.view());
     }
     QApplication::restoreOverrideCursor();
+    if (closing) {
+        close();
+        return;
+    }
 
     switch (result.outcome) {
     case GenerationOutcome::Text:
@@ -685,6 +770,17 @@ void GeneratorWindow::generate()
         showInfo(QString::fromStdString(messageText(result)));
         break;
     }
+}
+
+void GeneratorWindow::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        // The run is inside a handler of this window and must return first.
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void GeneratorWindow::setOutputText(std::string_view utf8)

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -115,6 +116,10 @@ public:
     void setOutputLimit(std::uint64_t bytes) { outputLimit_ = bytes; }
     void setProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
 
+protected:
+    // A close request during a generation is kept and carried out when the run ends.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createGadgets();
     void createPopupMenus();
@@ -143,6 +148,8 @@ private:
     QsciScintilla* output_ = nullptr;
     std::uint64_t outputLimit_ = machineOutputLimit();
     int progressDelayMs_ = 1000;
+    bool running_ = false;
+    bool closeRequested_ = false;
 };
 
 }  // namespace lumbrek

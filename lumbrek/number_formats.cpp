@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <numeric>
 
 namespace lumbrek {
 
@@ -69,6 +70,132 @@ std::uint64_t romanLengthBound(std::int32_t hi)
 {
     // Below 1000 the longest numeral is DCCCLXXXVIII (888), twelve symbols.
     return hi > 0 ? static_cast<std::uint64_t>(hi / 1000) + 12U : 0U;
+}
+
+constexpr std::uint64_t saturated = ~std::uint64_t{0};
+
+std::uint64_t mulSat(std::uint64_t a, std::uint64_t b)
+{
+    return a != 0 && b > saturated / a ? saturated : a * b;
+}
+
+std::uint64_t addSat(std::uint64_t a, std::uint64_t b)
+{
+    return b > saturated - a ? saturated : a + b;
+}
+
+// The values lowest, lowest + distance, ... (`count` of them) in ascending order: a
+// counter's values whatever the sign of its step.
+struct Progression {
+    std::int64_t lowest = 0;
+    std::int64_t distance = 0;  // 0 for a single value
+    std::uint64_t count = 0;
+
+    // How many of the values lie in [from, to].
+    std::uint64_t countIn(std::int64_t from, std::int64_t to) const
+    {
+        const std::int64_t last = lowest + distance * static_cast<std::int64_t>(count - 1);
+        from = std::max(from, lowest);
+        to = std::min(to, last);
+        if (from > to) {
+            return 0;
+        }
+        if (distance == 0) {
+            return count;
+        }
+        const std::int64_t first = (from - lowest + distance - 1) / distance;  // both differences are >= 0
+        const std::int64_t final = (to - lowest) / distance;
+        return final >= first ? static_cast<std::uint64_t>(final - first + 1) : 0U;
+    }
+};
+
+// Sum of digit counts over the values of `p` in base 2^bitsPerDigit, for the values
+// 0 and above; each negative value counts `negativeWidth` (its 64-bit two's complement).
+std::uint64_t powerOfTwoDigitSum(const Progression& p, unsigned bitsPerDigit, std::uint64_t negativeWidth)
+{
+    std::uint64_t sum = mulSat(p.countIn(INT32_MIN, -1), negativeWidth);
+    std::int64_t from = 0;
+    for (std::uint64_t width = 1; from <= INT32_MAX; ++width) {
+        const std::int64_t to = (std::int64_t{1} << (bitsPerDigit * width)) - 1;
+        sum = addSat(sum, mulSat(p.countIn(from, to), width));
+        from = to + 1;
+    }
+    return sum;
+}
+
+std::uint64_t decimalDigitSum(const Progression& p)
+{
+    std::uint64_t sum = 0;
+    std::int64_t from = 0;
+    for (std::uint64_t width = 1; from <= -std::int64_t{INT32_MIN}; ++width) {
+        const std::int64_t to = from == 0 ? 9 : from * 10 - 1;
+        // Width digits for [from, to], one more (the sign) for [-to, -from].
+        sum = addSat(sum, mulSat(p.countIn(from, to), width));
+        sum = addSat(sum, mulSat(p.countIn(-to, -std::max<std::int64_t>(from, 1)), width + 1));
+        from = to + 1;
+    }
+    return sum;
+}
+
+// Roman length of v > 0: one M per thousand, then the numerals of the hundreds, tens
+// and units digits, each of which depends on its digit alone (I, II, III, IV, V, VI,
+// VII, VIII, IX; likewise with C, D, M and X, L, C).
+constexpr std::array<std::uint64_t, 10> romanDigitLength{0, 1, 2, 3, 2, 1, 2, 3, 4, 2};
+
+std::uint64_t romanBelowThousandLength(std::int64_t r)
+{
+    return romanDigitLength[static_cast<std::size_t>(r % 10)] +
+           romanDigitLength[static_cast<std::size_t>(r / 10 % 10)] +
+           romanDigitLength[static_cast<std::size_t>(r / 100)];
+}
+
+std::uint64_t romanLengthSum(const Progression& all)
+{
+    // Values of 0 and below are written as nothing.
+    Progression p = all;
+    if (p.countIn(1, INT32_MAX) == 0) {
+        return 0;
+    }
+    const std::uint64_t skipped = p.count - p.countIn(1, INT32_MAX);
+    p.lowest += p.distance * static_cast<std::int64_t>(skipped);
+    p.count -= skipped;
+    const auto first = static_cast<std::uint64_t>(p.lowest);
+    const auto distance = static_cast<std::uint64_t>(p.distance);
+    const std::uint64_t last = first + distance * (p.count - 1);
+
+    // The values below a thousand (v mod 1000) repeat with a period of at most 1000
+    // steps: sum one period and the start of the next instead of every value.
+    const std::uint64_t stepMod = distance % 1000U;
+    const std::uint64_t period = 1000U / std::gcd(stepMod, std::uint64_t{1000});
+    const std::uint64_t periods = p.count / period;
+    const std::uint64_t rest = p.count % period;
+    std::uint64_t periodLength = 0;  // over one period, or over all values when fewer
+    std::uint64_t periodResidues = 0;
+    std::uint64_t restLength = 0;  // over the first `rest` values
+    std::uint64_t restResidues = 0;
+    std::uint64_t residue = first % 1000U;
+    for (std::uint64_t k = 0; k < std::min(period, p.count); ++k) {
+        if (k == rest) {
+            restLength = periodLength;
+            restResidues = periodResidues;
+        }
+        periodLength += romanBelowThousandLength(static_cast<std::int64_t>(residue));
+        periodResidues += residue;
+        residue = (residue + stepMod) % 1000U;
+    }
+    if (periods == 0) {
+        restLength = periodLength;
+        restResidues = periodResidues;
+    }
+    const std::uint64_t belowThousand = periods * periodLength + restLength;
+    const std::uint64_t residues = periods * periodResidues + restResidues;
+
+    // The M's: the sum of v / 1000 is (sum of v - sum of v mod 1000) / 1000. With at
+    // most 2^31 values below 2^31 the sum of v stays below 2^62; first + last is even
+    // when the count is odd.
+    const std::uint64_t valueSum =
+        p.count % 2 == 0 ? p.count / 2 * (first + last) : p.count * ((first + last) / 2);
+    return (valueSum - residues) / 1000U + belowThousand;
 }
 
 std::u16string widen(std::string_view ascii)
@@ -177,6 +304,33 @@ std::uint64_t maxFormattedLength(std::int32_t lo, std::int32_t hi, CounterFormat
         return fillWidth > 0 ? static_cast<std::uint64_t>(fillWidth) : 0U;
     case CounterFormat::Roman:
         return romanLengthBound(hi);
+    }
+    return 0;
+}
+
+std::uint64_t formattedLengthSum(std::int32_t begin, std::int32_t step, std::uint64_t count, CounterFormat format,
+                                 std::string_view optionUtf8, std::int32_t fillWidth)
+{
+    if (count == 0) {
+        return 0;
+    }
+    if (step == 0) {
+        count = 1;
+    }
+    const std::int64_t distance = std::int64_t{step} < 0 ? -std::int64_t{step} : std::int64_t{step};
+    const std::int64_t end = std::int64_t{begin} + std::int64_t{step} * static_cast<std::int64_t>(count - 1);
+    const Progression values{std::min<std::int64_t>(begin, end), distance, count};
+    switch (format) {
+    case CounterFormat::Decimal:
+        return decimalDigitSum(values);
+    case CounterFormat::Hexadecimal:
+        return addSat(mulSat(count, optionUtf8.size()), powerOfTwoDigitSum(values, 4, 16));
+    case CounterFormat::Binary:
+        return addSat(mulSat(count, optionUtf8.size()), powerOfTwoDigitSum(values, 1, 64));
+    case CounterFormat::FillWithZeros:
+        return fillWidth > 0 ? mulSat(count, static_cast<std::uint64_t>(fillWidth)) : 0U;
+    case CounterFormat::Roman:
+        return romanLengthSum(values);
     }
     return 0;
 }

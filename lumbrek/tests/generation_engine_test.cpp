@@ -10,7 +10,7 @@
 namespace lumbrek {
 namespace {
 
-using Items = std::vector<std::u16string>;
+using Items = std::vector<std::string>;
 
 // A snapshot with every slot None and owned list storage the spans point into.
 struct Request {
@@ -58,7 +58,7 @@ struct Request {
 TEST(Engine, WorkedExample)
 {
     Request r;
-    r.counter(1, u"1", u"2", u"1").list(1, {u"a", u"b"}).eol();
+    r.counter(1, u"1", u"2", u"1").list(1, {"a", "b"}).eol();
     r.slot(1, SlotKind::Counter1).slot(2, SlotKind::String, u"-").slot(3, SlotKind::List1);
     EXPECT_EQ(r.text(), "1-a\r\n1-b\r\n2-a\r\n2-b\r\n");
 }
@@ -66,7 +66,7 @@ TEST(Engine, WorkedExample)
 TEST(Engine, LevelOrderNotSlotOrderDecidesNesting)
 {
     Request r;
-    r.list(1, {u"x", u"y", u"z"}).counter(1, u"1", u"2", u"1").eol();
+    r.list(1, {"x", "y", "z"}).counter(1, u"1", u"2", u"1").eol();
     r.slot(1, SlotKind::List1).slot(2, SlotKind::Counter1);
     EXPECT_EQ(r.text(), "x1\r\ny1\r\nz1\r\nx2\r\ny2\r\nz2\r\n");
 }
@@ -75,7 +75,7 @@ TEST(Engine, AllSixLevelsNestCounterOneSlowestListOneFastest)
 {
     Request r;
     r.counter(1, u"1", u"2", u"1").counter(2, u"3", u"4", u"1").counter(3, u"5", u"6", u"1");
-    r.list(1, {u"a", u"b"}).list(2, {u"c", u"d"}).list(3, {u"e", u"f"}).eol();
+    r.list(1, {"a", "b"}).list(2, {"c", "d"}).list(3, {"e", "f"}).eol();
     // Slots in the reverse of the nesting order.
     r.slot(1, SlotKind::List1).slot(2, SlotKind::List2).slot(3, SlotKind::List3);
     r.slot(4, SlotKind::Counter3).slot(5, SlotKind::Counter2).slot(6, SlotKind::Counter1);
@@ -165,7 +165,7 @@ TEST_P(Messages, FirstFailingSlotWins)
     Request r;
     // Counters 1 and 3 are wrong, counter 2 is fine, list 2 is empty.
     r.counter(1, u"1", u"5", u"-1").counter(2, u"1", u"2", u"1").counter(3, u"5", u"5", u"1");
-    r.list(1, {u"a"}).list(3, {u"c"});
+    r.list(1, {"a"}).list(3, {"c"});
     r.input.clearBefore = true;
     r.input.currentOutput = "kept";
     for (std::size_t s = 0; s < GetParam().slots.size(); ++s) {
@@ -243,7 +243,7 @@ TEST(Engine, FillWithZerosAndItemsWithLineFeeds)
 {
     Request r;
     r.counter(1, u"9", u"11", u"1", CounterFormat::FillWithZeros, u"3");
-    r.list(2, {u"\nx"}).slot(1, K::Counter1).slot(2, K::List2).eol();
+    r.list(2, {"\nx"}).slot(1, K::Counter1).slot(2, K::List2).eol();
     EXPECT_EQ(r.text(), "009\nx\r\n010\nx\r\n011\nx\r\n");
 }
 
@@ -263,10 +263,10 @@ TEST(Engine, NewLinesFollowExistingTextDirectlyUnlessCleared)
 TEST(Engine, GenerationsAreIndependent)
 {
     Request first;
-    first.counter(1, u"1", u"3", u"1").list(1, {u"a", u"b"}).slot(1, K::List1).slot(2, K::Counter1);
+    first.counter(1, u"1", u"3", u"1").list(1, {"a", "b"}).slot(1, K::List1).slot(2, K::Counter1);
     const std::string before = first.text();
     Request other;
-    other.list(1, {u"q"}).counter(1, u"7", u"9", u"1").slot(1, K::Counter1);
+    other.list(1, {"q"}).counter(1, u"7", u"9", u"1").slot(1, K::Counter1);
     other.text();
     EXPECT_EQ(first.text(), before);
 }
@@ -285,20 +285,19 @@ TEST(Engine, RefusesTooMuchTextBeforeProducingAnything)
     EXPECT_EQ(result.lineCount, 1000000000000000U);
     EXPECT_EQ(result.text.size(), 0U);
     EXPECT_EQ(messageText(result),
-              "Too much text: 1,000,000,000,000,000 lines, up to 20,000,000,000,000,004 bytes, more than the limit "
+              "Too much text: 1,000,000,000,000,000 lines, 16,666,850,000,000,004 bytes, more than the limit "
               "of 1,073,741,824 bytes.\nNothing was generated; the output is unchanged.");
 }
 
 TEST(Engine, LimitCountsExistingTextAndIsInclusive)
 {
-    // "old" + ten lines of "1".."10" with CR LF: 3 + 11 + 20 = 34 bytes; the bound
-    // counts two digits for every value.
+    // "old" + ten lines of "1".."10" with CR LF: 3 + 11 + 20 = 34 bytes.
     Request r;
     r.counter(1, u"1", u"10", u"1").slot(1, K::Counter1).eol();
     r.input.currentOutput = "old";
-    r.input.maxOutputBytes = 43;
+    r.input.maxOutputBytes = 34;
     EXPECT_EQ(r.run().outcome, GenerationOutcome::Text);
-    r.input.maxOutputBytes = 42;
+    r.input.maxOutputBytes = 33;
     EXPECT_EQ(r.run().outcome, GenerationOutcome::TooLarge);
     r.input.clearBefore = true;
     EXPECT_EQ(r.run().outcome, GenerationOutcome::Text);
@@ -309,22 +308,78 @@ TEST(Engine, CheckAloneUsesTheGivenOutputSize)
     Request r;
     r.counter(1, u"1", u"10", u"1").slot(1, K::Counter1).eol();
     r.input.maxOutputBytes = 1000;
-    const GenerationResult fits = checkGeneration(r.input, 960);
+    const GenerationResult fits = checkGeneration(r.input, 969);
     EXPECT_EQ(fits.outcome, GenerationOutcome::Text);
-    EXPECT_EQ(fits.sizeBound, 1000U);
+    EXPECT_EQ(fits.textSize, 1000U);
     EXPECT_EQ(fits.text.size(), 0U);
-    EXPECT_EQ(checkGeneration(r.input, 961).outcome, GenerationOutcome::TooLarge);
+    EXPECT_EQ(checkGeneration(r.input, 970).outcome, GenerationOutcome::TooLarge);
     r.slot(2, K::List2);
     EXPECT_EQ(checkGeneration(r.input, 0).outcome, GenerationOutcome::EmptyList2);
 }
 
-TEST(Engine, ListBoundIsExactSumOfItems)
+struct SizeCase {
+    const char* name;
+    CounterFormat format;
+    const char16_t* end;
+    bool eol;
+    std::string lines;
+    std::uint64_t size;
+};
+
+class ExactSize : public testing::TestWithParam<SizeCase> {};
+
+// Counter 1 from 1 to `end`: the size is found without generating, and only a text
+// larger than the limit is refused, with its size named.
+TEST_P(ExactSize, OfLargeCountersDecidesTheLimit)
+{
+    const SizeCase& c = GetParam();
+    Request r;
+    r.counter(1, u"1", c.end, u"1", c.format).slot(1, K::Counter1);
+    r.input.addEol = c.eol;
+    r.input.maxOutputBytes = c.size;
+    const GenerationResult fits = checkGeneration(r.input, 0);
+    EXPECT_EQ(fits.outcome, GenerationOutcome::Text);
+    EXPECT_EQ(fits.textSize, c.size);
+    r.input.maxOutputBytes = c.size - 1;
+    EXPECT_EQ(messageText(checkGeneration(r.input, 0)),
+              "Too much text: " + c.lines + " lines, " + groupedNumber(c.size) + " bytes, more than the limit of " +
+                  groupedNumber(c.size - 1) + " bytes.\nNothing was generated; the output is unchanged.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExactSize,
+    testing::Values(SizeCase{"DecimalWithLineEnds", CounterFormat::Decimal, u"100000000", true, "100,000,000",
+                             988'888'898},
+                    SizeCase{"Roman", CounterFormat::Roman, u"1400000", false, "1,400,000", 987'701'400}),
+    [](const testing::TestParamInfo<SizeCase>& row) { return row.param.name; });
+
+// Every kind of piece at once, counters with steps and signs: the text generated has
+// exactly the size found beforehand, and item bytes go into it unchanged.
+TEST(Engine, SizeIsTheSizeOfTheGeneratedText)
 {
     Request r;
-    r.list(1, {std::u16string(1000, u'x'), u"y", u"z"}).counter(1, u"1", u"2", u"1");
+    r.counter(1, u"-15", u"1200", u"71", CounterFormat::Roman);
+    r.counter(2, u"20", u"-130", u"-30", CounterFormat::Hexadecimal, u"0x");
+    r.counter(3, u"-9", u"12", u"1", CounterFormat::FillWithZeros, u"3");
+    r.list(1, {"\xCF\xF0\xE8.txt", ""}).list(2, {"a\\b", "\xD0\x96"});
+    r.slot(1, K::Counter1).slot(2, K::String, u"\u0416").slot(3, K::Counter2).slot(4, K::Counter3);
+    r.slot(5, K::List1).slot(6, K::List2).eol();
+    r.input.currentOutput = "old";
+    const GenerationResult result = r.run();
+    ASSERT_EQ(result.outcome, GenerationOutcome::Text);
+    EXPECT_EQ(result.textSize, result.text.size());
+    // Roman -15 is empty; then the string, 0x14, -9 filled to three places, the items.
+    EXPECT_TRUE(result.text.view().starts_with("old\xD0\x96" "0x140-9\xCF\xF0\xE8.txta\\b\r\n"))
+        << result.text.view().substr(0, 40);
+}
+
+TEST(Engine, ListSizeIsExactSumOfItems)
+{
+    Request r;
+    r.list(1, {std::string(1000, 'x'), "y", "z"}).counter(1, u"1", u"2", u"1");
     r.slot(1, K::List1).slot(2, K::Counter1);
     const GenerationResult result = r.run();
-    EXPECT_EQ(result.sizeBound, 2U * 1002U + 6U);
+    EXPECT_EQ(result.textSize, 2U * 1002U + 6U);
     EXPECT_EQ(result.text.size(), 2U * 1002U + 6U);
 }
 
@@ -344,6 +399,7 @@ TEST(Engine, SaturatedLineCountOfEmptyLinesIsStillCancellable)
         return ++calls < 3;
     });
     EXPECT_EQ(result.outcome, GenerationOutcome::Cancelled);
+    EXPECT_EQ(result.lineCountText, "79,228,162,514,264,337,593,543,950,336");  // 2^96
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(messageText(result), "");
 }

@@ -2,9 +2,13 @@
 // drops, popup menus, copy buttons and cancelling a long generation.
 #include "generator_window.h"
 
+#include "drop_events.h"
+#include "file_faults.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,13 +22,27 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace lumbrek;
 
 namespace {
 
-// Answers the next modal dialog: records its class, title and text, then closes it
-// with `answer`. Polls so it also catches a dialog that opens later in the action.
+// The progress dialog of a running generation; it is not modal.
+QProgressDialog* shownProgressDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog != nullptr && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// Answers the next modal dialog or progress dialog: records its class, title and
+// text, then closes it with `answer`. Polls so it also catches a dialog that opens
+// later in the action.
 struct ModalWatcher {
     QString className;
     QString title;
@@ -38,6 +56,9 @@ struct ModalWatcher {
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [this, answer] {
             QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) {
+                modal = shownProgressDialog();
+            }
             if (modal == nullptr || !className.isEmpty()) {
                 return;
             }
@@ -163,7 +184,7 @@ private:
         }
         return texts;
     }
-    std::vector<std::u16string> items(int number) const { return window->list(number).items; }
+    std::vector<std::string> items(int number) const { return window->list(number).items; }
 
 private Q_SLOTS:
     void init()
@@ -332,7 +353,7 @@ private Q_SLOTS:
         }
         window->setOutputLimit(defaultOutputLimit);
         QCOMPARE(goExpectingInfo(),
-                 QStringLiteral("Too much text: 1,000,000,000,000,000 lines, up to 18,000,000,000,000,004 bytes, more "
+                 QStringLiteral("Too much text: 1,000,000,000,000,000 lines, 14,666,850,000,000,004 bytes, more "
                                 "than the limit of 1,073,741,824 bytes.\nNothing was generated; the output is "
                                 "unchanged."));
         QCOMPARE(window->outputText(), QByteArray("kept"));
@@ -368,12 +389,12 @@ private Q_SLOTS:
         auto text = textData(QStringLiteral("one\r\ntwo\r\n"));
         auto files = fileData({"/tmp/a.txt", "/tmp/folder/"});
         QVERIFY(drop(listBox(1)->viewport(), *text));
-        QCOMPARE(items(1), (std::vector<std::u16string>{u"one", u"\ntwo", u"\n"}));
+        QCOMPARE(items(1), (std::vector<std::string>{"one", "\ntwo", "\n"}));
         QCOMPARE(shownItems(1), QStringList({"one", QString::fromUtf8("\xE2\x86\xB5two"), QString::fromUtf8("\xE2\x86\xB5")}));
         QVERIFY(drop(listBox(2)->viewport(), *files));
-        QCOMPARE(items(2), (std::vector<std::u16string>{u"a.txt", u"folder"}));
+        QCOMPARE(items(2), (std::vector<std::string>{"a.txt", "folder"}));
         QVERIFY(drop(listBox(3)->viewport(), *text));
-        QCOMPARE(items(3), (std::vector<std::u16string>{u"one\r\ntwo\r\n"}));
+        QCOMPARE(items(3), (std::vector<std::string>{"one\r\ntwo\r\n"}));
 
         // Wrong kinds, a move-only drag, and gadgets that take no drops at all.
         QVERIFY(!drop(listBox(1)->viewport(), *files));
@@ -389,6 +410,194 @@ private Q_SLOTS:
         QVERIFY(!window->outputField()->viewport()->acceptDrops());
         QVERIFY(!field(13)->acceptDrops());
         QVERIFY(!window->acceptDrops());
+    }
+
+    void fileDropKeepsNameBytes()
+    {
+        // A name that is not UTF-8 and one holding a backslash, as a file manager sends them.
+        const std::string name = std::string(kit_test::kNonUtf8Name) + ".txt";
+        QMimeData mime;
+        mime.setData(QStringLiteral("text/uri-list"), kit_test::uriListOf({"/tmp/x/" + name, "/tmp/a\\b.txt"}));
+        QVERIFY(drop(listBox(2)->viewport(), mime));
+        QCOMPARE(items(2), (std::vector<std::string>{name, "a\\b.txt"}));
+        QCOMPARE(shownItems(2), QStringList({QString::fromUtf8("\uFFFD\uFFFD\uFFFD.txt"), "a\\b.txt"}));
+
+        // The bytes go into the generated lines unchanged.
+        chooseSlot(1, SlotKind::List2);
+        QTest::mouseClick(gadget<QCheckBox>(43), Qt::LeftButton);
+        clickGo();
+        QCOMPARE(window->outputText(), QByteArray::fromStdString(name + "\r\na\\b.txt\r\n"));
+    }
+
+    void dropsAreTakenAsCopies_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("taken");
+        const int copyOrMove = static_cast<int>(Qt::CopyAction | Qt::MoveAction);
+        for (const int number : {1, 2, 3}) {
+            const char* kind = number == 2 ? "files" : "text";
+            // Shift makes a file manager propose a move, after which it deletes the source.
+            QTest::addRow("list %d, %s, copy or move with Shift", number, kind)
+                << number << copyOrMove << true << true;
+            QTest::addRow("list %d, %s, move only", number, kind)
+                << number << static_cast<int>(Qt::MoveAction) << false << false;
+            QTest::addRow("list %d, %s, copy", number, kind)
+                << number << static_cast<int>(Qt::CopyAction) << false << true;
+        }
+    }
+
+    void dropsAreTakenAsCopies()
+    {
+        QFETCH(int, number);
+        QFETCH(int, offered);
+        QFETCH(bool, shift);
+        QFETCH(bool, taken);
+        QMimeData mime;
+        if (number == 2) {
+            mime.setData(QStringLiteral("text/uri-list"), kit_test::uriListOf({"/tmp/a.txt"}));
+        } else {
+            mime.setText(QStringLiteral("a"));
+        }
+        const auto actions = Qt::DropActions::fromInt(static_cast<unsigned>(offered));
+        const kit_test::DropOutcome outcome = kit_test::sendDrop(listBox(number)->viewport(), QPoint(20, 20), mime,
+                                                                 actions, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(outcome.dropped, taken);
+        QCOMPARE(outcome.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
+        QCOMPARE(items(number).size(), taken ? 1U : 0U);
+    }
+
+    void tabLeavesTheOutputField()
+    {
+        // Real key presses from slot field 7: Tab passes through the output field to
+        // the first copy button, and Shift+Tab walks back.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(field(19), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), field(19));
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        };
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), window->outputField());
+        press(Qt::Key_A);  // the field still takes typing
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), gadget<QWidget>(24));
+        press(Qt::Key_Z);
+        QCOMPARE(window->outputText(), QByteArray("a"));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), window->outputField());
+        press(Qt::Key_Backtab, Qt::ShiftModifier);  // what a real Shift+Tab delivers
+        QCOMPARE(QApplication::focusWidget(), field(19));
+        QCOMPARE(window->outputText(), QByteArray("a"));
+    }
+
+    void progressShowsTheWholeLineCount_data()
+    {
+        QTest::addColumn<int>("counters");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("300,000 lines") << 1 << "300000" << "Generating lines... 16,384 of 300,000" << false;
+        // Three counters over the whole 32-bit range with empty values: 2^96 empty lines.
+        QTest::newRow("2^96 lines") << 3 << "2147483647"
+                                    << "Generating lines... 16,384 of 79,228,162,514,264,337,593,543,950,336" << true;
+    }
+
+    void progressShowsTheWholeLineCount()
+    {
+        QFETCH(int, counters);
+        QFETCH(QString, end);
+        QFETCH(QString, label);
+        QFETCH(bool, busy);
+        window->setProgressDelay(0);
+        for (int c = 1; c <= counters; ++c) {
+            setCounter(c, counters == 1 ? "1" : "-2147483648", end, "1");
+            const CounterFormat format = counters == 1 ? CounterFormat::Decimal : CounterFormat::FillWithZeros;
+            gadget<QComboBox>(gadget::firstFormatSelector + c - 1)->setCurrentIndex(static_cast<int>(format));
+            type(gadget::firstOptionField + c - 1, "0");
+            chooseSlot(c, static_cast<SlotKind>(static_cast<int>(SlotKind::Counter1) + c - 1));
+        }
+        QString shownLabel;
+        int minimum = -1;
+        int maximum = -1;
+        int value = -1;
+        ModalWatcher watcher([&](QWidget* modal) {
+            auto* progress = qobject_cast<QProgressDialog*>(modal);
+            shownLabel = progress->labelText();
+            minimum = progress->minimum();
+            maximum = progress->maximum();
+            value = progress->value();
+            progress->cancel();
+        });
+        clickGo();
+        QCOMPARE(watcher.className, QStringLiteral("QProgressDialog"));
+        QCOMPARE(shownLabel, label);
+        if (busy) {
+            // A bar with no range runs as a busy indicator.
+            QCOMPARE(minimum, 0);
+            QCOMPARE(maximum, 0);
+        } else {
+            QCOMPARE(maximum, 1000);
+            QCOMPARE(value, 54);  // 16,384 of 300,000
+        }
+    }
+
+    void closeDuringRunIsHonouredAfterIt_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("run completes") << false;
+        QTest::newRow("run cancelled") << true;
+    }
+
+    void closeDuringRunIsHonouredAfterIt()
+    {
+        QFETCH(bool, cancel);
+        window->setProgressDelay(0);
+        setCounter(1, "1", "300000", "1");
+        chooseSlot(1, SlotKind::Counter1);
+        bool blocked = true;
+        bool openDuringRun = false;
+        ModalWatcher watcher([&](QWidget* modal) {
+            // The window system drops a close request for a window that a modal
+            // window blocks; otherwise it delivers it to the window.
+            blocked = QGuiApplication::modalWindow() != nullptr;
+            QCloseEvent request;
+            QApplication::sendEvent(window->windowHandle(), &request);
+            openDuringRun = window->isVisible();
+            if (cancel) {
+                qobject_cast<QProgressDialog*>(modal)->cancel();
+            }
+        });
+        clickGo();
+        QCOMPARE(watcher.className, QStringLiteral("QProgressDialog"));
+        QVERIFY(!blocked);
+        QVERIFY(openDuringRun);
+        QVERIFY(!window->isVisible());
+    }
+
+    void inputWaitsWhileARunReadsTheLists()
+    {
+        // The progress dialog is not modal: a drop, typing or "GO!" on the window
+        // during the run must still not reach it.
+        window->setProgressDelay(0);
+        setCounter(1, "1", "300000", "1");
+        chooseSlot(1, SlotKind::Counter1);
+        kit_test::DropOutcome dropped;
+        ModalWatcher watcher([&](QWidget*) {
+            QMimeData text;
+            text.setText(QStringLiteral("x"));
+            dropped = kit_test::sendDrop(listBox(1)->viewport(), QPoint(20, 20), text, Qt::CopyAction);
+            QTest::keyClicks(field(13), QStringLiteral("typed"));
+            clickGo();
+        });
+        clickGo();
+        QCOMPARE(watcher.className, QStringLiteral("QProgressDialog"));
+        QVERIFY(!dropped.entered);
+        QVERIFY(items(1).empty());
+        QCOMPARE(field(13)->text(), QString());
+        QCOMPARE(window->outputText().size(), 1688895);  // the digits of 1 to 300,000, once
     }
 
     void dragOutOffersSelectedItemOfListOneAndTwo()
@@ -409,8 +618,8 @@ private Q_SLOTS:
         auto dragged = textData(window->dragText(31));
         QVERIFY(drop(listBox(1)->viewport(), *dragged));
         QVERIFY(drop(listBox(3)->viewport(), *dragged));
-        QCOMPARE(items(1).back(), u"x");
-        QCOMPARE(items(3).back(), u"x");
+        QCOMPARE(items(1).back(), std::string("x"));
+        QCOMPARE(items(3).back(), std::string("x"));
     }
 
     void popupMenusActOnTheSelectedItem()
@@ -439,7 +648,7 @@ private Q_SLOTS:
         QCOMPARE(box->currentRow(), 0);
         actions[1]->trigger();
         menu->hide();
-        QCOMPARE(items(1), (std::vector<std::u16string>{u"B", u"a", u"10", u"9"}));
+        QCOMPARE(items(1), (std::vector<std::string>{"B", "a", "10", "9"}));
         QCOMPARE(shownItems(1), QStringList({"B", "a", "10", "9"}));
 
         // Nothing selected: Delete Item does nothing.
@@ -450,7 +659,7 @@ private Q_SLOTS:
         QVERIFY(drop(listBox(1)->viewport(), *textData(QStringLiteral("b"))));
         actions[3]->trigger();
         QCOMPARE(shownItems(1), QStringList({"10", "9", "B", "a", "b"}));
-        QCOMPARE(items(1), (std::vector<std::u16string>{u"10", u"9", u"B", u"a", u"b"}));
+        QCOMPARE(items(1), (std::vector<std::string>{"10", "9", "B", "a", "b"}));
 
         actions[0]->trigger();
         QCOMPARE(box->count(), 0);
@@ -465,12 +674,12 @@ private Q_SLOTS:
         const auto click = [this](int id) { QTest::mouseClick(gadget<QPushButton>(id), Qt::LeftButton); };
         click(24);  // 1->2
         click(24);
-        QCOMPARE(items(2), (std::vector<std::u16string>{u"c.bin", u"a", u"b", u"a", u"b"}));
-        QCOMPARE(items(1), (std::vector<std::u16string>{u"a", u"b"}));
+        QCOMPARE(items(2), (std::vector<std::string>{"c.bin", "a", "b", "a", "b"}));
+        QCOMPARE(items(1), (std::vector<std::string>{"a", "b"}));
         click(28);  // 3->1
-        QCOMPARE(items(1), (std::vector<std::u16string>{u"a", u"b", u"d"}));
+        QCOMPARE(items(1), (std::vector<std::string>{"a", "b", "d"}));
         click(25);  // 1->3
-        QCOMPARE(items(3), (std::vector<std::u16string>{u"d", u"a", u"b", u"d"}));
+        QCOMPARE(items(3), (std::vector<std::string>{"d", "a", "b", "d"}));
         click(26);  // 2->1
         QCOMPARE(items(1).size(), 8U);
         click(27);  // 2->3

@@ -6,59 +6,68 @@
 namespace lumbrek {
 namespace {
 
-using Items = std::vector<std::u16string>;
+using Items = std::vector<std::string>;
 
 struct SplitCase {
     const char* name;
-    std::u16string text;
+    std::string text;
     Items expected;
 };
 
 class DroppedText : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(DroppedText, SplitsAtCarriageReturnsOnly)
+TEST_P(DroppedText, SplitsAtCarriageReturnsElseAtLineFeeds)
 {
     ItemList list;
-    list.items = {u"old"};
+    list.items = {"old"};
     addDroppedText(list, GetParam().text);
-    Items expected{u"old"};
+    Items expected{"old"};
     expected.insert(expected.end(), GetParam().expected.begin(), GetParam().expected.end());
     EXPECT_EQ(list.items, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DroppedText,
-    testing::Values(SplitCase{"CrLfLines", u"one\r\ntwo\r\nthree", {u"one", u"\ntwo", u"\nthree"}},
-                    SplitCase{"FinalLineEnd", u"one\r\ntwo\r\nthree\r\n", {u"one", u"\ntwo", u"\nthree", u"\n"}},
-                    SplitCase{"NoCarriageReturn", u"a\nb\tc", {u"a\nb\tc"}},
-                    SplitCase{"TwoCarriageReturns", u"a\r\rb", {u"a", u"", u"b"}},
-                    SplitCase{"Empty", u"", {u""}}, SplitCase{"OnlyCr", u"\r", {u"", u""}}),
+    testing::Values(SplitCase{"CrLfLines", "one\r\ntwo\r\nthree", {"one", "\ntwo", "\nthree"}},
+                    SplitCase{"FinalLineEnd", "one\r\ntwo\r\nthree\r\n", {"one", "\ntwo", "\nthree", "\n"}},
+                    SplitCase{"TwoCarriageReturns", "a\r\rb", {"a", "", "b"}},
+                    SplitCase{"Empty", "", {""}}, SplitCase{"OnlyCr", "\r", {"", ""}},
+                    // With no carriage return anywhere the line feeds separate the items.
+                    SplitCase{"LineFeedLines", "a\nb\tc", {"a", "b\tc"}},
+                    SplitCase{"LineFeedFinalLineEnd", "one\ntwo\n", {"one", "two", ""}},
+                    SplitCase{"TwoLineFeeds", "a\n\n\xD0\x96", {"a", "", "\xD0\x96"}},
+                    SplitCase{"OnlyLf", "\n", {"", ""}}, SplitCase{"NoLineEnd", "a b", {"a b"}},
+                    // One carriage return anywhere keeps the carriage-return rule.
+                    SplitCase{"LoneCrAmongLineFeeds", "a\nb\rc\nd", {"a\nb", "c\nd"}}),
     [](const testing::TestParamInfo<SplitCase>& row) { return row.param.name; });
 
-TEST(DroppedFiles, FileNameAfterLastSlashOrBackslash)
+TEST(DroppedFiles, FileNameAfterLastSlashKeptAsBytes)
 {
+    // A backslash is part of a name here; a name need not be UTF-8.
     ItemList list;
-    addDroppedFiles(list, {u"C:\\data\\a.txt", u"D:\\b.bin", u"/home/u/dir", u"/mixed\\x/y\\z.tar.gz", u"plain",
-                           u"/home/\u0416.txt"});
-    EXPECT_EQ(list.items, (Items{u"a.txt", u"b.bin", u"dir", u"z.tar.gz", u"plain", u"\u0416.txt"}));
+    addDroppedFiles(list, {"/home/u/a.txt", "/home/u/dir", "/home/u/folder/", "/mixed\\x/y\\z.tar.gz", "plain",
+                           "/home/\xD0\x96.txt", "/tmp/x/\xCF\xF0\xE8.txt", "/"});
+    EXPECT_EQ(list.items, (Items{"a.txt", "dir", "folder", "y\\z.tar.gz", "plain", "\xD0\x96.txt",
+                                 "\xCF\xF0\xE8.txt", ""}));
 }
 
 TEST(MixedItem, KeepsWholeText)
 {
     ItemList list;
-    addMixedItem(list, u"a\r\nb\rc");
-    addMixedItem(list, u"");
-    EXPECT_EQ(list.items, (Items{u"a\r\nb\rc", u""}));
+    addMixedItem(list, "a\r\nb\rc");
+    addMixedItem(list, "a\nb");
+    addMixedItem(list, "");
+    EXPECT_EQ(list.items, (Items{"a\r\nb\rc", "a\nb", ""}));
 }
 
 TEST(CopyItems, AppendsAndLeavesSource)
 {
-    ItemList one{{u"a", u"b"}, 1};
-    ItemList two{{u"x"}, -1};
+    ItemList one{{"a", "b"}, 1};
+    ItemList two{{"x"}, -1};
     copyItems(one, two);
     copyItems(one, two);
-    EXPECT_EQ(two.items, (Items{u"x", u"a", u"b", u"a", u"b"}));
-    EXPECT_EQ(one.items, (Items{u"a", u"b"}));
+    EXPECT_EQ(two.items, (Items{"x", "a", "b", "a", "b"}));
+    EXPECT_EQ(one.items, (Items{"a", "b"}));
     EXPECT_EQ(one.selected, 1);
     ItemList empty;
     copyItems(empty, two);
@@ -67,12 +76,12 @@ TEST(CopyItems, AppendsAndLeavesSource)
 
 TEST(DeleteSelected, RemovesOnlyTheSelectedItem)
 {
-    ItemList list{{u"a", u"b", u"c"}, -1};
+    ItemList list{{"a", "b", "c"}, -1};
     deleteSelectedItem(list);
-    EXPECT_EQ(list.items, (Items{u"a", u"b", u"c"}));
+    EXPECT_EQ(list.items, (Items{"a", "b", "c"}));
     list.selected = 1;
     deleteSelectedItem(list);
-    EXPECT_EQ(list.items, (Items{u"a", u"c"}));
+    EXPECT_EQ(list.items, (Items{"a", "c"}));
     EXPECT_EQ(list.selected, -1);
     list.selected = 7;  // stale row: nothing to delete
     deleteSelectedItem(list);
@@ -81,7 +90,7 @@ TEST(DeleteSelected, RemovesOnlyTheSelectedItem)
 
 TEST(Clear, RemovesAll)
 {
-    ItemList list{{u"a", u"b"}, 0};
+    ItemList list{{"a", "b"}, 0};
     clearItems(list);
     EXPECT_TRUE(list.items.empty());
     EXPECT_EQ(list.selected, -1);
@@ -104,22 +113,26 @@ TEST_P(Sort, ByUnsignedUtf16CodeUnits)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Sort,
-    testing::Values(SortCase{"CaseAndDigits", {u"b", u"B", u"a", u"10", u"9"}, {u"10", u"9", u"B", u"a", u"b"}},
-                    SortCase{"PrefixAndEmptyFirst", {u"ab", u"a", u"", u"abc"}, {u"", u"a", u"ab", u"abc"}},
+    testing::Values(SortCase{"CaseAndDigits", {"b", "B", "a", "10", "9"}, {"10", "9", "B", "a", "b"}},
+                    SortCase{"PrefixAndEmptyFirst", {"ab", "a", "", "abc"}, {"", "a", "ab", "abc"}},
                     // U+FF21 is above the surrogates D800..DFFF of U+1F600 as a code unit.
                     SortCase{"CodeUnitsNotCodePoints",
-                             {u"\uFF21", u"\U0001F600", u"\u00E9", u"z"},
-                             {u"z", u"\u00E9", u"\U0001F600", u"\uFF21"}},
-                    SortCase{"LineFeedFirst", {u"a", u"\na", u" a"}, {u"\na", u" a", u"a"}},
-                    SortCase{"Duplicates", {u"b", u"a", u"b"}, {u"a", u"b", u"b"}}),
+                             {"\uFF21", "\U0001F600", "\u00E9", "z"},
+                             {"z", "\u00E9", "\U0001F600", "\uFF21"}},
+                    SortCase{"LineFeedFirst", {"a", "\na", " a"}, {"\na", " a", "a"}},
+                    SortCase{"Duplicates", {"b", "a", "b"}, {"a", "b", "b"}},
+                    // File names that are not UTF-8 go after every text, by byte value.
+                    SortCase{"BytesNotUtf8Last",
+                             {"\xE8", "\xCF\xF0", "\uFFFD", "z", "\xF0\x9F\x98"},
+                             {"z", "\uFFFD", "\xCF\xF0", "\xE8", "\xF0\x9F\x98"}}),
     [](const testing::TestParamInfo<SortCase>& row) { return row.param.name; });
 
 TEST(Sort, FewerThanTwoItemsKeepsSelection)
 {
-    ItemList one{{u"z"}, 0};
+    ItemList one{{"z"}, 0};
     sortItems(one);
     EXPECT_EQ(one.selected, 0);
-    ItemList two{{u"b", u"a"}, 1};
+    ItemList two{{"b", "a"}, 1};
     sortItems(two);
     EXPECT_EQ(two.selected, -1);
 }

@@ -124,6 +124,49 @@ TEST(MaxFormattedLength, BoundsEveryValueOfARange)
     EXPECT_EQ(maxFormattedLength(INT_MIN, INT_MAX, CounterFormat::Binary, "%", 0), 65U);
 }
 
+struct SumCase {
+    const char* name;
+    std::int32_t begin;
+    std::int32_t step;
+    std::uint64_t count;
+};
+
+class LengthSum : public testing::TestWithParam<SumCase> {};
+
+// The exact sum against writing every value, in every format.
+TEST_P(LengthSum, EqualsTheLengthsOfAllValues)
+{
+    const SumCase& c = GetParam();
+    for (int f = 0; f < counterFormatCount; ++f) {
+        const auto format = static_cast<CounterFormat>(f);
+        for (const std::int32_t fillWidth : {0, 4}) {
+            std::uint64_t written = 0;
+            std::string buffer;
+            for (std::uint64_t k = 0; k < c.count; ++k) {
+                const auto value = static_cast<std::int32_t>(c.begin + static_cast<std::int64_t>(k) * c.step);
+                buffer.resize(maxFormattedLength(value, value, format, "$$", fillWidth));
+                written += static_cast<std::uint64_t>(writeCounterValue(buffer.data(), value, format, "$$", fillWidth) -
+                                                      buffer.data());
+            }
+            EXPECT_EQ(formattedLengthSum(c.begin, c.step, c.count, format, "$$", fillWidth), written)
+                << "format " << f << ", fill " << fillWidth;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LengthSum,
+    testing::Values(SumCase{"Single", 7, 0, 1}, SumCase{"SingleNegative", -7, 0, 1},
+                    SumCase{"AcrossZero", -1100, 1, 2201}, SumCase{"DownAcrossZero", 1100, -1, 2201},
+                    SumCase{"RomanUpTo4000", 1, 1, 4000}, SumCase{"StepSeven", -500, 7, 900},
+                    SumCase{"StepDownThirteen", 5000, -13, 420}, SumCase{"StepThousand", 1234, 1000, 30},
+                    SumCase{"StepTwoHundredFifty", 3, 250, 41}, SumCase{"FewerThanAPeriod", 998, 3, 10},
+                    SumCase{"LongStepWraps", 17, 999, 1003}, SumCase{"WidthEdges", 4094, 1, 4},
+                    SumCase{"NearLargest", 2147483637, 1, 11}, SumCase{"NearSmallest", -2147483648, 1, 101},
+                    SumCase{"HugeStep", -2147483648, 2147483647, 3},
+                    SumCase{"SmallestStep", 2147483647, -2147483647, 2}),
+    [](const testing::TestParamInfo<SumCase>& row) { return row.param.name; });
+
 TEST(Utf8, EncodesEveryLengthAndReplacesLoneSurrogates)
 {
     EXPECT_EQ(toUtf8(u"A\u00E9\u0416\u20AC\U0001F600"), "A\xC3\xA9\xD0\x96\xE2\x82\xAC\xF0\x9F\x98\x80");
