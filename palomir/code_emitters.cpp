@@ -1,10 +1,12 @@
 // Z80 code for one pair of screens, its size estimate, and the generation run.
 #include "code_emitters.h"
 
+#include "file_access.h"
+
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 namespace palomir {
@@ -107,24 +109,6 @@ std::string comparablePath(const std::string& path) {
   return resolved.string();
 }
 
-// Creates or replaces the file with the bytes; false when it could not be done in full.
-bool writeFile(const std::string& path, const void* bytes, std::size_t size) {
-  // An existing name that is not an ordinary file (a folder, a named pipe that would block the
-  // run) is not written.
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    return false;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    return false;
-  }
-  const bool written = std::fwrite(bytes, 1, size, file) == size;
-  const bool closed = std::fclose(file) == 0;
-  return written && closed;
-}
-
 void noteOnce(std::vector<std::string>& list, const std::string& path) {
   for (const std::string& known : list) {
     if (known == path) {
@@ -169,15 +153,19 @@ RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSe
     if (!settings.estimateOnly) {
       const std::string codePath = outputPath(firstPath, i, settings.format);
       bool written = false;
-      if (screenFiles.count(comparablePath(codePath)) == 0) {
+      if (screenFiles.count(comparablePath(codePath)) != 0) {
+        noteOnce(result.codeFilesNamingScreens, codePath);
+      } else {
         switch (settings.format) {
-        case OutputFormat::Bin:
+        case OutputFormat::Bin: {
           emitBin(stores, binCode);
-          written = writeFile(codePath, binCode.data(), binCode.size());
+          const std::string_view code(reinterpret_cast<const char*>(binCode.data()), binCode.size());
+          written = replaceFile(codePath, code) == ReplaceOutcome::Replaced;
           break;
+        }
         case OutputFormat::Inc:
           emitInc(stores, incText);
-          written = writeFile(codePath, incText.data(), incText.size());
+          written = replaceFile(codePath, incText) == ReplaceOutcome::Replaced;
           break;
         }
       }

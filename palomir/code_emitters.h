@@ -24,11 +24,13 @@ struct RunSettings {
 };
 
 // What a run produced. The estimate lines are always complete (one per pair and the
-// total); the two file lists name what went wrong, each path once, in the order met.
+// total); the file lists name what went wrong, each path once, in the order met.
 struct RunResult {
   std::vector<std::string> estimateLines;
   std::vector<std::string> unreadableScreens;
   std::vector<std::string> unwritableCodeFiles;
+  // Those of unwritableCodeFiles that were left alone because they name a screen of the list.
+  std::vector<std::string> codeFilesNamingScreens;
 
   bool hasFailures() const { return !unreadableScreens.empty() || !unwritableCodeFiles.empty(); }
 };
@@ -61,8 +63,10 @@ std::string totalLine(std::int64_t total);
 
 // Walks every pair of the list (n >= 1): loads both screens into the buffers, writes the
 // pair's code file unless estimateOnly is set, and lists the pair's size and the total.
-// A code file whose path names one of the list's own screen files is never written:
-// it would overwrite a screen that later pairs still read.
+// Paths are bytes as the system gives them. A code file replaces an older one only once all
+// of it is written. A screen that fails to load leaves the buffer as the last load left it;
+// the run lists it. A code file whose path names one of the list's own screen files is never
+// written: it would overwrite a screen that later pairs still read.
 RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSettings& settings,
                         ScreenBuffers& buffers);
 

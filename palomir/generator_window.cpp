@@ -2,6 +2,8 @@
 // gadget numbers, runs handed to the core and their outcome shown.
 #include "generator_window.h"
 
+#include "file_access.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,9 +22,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace palomir {
 
@@ -56,34 +59,44 @@ constexpr std::array<GadgetRow, 9> gadgetTable{{
 constexpr const char* initialEstimateText = "Estimate field";
 constexpr int dialogFontPixels = 11;
 
+// The list only reads the dropped files, so it takes them as a copy and nothing else: a
+// source that is told "move" deletes its files. A drag that cannot be a copy is refused.
+bool offersCopy(const QDropEvent& event) {
+  return (event.possibleActions() & Qt::CopyAction) != 0;
+}
+
 } // namespace
 
 QString windowTitleText() {
   return QStringLiteral("Palomir 1.0");
 }
 
-QStringList droppedFilePaths(const QMimeData& mime) {
-  QStringList paths;
+std::vector<std::string> droppedFilePaths(const QMimeData& mime) {
+  // QUrl and QString would turn bytes that are not UTF-8 into replacement characters, and
+  // the file could no longer be opened: the raw list is decoded to bytes instead.
   if (!mime.hasUrls()) {
-    return paths;
+    return {};
   }
-  for (const QUrl& url : mime.urls()) {
-    if (url.isLocalFile()) {
-      paths.append(url.toLocalFile());
-    }
-  }
-  return paths;
+  const QByteArray uriList = mime.data(QStringLiteral("text/uri-list"));
+  return pathsFromUriList(
+      std::string_view(uriList.constData(), static_cast<std::size_t>(uriList.size())));
 }
 
 QString runErrorText(const RunResult& result) {
   QStringList sections;
-  const auto section = [&sections](const char* heading, const std::vector<std::string>& paths) {
+  const auto section = [&sections, &result](const char* heading,
+                                            const std::vector<std::string>& paths) {
     if (paths.empty()) {
       return;
     }
     QStringList lines{QString::fromLatin1(heading)};
     for (const std::string& path : paths) {
-      lines.append(QFile::decodeName(QByteArray::fromStdString(path)));
+      QString line = QFile::decodeName(QByteArray::fromStdString(path));
+      const auto& namingScreens = result.codeFilesNamingScreens;
+      if (std::find(namingScreens.begin(), namingScreens.end(), path) != namingScreens.end()) {
+        line += QStringLiteral(" (would overwrite a screen file of the list)");
+      }
+      lines.append(line);
     }
     sections.append(lines.join(QLatin1Char('\n')));
   };
@@ -119,9 +132,9 @@ bool FileDropList::event(QEvent* event) {
 
 void FileDropList::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
-// Entering and moving over the list answer alike: a copy is offered only for local files.
+// Entering and moving over the list answer alike: a copy is taken only of local files.
 void FileDropList::dragMoveEvent(QDragMoveEvent* event) {
-  if (droppedFilePaths(*event->mimeData()).isEmpty()) {
+  if (!offersCopy(*event) || droppedFilePaths(*event->mimeData()).empty()) {
     event->ignore();
     return;
   }
@@ -130,8 +143,9 @@ void FileDropList::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void FileDropList::dropEvent(QDropEvent* event) {
-  const QStringList paths = droppedFilePaths(*event->mimeData());
-  if (paths.isEmpty()) {
+  const std::vector<std::string> paths =
+      offersCopy(*event) ? droppedFilePaths(*event->mimeData()) : std::vector<std::string>();
+  if (paths.empty()) {
     event->ignore();
     return;
   }
@@ -260,10 +274,14 @@ void GeneratorWindow::onGadget(GadgetId gadget, GadgetEvent /*type: "go!" acts o
   }
 }
 
-void GeneratorWindow::onDrop(const QStringList& paths) {
-  // Every drop appends, duplicates and folders included; items are never removed.
-  for (const QString& path : paths) {
-    fileList->addItem(path);
+void GeneratorWindow::onDrop(const std::vector<std::string>& paths) {
+  // Every drop appends, duplicates and folders included; items are never removed. The
+  // bytes are what a run opens; the text is only shown.
+  for (const std::string& path : paths) {
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    auto* item = new QListWidgetItem(QFile::decodeName(bytes));
+    item->setData(pathBytesRole, bytes);
+    fileList->addItem(item);
   }
 }
 
@@ -271,7 +289,7 @@ void GeneratorWindow::startRun() {
   std::vector<std::string> paths;
   paths.reserve(static_cast<std::size_t>(fileList->count()));
   for (int i = 0; i < fileList->count(); ++i) {
-    paths.push_back(QFile::encodeName(fileList->item(i)->text()).toStdString());
+    paths.push_back(fileList->item(i)->data(pathBytesRole).toByteArray().toStdString());
   }
   const RunResult result = runGeneration(paths, runSettings(), screens);
 

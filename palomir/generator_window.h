@@ -7,8 +7,10 @@
 
 #include <QListWidget>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
+
+#include <string>
+#include <vector>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -38,16 +40,20 @@ enum class GadgetEvent { LeftClick, RightClick, Change, DragStart };
 constexpr int clientWidth = 520;
 constexpr int clientHeight = 200;
 
+// The item data role of FileList that holds an item's path as the bytes the system gave;
+// the item's text only shows it, with a replacement character for bytes that are not UTF-8.
+constexpr int pathBytesRole = Qt::UserRole;
+
 QString windowTitleText();
 
-// Local file paths of a drop, in the order the desktop delivered them; empty when the
-// drop carries no local files (text, web links).
-QStringList droppedFilePaths(const QMimeData& mime);
+// Local file paths of a drop as bytes, read from the raw text/uri-list data, in the order
+// the desktop delivered them; empty when the drop carries no local files (text, web links).
+std::vector<std::string> droppedFilePaths(const QMimeData& mime);
 
 // The text of the box shown after a run that met failures; empty when all went well.
 QString runErrorText(const RunResult& result);
 
-// A list box that takes dropped files and hands their paths on.
+// A list box that takes dropped files as a copy and hands their paths on.
 class FileDropList : public QListWidget {
   Q_OBJECT
 
@@ -55,7 +61,7 @@ public:
   explicit FileDropList(QWidget* parent);
 
 signals:
-  void filesDropped(const QStringList& paths);
+  void filesDropped(const std::vector<std::string>& paths);
 
 protected:
   // Drags over the list's frame and scroll bars reach the list itself, not its viewport.
@@ -75,7 +81,7 @@ public:
   RunSettings runSettings() const;
 
   void onGadget(GadgetId gadget, GadgetEvent type);
-  void onDrop(const QStringList& paths);
+  void onDrop(const std::vector<std::string>& paths);
 
 protected:
   void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,6 @@
 // Code emitters, size estimate and the generation run over files on disk.
 #include "code_emitters.h"
+#include "file_faults.h"
 #include "test_files.h"
 
 #include <sys/stat.h>
@@ -264,7 +265,36 @@ TEST_F(Run, CodeFileThatCannotBeCreatedIsListedAndTheRunGoesOn) {
   EXPECT_EQ(result.estimateLines,
             (Lines{"0.per pic:257", "1.per pic:257", "2.per pic:257", "total:771"}));
   EXPECT_EQ(result.unwritableCodeFiles, (Lines{folder.file("0.bin"), folder.file("1.bin")}));
+  EXPECT_TRUE(result.codeFilesNamingScreens.empty());
   EXPECT_EQ(readBytes(folder.file("2.bin")).size(), 257u);
+}
+
+TEST_F(Run, CodeFileFailingPartWayKeepsTheOldOneAndIsListed) {
+  const std::string a = screen("a.scr", {{0, 1}});
+  const std::vector<std::uint8_t> old(1000, 0x77);
+  writeBytes(folder.file("0.bin"), old);
+  RunResult result;
+  {
+    const kit_test::FileSizeLimit limit(100); // the code file is 260 bytes
+    result = runGeneration({a}, RunSettings{}, buffers);
+  }
+  EXPECT_EQ(result.unwritableCodeFiles, (Lines{folder.file("0.bin")}));
+  EXPECT_EQ(readBytes(folder.file("0.bin")), old);
+  EXPECT_EQ(filesInFolder(), (Lines{"0.bin", "a.scr"}));
+  EXPECT_EQ(result.estimateLines, (Lines{"0.per pic:257", "total:257"}));
+}
+
+TEST_F(Run, CodeFileHardLinkedToAScreenLeavesTheScreen) {
+  const std::string a = screen("a.scr", {{0, 0xFF}});
+  const std::string b = screen("b.scr", {{0, 0x00}});
+  const std::vector<std::uint8_t> screenB = readBytes(b);
+  fs::create_hard_link(b, folder.file("0.bin"));
+  const RunResult result = runGeneration({a, b}, RunSettings{}, buffers);
+  EXPECT_FALSE(result.hasFailures());
+  EXPECT_EQ(readBytes(b), screenB);
+  EXPECT_EQ(readBytes(folder.file("0.bin")).size(), 260u);
+  // Pair 1 read the intact b, not pair 0's code.
+  EXPECT_EQ(result.estimateLines, (Lines{"0.per pic:260", "1.per pic:260", "total:520"}));
 }
 
 TEST_F(Run, CodeFileNamedLikeAScreenOfTheListIsNotWritten) {
@@ -280,6 +310,7 @@ TEST_F(Run, CodeFileNamedLikeAScreenOfTheListIsNotWritten) {
   const std::string spelled = (folder.path / "." / "0.inc").string();
   const RunResult result = runGeneration({spelled, second}, settings, buffers);
   EXPECT_EQ(result.unwritableCodeFiles, (Lines{(folder.path / "." / "0.inc").string()}));
+  EXPECT_EQ(result.codeFilesNamingScreens, result.unwritableCodeFiles);
   EXPECT_TRUE(result.unreadableScreens.empty());
   EXPECT_EQ(readBytes(first), std::vector<std::uint8_t>(zero.begin(), zero.end()));
   // Pair 1 read the intact screen: one store back to 3.

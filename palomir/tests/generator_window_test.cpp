@@ -1,6 +1,9 @@
 // The generator window: gadgets, drops, options, "go!" and the boxes it shows.
 #include "generator_window.h"
 
+#include "drop_events.h"
+#include "file_faults.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -14,12 +17,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 
 using namespace palomir;
 
@@ -95,6 +102,31 @@ std::unique_ptr<QMimeData> filesMime(const QStringList& paths) {
   mime->setUrls(urls);
   return mime;
 }
+
+// The widget that takes a drag over `under`: like the window system, the nearest one up the
+// parent chain that accepts drops.
+QWidget* dropTargetFor(QWidget* under) {
+  while (under != nullptr && !under->acceptDrops() && !under->isWindow()) {
+    under = under->parentWidget();
+  }
+  return under;
+}
+
+// Removes a folder with all in it at the end of the scope. QTemporaryDir reads names through
+// QString and cannot remove one that is not UTF-8.
+class RemovedAtEnd {
+public:
+  explicit RemovedAtEnd(std::string folder) : path(std::move(folder)) {}
+  ~RemovedAtEnd() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  RemovedAtEnd(const RemovedAtEnd&) = delete;
+  RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+
+private:
+  std::string path;
+};
 
 void writeScreen(const QString& path, int offset, char byte) {
   QByteArray bytes(6912, '\0');
@@ -200,6 +232,79 @@ private slots:
     // Drags over the list's frame and scroll bars arrive at the list itself.
     QVERIFY(dropOn(fileList(), *filesMime({b})));
     QCOMPARE(items(fileList()), (QStringList{a, b, c, dir.path(), a, b}));
+  }
+
+  // The list only reads what is dropped: the source is always told "copy", so it never
+  // deletes a file, and a drag that cannot be a copy is refused.
+  void dropsAreTakenAsCopiesOnly() {
+    QMimeData mime;
+    mime.setData("text/uri-list", kit_test::uriListOf({"/tmp/a.scr"}));
+    const struct {
+      const char* name;
+      Qt::DropActions offered;
+      Qt::KeyboardModifiers keys;
+      bool taken;
+    } rows[] = {
+        {"copy or move, Shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
+        {"copy, move or link", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::NoModifier,
+         true},
+        {"copy only", Qt::CopyAction, Qt::NoModifier, true},
+        {"move only", Qt::MoveAction, Qt::NoModifier, false},
+        {"move or link, Shift held", Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, false},
+    };
+    const struct {
+      const char* name;
+      QWidget* under;
+    } targets[] = {
+        {"viewport", fileList()->viewport()},
+        {"frame", fileList()},
+        {"vertical scroll bar", fileList()->verticalScrollBar()},
+        {"horizontal scroll bar", fileList()->horizontalScrollBar()},
+    };
+    int expectedItems = 0;
+    for (const auto& target : targets) {
+      for (const auto& row : rows) {
+        const QByteArray where = QByteArray(target.name) + ", " + row.name;
+        QWidget* receiver = dropTargetFor(target.under);
+        QVERIFY2(receiver == fileList() || receiver == fileList()->viewport(), where);
+        const kit_test::DropOutcome outcome =
+            kit_test::sendDrop(receiver, QPoint(5, 5), mime, row.offered, row.keys);
+        QVERIFY2(outcome.entered == row.taken, where);
+        QVERIFY2(outcome.dropped == row.taken, where);
+        QVERIFY2(outcome.action == (row.taken ? Qt::CopyAction : Qt::IgnoreAction), where);
+        expectedItems += row.taken ? 1 : 0;
+        QVERIFY2(fileList()->count() == expectedItems, where);
+      }
+    }
+  }
+
+  // A name that is not UTF-8 reaches the run as the bytes the file manager sent, and the
+  // code files are written into that folder.
+  void droppedNonUtf8NamesAreReadAndWrittenNextTo() {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/" + kit_test::kNonUtf8Name;
+    QVERIFY(std::filesystem::create_directory(folder));
+    const RemovedAtEnd removeFolder(folder);
+    const std::string first = folder + "/" + kit_test::kNonUtf8Name + ".scr";
+    const std::string second = folder + "/2" + kit_test::kNonUtf8Name + ".scr";
+    std::string screen(6912, '\0');
+    screen[0] = '\xFF';
+    kit_test::writeBytes(first, screen);
+    kit_test::writeBytes(second, std::string(6912, '\0'));
+
+    QMimeData mime;
+    mime.setData("text/uri-list", kit_test::uriListOf({first, second}));
+    QVERIFY(kit_test::sendDrop(fileList()->viewport(), QPoint(5, 5), mime, Qt::CopyAction).dropped);
+    QCOMPARE(fileList()->count(), 2);
+    QCOMPARE(fileList()->item(0)->data(pathBytesRole).toByteArray(), QByteArray::fromStdString(first));
+    QVERIFY(fileList()->item(0)->text().contains(QChar::ReplacementCharacter));
+
+    BoxAnswerer box;
+    clickGo();
+    QVERIFY2(!box.seen, qPrintable(box.text));
+    QCOMPARE(items(estimateList()), (QStringList{"0.per pic:260", "1.per pic:260", "total:520"}));
+    QCOMPARE(kit_test::readBytes(folder + "/0.bin").substr(0, 5), std::string("\xAF\x32\x00\x40\x3C", 5));
+    QCOMPARE(kit_test::readBytes(folder + "/1.bin").size(), std::size_t(260));
   }
 
   void dropsElsewhereOrOfTextAreRefused() {
@@ -321,6 +426,23 @@ private slots:
     // Every pair is still listed.
     QCOMPARE(items(estimateList()), (QStringList{"0.per pic:260", "1.per pic:257", "total:517"}));
     QVERIFY(QFile::exists(dir.filePath("1.bin")));
+  }
+
+  void codeFileNamingAScreenSaysWhy() {
+    QTemporaryDir dir;
+    const QString screen = dir.filePath("0.bin"); // pair 0's code file would replace it
+    writeScreen(screen, 0, 1);
+    QVERIFY(dropOn(fileList()->viewport(), *filesMime({screen})));
+
+    BoxAnswerer box;
+    clickGo();
+    QTRY_VERIFY_WITH_TIMEOUT(box.seen, 2000);
+    QCOMPARE(box.title, QStringLiteral("error"));
+    QCOMPARE(box.text, "Can't write code files:\n" + screen +
+                           " (would overwrite a screen file of the list)");
+    QFile file(screen);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), qint64(6912));
   }
 
   void longFailureListKeepsTheBoxOnScreen() {
