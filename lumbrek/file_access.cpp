@@ -7,8 +7,7 @@ namespace lumbrek {
 
 namespace {
 
-int hexValue(char c)
-{
+int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -21,8 +20,7 @@ int hexValue(char c)
     return -1;
 }
 
-std::string percentDecoded(std::string_view text)
-{
+std::string percentDecoded(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -40,8 +38,7 @@ std::string percentDecoded(std::string_view text)
     return bytes;
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
         return false;
     }
@@ -59,8 +56,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
 
 }  // namespace
 
-std::vector<std::string> pathsFromUriList(std::string_view uriList)
-{
+std::vector<std::string> pathsFromUriList(std::string_view uriList) {
     std::vector<std::string> paths;
     while (!uriList.empty()) {
         const std::size_t end = uriList.find('\n');

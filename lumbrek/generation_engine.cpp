@@ -15,16 +15,14 @@ namespace {
 
 constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t mulSat(std::uint64_t a, std::uint64_t b)
-{
+std::uint64_t mulSat(std::uint64_t a, std::uint64_t b) {
     if (a != 0 && b > saturated / a) {
         return saturated;
     }
     return a * b;
 }
 
-std::uint64_t addSat(std::uint64_t a, std::uint64_t b)
-{
+std::uint64_t addSat(std::uint64_t a, std::uint64_t b) {
     return b > saturated - a ? saturated : a + b;
 }
 
@@ -39,52 +37,46 @@ struct Level {
     std::uint64_t passes = 1;  // an idle level makes exactly one pass
 };
 
-int levelOf(SlotKind kind)
-{
+int levelOf(SlotKind kind) {
     switch (kind) {
-    case SlotKind::Counter1:
-        return 0;
-    case SlotKind::Counter2:
-        return 1;
-    case SlotKind::Counter3:
-        return 2;
-    case SlotKind::List3:
-        return 3;
-    case SlotKind::List2:
-        return 4;
-    case SlotKind::List1:
-        return 5;
-    case SlotKind::None:
-    case SlotKind::String:
-        break;
+        case SlotKind::Counter1:
+            return 0;
+        case SlotKind::Counter2:
+            return 1;
+        case SlotKind::Counter3:
+            return 2;
+        case SlotKind::List3:
+            return 3;
+        case SlotKind::List2:
+            return 4;
+        case SlotKind::List1:
+            return 5;
+        case SlotKind::None:
+        case SlotKind::String:
+            break;
     }
     return -1;
 }
 
-int listIndexOf(SlotKind kind)
-{
+int listIndexOf(SlotKind kind) {
     return static_cast<int>(kind) - static_cast<int>(SlotKind::List1);
 }
 
-int counterIndexOf(SlotKind kind)
-{
+int counterIndexOf(SlotKind kind) {
     return static_cast<int>(kind) - static_cast<int>(SlotKind::Counter1);
 }
 
-int signOf(std::int64_t v)
-{
+int signOf(std::int64_t v) {
     return (v > 0) - (v < 0);
 }
 
-GenerationOutcome wrongCounter(int counter)
-{
+GenerationOutcome wrongCounter(int counter) {
     constexpr std::array outcomes{GenerationOutcome::WrongCounter1, GenerationOutcome::WrongCounter2,
                                   GenerationOutcome::WrongCounter3};
     return outcomes[static_cast<std::size_t>(counter)];
 }
 
-GenerationOutcome emptyList(int list)
-{
+GenerationOutcome emptyList(int list) {
     constexpr std::array outcomes{GenerationOutcome::EmptyList1, GenerationOutcome::EmptyList2,
                                   GenerationOutcome::EmptyList3};
     return outcomes[static_cast<std::size_t>(list)];
@@ -94,15 +86,14 @@ GenerationOutcome emptyList(int list)
 struct Piece {
     enum class Kind { Text, DecimalCounter, Counter, Item };
     Kind kind = Kind::Text;
-    std::string_view text;                         // Text; option text of Counter
-    int level = 0;                                 // Counter kinds and Item
+    std::string_view text;                          // Text; option text of Counter
+    int level = 0;                                  // Counter kinds and Item
     CounterFormat format = CounterFormat::Decimal;  // Counter
-    std::int32_t fillWidth = 0;                    // Counter
-    std::span<const std::string> items;            // Item
+    std::int32_t fillWidth = 0;                     // Counter
+    std::span<const std::string> items;             // Item
 };
 
-std::string groupDigits(std::string_view digits)
-{
+std::string groupDigits(std::string_view digits) {
     std::string grouped;
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) {
@@ -114,8 +105,7 @@ std::string groupDigits(std::string_view digits)
 }
 
 // A size or limit; a saturated size stands for any size from 2^64 - 1 up.
-std::string formatNumber(std::uint64_t n)
-{
+std::string formatNumber(std::uint64_t n) {
     if (n == saturated) {
         return "more than 18,446,744,073,709,551,614";
     }
@@ -126,8 +116,7 @@ std::string formatNumber(std::uint64_t n)
 // passes reach 2^192, far past the 64 bits of lineCount. Limbs of nine decimal
 // digits, least significant first; a limb times a pass count plus the carry stays
 // below 2^64.
-std::string exactLineCount(const std::array<Level, levelCount>& levels)
-{
+std::string exactLineCount(const std::array<Level, levelCount>& levels) {
     constexpr std::uint64_t limbBase = 1'000'000'000;
     std::vector<std::uint64_t> limbs{1};
     for (const Level& level : levels) {
@@ -151,9 +140,8 @@ std::string exactLineCount(const std::array<Level, levelCount>& levels)
 
 // The checks, the exact size and, when `produce` is set, the lines. `currentSize`
 // stands for the size of the output field's text.
-GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, const ProgressCallback& progress,
-                     bool produce)
-{
+GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
+                     const ProgressCallback& progress, bool produce) {
     GenerationResult result;
     result.limit = input.maxOutputBytes;
 
@@ -168,41 +156,42 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
     int noneSlots = 0;
     for (const Slot& slot : input.lineSlots) {
         switch (slot.kind) {
-        case SlotKind::None:
-            ++noneSlots;
-            break;
-        case SlotKind::String:
-            break;
-        case SlotKind::Counter1:
-        case SlotKind::Counter2:
-        case SlotKind::Counter3: {
-            const int c = counterIndexOf(slot.kind);
-            const auto [begin, end, step] = counters[static_cast<std::size_t>(c)];
-            // The difference is taken in 64 bits: INT32_MIN to INT32_MAX is positive.
-            const std::int64_t span = std::int64_t{end} - std::int64_t{begin};
-            if (signOf(step) != signOf(span)) {
-                result.outcome = wrongCounter(c);
-                return result;
+            case SlotKind::None:
+                ++noneSlots;
+                break;
+            case SlotKind::String:
+                break;
+            case SlotKind::Counter1:
+            case SlotKind::Counter2:
+            case SlotKind::Counter3: {
+                const int c = counterIndexOf(slot.kind);
+                const auto [begin, end, step] = counters[static_cast<std::size_t>(c)];
+                // The difference is taken in 64 bits: INT32_MIN to INT32_MAX is positive.
+                const std::int64_t span = std::int64_t{end} - std::int64_t{begin};
+                if (signOf(step) != signOf(span)) {
+                    result.outcome = wrongCounter(c);
+                    return result;
+                }
+                Level& level = levels[static_cast<std::size_t>(levelOf(slot.kind))];
+                level = {begin, end, step, true,
+                         step == 0 ? 1U : static_cast<std::uint64_t>(span / step) + 1U};
+                break;
             }
-            Level& level = levels[static_cast<std::size_t>(levelOf(slot.kind))];
-            level = {begin, end, step, true, step == 0 ? 1U : static_cast<std::uint64_t>(span / step) + 1U};
-            break;
-        }
-        case SlotKind::List1:
-        case SlotKind::List2:
-        case SlotKind::List3: {
-            const int l = listIndexOf(slot.kind);
-            const std::size_t count = input.lists[static_cast<std::size_t>(l)].size();
-            if (count == 0) {
-                result.outcome = emptyList(l);
-                return result;
+            case SlotKind::List1:
+            case SlotKind::List2:
+            case SlotKind::List3: {
+                const int l = listIndexOf(slot.kind);
+                const std::size_t count = input.lists[static_cast<std::size_t>(l)].size();
+                if (count == 0) {
+                    result.outcome = emptyList(l);
+                    return result;
+                }
+                // Item indices are level values, which are 32-bit like counter values.
+                const auto last = static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF) - 1);
+                levels[static_cast<std::size_t>(levelOf(slot.kind))] = {
+                    0, last, 1, true, static_cast<std::uint64_t>(last) + 1U};
+                break;
             }
-            // Item indices are level values, which are 32-bit like counter values.
-            const auto last = static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF) - 1);
-            levels[static_cast<std::size_t>(levelOf(slot.kind))] = {0, last, 1, true,
-                                                                    static_cast<std::uint64_t>(last) + 1U};
-            break;
-        }
         }
     }
     if (noneSlots == slotCount) {
@@ -243,43 +232,45 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
         Piece piece;
         std::uint64_t bytes = 0;
         switch (slot.kind) {
-        case SlotKind::None:
-            continue;
-        case SlotKind::String:
-            slotTexts[s] = toUtf8(slot.text);
-            piece.text = slotTexts[s];
-            bytes = mulSat(lines, piece.text.size());
-            break;
-        case SlotKind::Counter1:
-        case SlotKind::Counter2:
-        case SlotKind::Counter3: {
-            const auto c = static_cast<std::size_t>(counterIndexOf(slot.kind));
-            const Level& level = levels[c];
-            piece.level = static_cast<int>(c);
-            piece.format = input.counters[c].format;
-            piece.kind = piece.format == CounterFormat::Decimal ? Piece::Kind::DecimalCounter : Piece::Kind::Counter;
-            piece.text = options[c];
-            piece.fillWidth = fillWidths[c];
-            bytes = timesOtherLevels(piece.level, formattedLengthSum(level.begin, level.step, level.passes,
-                                                                     piece.format, piece.text, piece.fillWidth));
-            break;
-        }
-        case SlotKind::List1:
-        case SlotKind::List2:
-        case SlotKind::List3: {
-            const auto l = static_cast<std::size_t>(listIndexOf(slot.kind));
-            piece.kind = Piece::Kind::Item;
-            piece.level = levelOf(slot.kind);
-            // Beyond the largest 32-bit level value items are not reached.
-            const std::uint64_t passes = levels[static_cast<std::size_t>(piece.level)].passes;
-            piece.items = input.lists[l].first(static_cast<std::size_t>(passes));
-            std::uint64_t itemBytes = 0;
-            for (const std::string& item : piece.items) {
-                itemBytes = addSat(itemBytes, item.size());
+            case SlotKind::None:
+                continue;
+            case SlotKind::String:
+                slotTexts[s] = toUtf8(slot.text);
+                piece.text = slotTexts[s];
+                bytes = mulSat(lines, piece.text.size());
+                break;
+            case SlotKind::Counter1:
+            case SlotKind::Counter2:
+            case SlotKind::Counter3: {
+                const auto c = static_cast<std::size_t>(counterIndexOf(slot.kind));
+                const Level& level = levels[c];
+                piece.level = static_cast<int>(c);
+                piece.format = input.counters[c].format;
+                piece.kind = piece.format == CounterFormat::Decimal ? Piece::Kind::DecimalCounter
+                                                                    : Piece::Kind::Counter;
+                piece.text = options[c];
+                piece.fillWidth = fillWidths[c];
+                bytes = timesOtherLevels(
+                    piece.level, formattedLengthSum(level.begin, level.step, level.passes, piece.format,
+                                                    piece.text, piece.fillWidth));
+                break;
             }
-            bytes = timesOtherLevels(piece.level, itemBytes);
-            break;
-        }
+            case SlotKind::List1:
+            case SlotKind::List2:
+            case SlotKind::List3: {
+                const auto l = static_cast<std::size_t>(listIndexOf(slot.kind));
+                piece.kind = Piece::Kind::Item;
+                piece.level = levelOf(slot.kind);
+                // Beyond the largest 32-bit level value items are not reached.
+                const std::uint64_t passes = levels[static_cast<std::size_t>(piece.level)].passes;
+                piece.items = input.lists[l].first(static_cast<std::size_t>(passes));
+                std::uint64_t itemBytes = 0;
+                for (const std::string& item : piece.items) {
+                    itemBytes = addSat(itemBytes, item.size());
+                }
+                bytes = timesOtherLevels(piece.level, itemBytes);
+                break;
+            }
         }
         pieces.push_back(piece);
         size = addSat(size, bytes);
@@ -328,22 +319,22 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
     for (;;) {
         for (const Piece& piece : pieces) {
             switch (piece.kind) {
-            case Piece::Kind::Text:
-                out = std::copy(piece.text.begin(), piece.text.end(), out);
-                break;
-            case Piece::Kind::DecimalCounter:
-                out = std::to_chars(out, out + 11, current[static_cast<std::size_t>(piece.level)]).ptr;
-                break;
-            case Piece::Kind::Counter:
-                out = writeCounterValue(out, current[static_cast<std::size_t>(piece.level)], piece.format, piece.text,
-                                        piece.fillWidth);
-                break;
-            case Piece::Kind::Item: {
-                const std::string& item =
-                    piece.items[static_cast<std::size_t>(current[static_cast<std::size_t>(piece.level)])];
-                out = std::copy(item.begin(), item.end(), out);
-                break;
-            }
+                case Piece::Kind::Text:
+                    out = std::copy(piece.text.begin(), piece.text.end(), out);
+                    break;
+                case Piece::Kind::DecimalCounter:
+                    out = std::to_chars(out, out + 11, current[static_cast<std::size_t>(piece.level)]).ptr;
+                    break;
+                case Piece::Kind::Counter:
+                    out = writeCounterValue(out, current[static_cast<std::size_t>(piece.level)], piece.format,
+                                            piece.text, piece.fillWidth);
+                    break;
+                case Piece::Kind::Item: {
+                    const std::string& item =
+                        piece.items[static_cast<std::size_t>(current[static_cast<std::size_t>(piece.level)])];
+                    out = std::copy(item.begin(), item.end(), out);
+                    break;
+                }
             }
         }
         if (input.addEol) {
@@ -382,48 +373,44 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize, co
 
 }  // namespace
 
-GenerationResult generateLines(const GenerationInput& input, const ProgressCallback& progress)
-{
+GenerationResult generateLines(const GenerationInput& input, const ProgressCallback& progress) {
     return run(input, input.currentOutput.size(), progress, true);
 }
 
-GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize)
-{
+GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize) {
     return run(input, currentOutputSize, {}, false);
 }
 
-std::string groupedNumber(std::uint64_t n)
-{
+std::string groupedNumber(std::uint64_t n) {
     return groupDigits(std::to_string(n));
 }
 
-std::string messageText(const GenerationResult& result)
-{
+std::string messageText(const GenerationResult& result) {
     switch (result.outcome) {
-    case GenerationOutcome::Text:
-    case GenerationOutcome::Cancelled:
-        return {};
-    case GenerationOutcome::WrongCounter1:
-        return "wrong parameters for counter #1";
-    case GenerationOutcome::WrongCounter2:
-        return "wrong parameters for counter #2";
-    case GenerationOutcome::WrongCounter3:
-        return "wrong parameters for counter #3";
-    case GenerationOutcome::EmptyList1:
-        return "List #1 has no items";
-    case GenerationOutcome::EmptyList2:
-        return "List #2 has no items";
-    case GenerationOutcome::EmptyList3:
-        return "List #3 has no items";
-    case GenerationOutcome::AllNone:
-        return "Too much 'None'. No idea what to do";
-    case GenerationOutcome::TooLarge:
-        return "Too much text: " + result.lineCountText + " lines, " + formatNumber(result.textSize) +
-               " bytes, more than the limit of " + formatNumber(result.limit) +
-               " bytes.\nNothing was generated; the output is unchanged.";
-    case GenerationOutcome::NotEnoughMemory:
-        return "Not enough memory for " + result.lineCountText + " lines, " + formatNumber(result.textSize) +
-               " bytes.\nNothing was generated; the output is unchanged.";
+        case GenerationOutcome::Text:
+        case GenerationOutcome::Cancelled:
+            return {};
+        case GenerationOutcome::WrongCounter1:
+            return "wrong parameters for counter #1";
+        case GenerationOutcome::WrongCounter2:
+            return "wrong parameters for counter #2";
+        case GenerationOutcome::WrongCounter3:
+            return "wrong parameters for counter #3";
+        case GenerationOutcome::EmptyList1:
+            return "List #1 has no items";
+        case GenerationOutcome::EmptyList2:
+            return "List #2 has no items";
+        case GenerationOutcome::EmptyList3:
+            return "List #3 has no items";
+        case GenerationOutcome::AllNone:
+            return "Too much 'None'. No idea what to do";
+        case GenerationOutcome::TooLarge:
+            return "Too much text: " + result.lineCountText + " lines, " + formatNumber(result.textSize) +
+                   " bytes, more than the limit of " + formatNumber(result.limit) +
+                   " bytes.\nNothing was generated; the output is unchanged.";
+        case GenerationOutcome::NotEnoughMemory:
+            return "Not enough memory for " + result.lineCountText + " lines, " +
+                   formatNumber(result.textSize) + " bytes.\nNothing was generated; the output is unchanged.";
     }
     return {};
 }

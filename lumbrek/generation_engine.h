@@ -2,8 +2,6 @@
 // like odometer wheels, one line per combination.
 #pragma once
 
-#include "number_formats.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "number_formats.h"
 
 namespace lumbrek {
 

@@ -2,9 +2,10 @@
 // popup menus and drops, and "GO!" handing a snapshot to the generation engine.
 #include "generator_window.h"
 
-#include "file_access.h"
-
-#include <Qsci/qsciscintilla.h>
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <utility>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,11 +25,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
+#include <Qsci/qsciscintilla.h>
 
-#include <algorithm>
-#include <limits>
-#include <new>
-#include <utility>
+#include "file_access.h"
 
 #if __has_include(<unistd.h>)
 #include <unistd.h>
@@ -43,8 +42,8 @@ constexpr std::array<const char*, counterFormatCount> formatSuffixes{" decimal",
                                                                      " fill with 00", " roman"};
 
 // Entries of the slot selectors, in SlotKind order.
-constexpr std::array<const char*, slotKindCount> slotKindTexts{"None",      "String", "Counter 1", "Counter 2",
-                                                               "Counter 3", "List 1", "List 2",    "List 3"};
+constexpr std::array<const char*, slotKindCount> slotKindTexts{
+    "None", "String", "Counter 1", "Counter 2", "Counter 3", "List 1", "List 2", "List 3"};
 
 constexpr std::array<const char*, 3> counterFieldNames{"begin", "end", "step"};
 
@@ -80,31 +79,27 @@ constexpr std::array<PopupCommand, 3> popupCommands{{
 
 // An item as text, only to show or offer it: a file name byte that is not UTF-8
 // shows as a replacement character, while the item keeps the byte.
-QString toQString(const std::string& item)
-{
+QString toQString(const std::string& item) {
     return QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
 }
 
 // Line breaks inside an item would make its row several lines tall; the list
 // shows a line feed as a return arrow and a carriage return as a pilcrow (symbols
 // the common fonts carry). The item keeps its real text.
-QString displayText(const std::string& item)
-{
+QString displayText(const std::string& item) {
     QString text = toQString(item);
     text.replace(QChar(u'\r'), QChar(u'\u00B6'));
     text.replace(QChar(u'\n'), QChar(u'\u21B5'));
     return text;
 }
 
-QString idName(int id)
-{
+QString idName(int id) {
     return QString::number(id);
 }
 
 // The raw bytes of a file drop: QMimeData::urls() would turn a name that is not
 // UTF-8 into replacement characters.
-std::vector<std::string> droppedPaths(const QMimeData& mime)
-{
+std::vector<std::string> droppedPaths(const QMimeData& mime) {
     const QByteArray list = mime.data(QStringLiteral("text/uri-list"));
     return pathsFromUriList(std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
 }
@@ -127,40 +122,41 @@ protected:
 // reaches it and is not lost.
 class InputBlocker : public QObject {
 public:
-    explicit InputBlocker(QWidget* dialog) : dialog_(dialog) { QApplication::instance()->installEventFilter(this); }
+    explicit InputBlocker(QWidget* dialog) : dialog_(dialog) {
+        QApplication::instance()->installEventFilter(this);
+    }
     ~InputBlocker() override { QApplication::instance()->removeEventFilter(this); }
     InputBlocker(const InputBlocker&) = delete;
     InputBlocker& operator=(const InputBlocker&) = delete;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() == dialog_) {
             return false;
         }
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::InputMethod:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-            return true;
-        default:
-            return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+            case QEvent::InputMethod:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletMove:
+            case QEvent::TabletRelease:
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -170,31 +166,27 @@ private:
 
 }  // namespace
 
-QString formatEntryText(int counter, CounterFormat format)
-{
+QString formatEntryText(int counter, CounterFormat format) {
     return QStringLiteral("counter ") + QString::number(counter) +
            QString::fromLatin1(formatSuffixes[static_cast<std::size_t>(format)]);
 }
 
-QString counterFieldTooltip(int counter, int field)
-{
+QString counterFieldTooltip(int counter, int field) {
     return QStringLiteral("Counter#%1 %2")
         .arg(counter)
         .arg(QString::fromLatin1(counterFieldNames[static_cast<std::size_t>(field)]));
 }
 
-QString optionFieldTooltip(int counter)
-{
-    return QStringLiteral("For counter %1:type $ for hexadecimal, % for binary, Number for fill 0").arg(counter);
+QString optionFieldTooltip(int counter) {
+    return QStringLiteral("For counter %1:type $ for hexadecimal, % for binary, Number for fill 0")
+        .arg(counter);
 }
 
-QString slotKindText(SlotKind kind)
-{
+QString slotKindText(SlotKind kind) {
     return QString::fromLatin1(slotKindTexts[static_cast<std::size_t>(kind)]);
 }
 
-std::uint64_t machineOutputLimit()
-{
+std::uint64_t machineOutputLimit() {
     std::uint64_t limit = defaultOutputLimit;
 #if defined(_SC_PHYS_PAGES) && defined(_SC_PAGE_SIZE)
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -204,7 +196,8 @@ std::uint64_t machineOutputLimit()
         // engine's buffer, the editor's text with its gap and its line index; 3.3 GB
         // measured for 808 MB of short lines); a sixteenth of the memory as the
         // limit keeps that peak near a quarter of it.
-        const std::uint64_t physical = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+        const std::uint64_t physical =
+            static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
         limit = std::min(limit, physical / 16U);
     }
 #endif
@@ -215,8 +208,7 @@ std::uint64_t machineOutputLimit()
 // ItemListBox
 
 ItemListBox::ItemListBox(GeneratorWindow& window, int gadgetId, QWidget* parent)
-    : QListWidget(parent), window_(window), gadgetId_(gadgetId)
-{
+    : QListWidget(parent), window_(window), gadgetId_(gadgetId) {
     setObjectName(idName(gadgetId));
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
@@ -225,19 +217,17 @@ ItemListBox::ItemListBox(GeneratorWindow& window, int gadgetId, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setUniformItemSizes(true);
     setSortingEnabled(false);
-    setDragEnabled(false);  // drags out are started by the window
+    setDragEnabled(false);                    // drags out are started by the window
     setContextMenuPolicy(Qt::NoContextMenu);  // the popup comes on the right button's release
 }
 
-void ItemListBox::enableDrops()
-{
+void ItemListBox::enableDrops() {
     // Drag events reach a list view through its viewport.
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 }
 
-void ItemListBox::mousePressEvent(QMouseEvent* event)
-{
+void ItemListBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         // The right button must not move the selection: Delete Item removes the
         // selected item, not the one under the pointer.
@@ -251,11 +241,11 @@ void ItemListBox::mousePressEvent(QMouseEvent* event)
     QListWidget::mousePressEvent(event);
 }
 
-void ItemListBox::mouseMoveEvent(QMouseEvent* event)
-{
+void ItemListBox::mouseMoveEvent(QMouseEvent* event) {
     const bool dragSource = gadgetId_ != gadget::firstList + 2;
     if (leftPressed_ && dragSource && (event->buttons() & Qt::LeftButton)) {
-        if ((event->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+        if ((event->position().toPoint() - pressPos_).manhattanLength() >=
+            QApplication::startDragDistance()) {
             leftPressed_ = false;
             window_.onGadget(gadgetId_, GadgetEvent::DragStart);
         }
@@ -264,8 +254,7 @@ void ItemListBox::mouseMoveEvent(QMouseEvent* event)
     QListWidget::mouseMoveEvent(event);
 }
 
-void ItemListBox::mouseReleaseEvent(QMouseEvent* event)
-{
+void ItemListBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         event->accept();
         window_.onGadget(gadgetId_, GadgetEvent::RightClick);
@@ -277,14 +266,12 @@ void ItemListBox::mouseReleaseEvent(QMouseEvent* event)
     QListWidget::mouseReleaseEvent(event);
 }
 
-void ItemListBox::dragEnterEvent(QDragEnterEvent* event)
-{
+void ItemListBox::dragEnterEvent(QDragEnterEvent* event) {
     dragMoveEvent(event);
 }
 
 // Entering and moving over the list answer alike: a copy is offered only for data the list takes.
-void ItemListBox::dragMoveEvent(QDragMoveEvent* event)
-{
+void ItemListBox::dragMoveEvent(QDragMoveEvent* event) {
     if (event->mimeData() != nullptr && (event->possibleActions() & Qt::CopyAction) &&
         window_.acceptsDrop(gadgetId_, *event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
@@ -294,13 +281,11 @@ void ItemListBox::dragMoveEvent(QDragMoveEvent* event)
     }
 }
 
-void ItemListBox::dragLeaveEvent(QDragLeaveEvent* event)
-{
+void ItemListBox::dragLeaveEvent(QDragLeaveEvent* event) {
     event->accept();
 }
 
-void ItemListBox::dropEvent(QDropEvent* event)
-{
+void ItemListBox::dropEvent(QDropEvent* event) {
     if (event->mimeData() == nullptr || !(event->possibleActions() & Qt::CopyAction) ||
         !window_.acceptsDrop(gadgetId_, *event->mimeData())) {
         event->ignore();
@@ -316,8 +301,7 @@ void ItemListBox::dropEvent(QDropEvent* event)
 
 GeneratorWindow::GeneratorWindow()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint)
-{
+                           Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Lumbrek"));
     setFixedSize(clientWidth, clientHeight);
     move(0, 0);
@@ -332,8 +316,7 @@ GeneratorWindow::GeneratorWindow()
     createPopupMenus();
 }
 
-QLineEdit* GeneratorWindow::addField(int id, int x, int y, int w, const QString& tooltip)
-{
+QLineEdit* GeneratorWindow::addField(int id, int x, int y, int w, const QString& tooltip) {
     auto* field = new QLineEdit(this);
     field->setObjectName(idName(id));
     field->setGeometry(x, y, w, 20);
@@ -344,8 +327,7 @@ QLineEdit* GeneratorWindow::addField(int id, int x, int y, int w, const QString&
     return field;
 }
 
-ItemListBox* GeneratorWindow::addList(int number, int x)
-{
+ItemListBox* GeneratorWindow::addList(int number, int x) {
     auto* box = new ItemListBox(*this, gadget::firstList + number - 1, this);
     box->setGeometry(x, 410, 150, 160);
     boxes_[static_cast<std::size_t>(number - 1)] = box;
@@ -358,8 +340,7 @@ ItemListBox* GeneratorWindow::addList(int number, int x)
     return box;
 }
 
-void GeneratorWindow::createGadgets()
-{
+void GeneratorWindow::createGadgets() {
     // Creation order is the Tab order.
     for (int number = 1; number <= listCount; ++number) {
         addList(number, 10 + 160 * (number - 1));
@@ -382,8 +363,8 @@ void GeneratorWindow::createGadgets()
         selector->setEditable(false);
         selector->setGeometry(180, 20 * (counter - 1), 160, 20);
         formatSelectors_[static_cast<std::size_t>(counter - 1)] = selector;
-        optionFields_[static_cast<std::size_t>(counter - 1)] =
-            addField(gadget::firstOptionField + counter - 1, 350, 20 * (counter - 1), 80, optionFieldTooltip(counter));
+        optionFields_[static_cast<std::size_t>(counter - 1)] = addField(
+            gadget::firstOptionField + counter - 1, 350, 20 * (counter - 1), 80, optionFieldTooltip(counter));
     }
     for (int counter = 1; counter <= counterCount; ++counter) {
         QComboBox* selector = formatSelectors_[static_cast<std::size_t>(counter - 1)];
@@ -403,7 +384,8 @@ void GeneratorWindow::createGadgets()
         slotSelectors_[static_cast<std::size_t>(slot)] = selector;
     }
     for (int slot = 0; slot < slotCount; ++slot) {
-        slotFields_[static_cast<std::size_t>(slot)] = addField(gadget::firstSlotField + slot, 230, 80 + 25 * slot, 210);
+        slotFields_[static_cast<std::size_t>(slot)] =
+            addField(gadget::firstSlotField + slot, 230, 80 + 25 * slot, 210);
     }
 
     output_ = new OutputField(this);
@@ -412,8 +394,9 @@ void GeneratorWindow::createGadgets()
     // A document without style bytes: the field shows plain text in one style, and
     // a large output then costs one byte per character instead of two. Code page
     // and line ends belong to the document, so they are set after the swap.
-    const long plainDocument = output_->SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
-                                                      static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+    const long plainDocument =
+        output_->SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
+                               static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
     output_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, plainDocument);
     output_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, plainDocument);
     output_->setUtf8(true);
@@ -467,8 +450,7 @@ void GeneratorWindow::createGadgets()
     }
 }
 
-void GeneratorWindow::createPopupMenus()
-{
+void GeneratorWindow::createPopupMenus() {
     for (int number = 1; number <= listCount; ++number) {
         auto* menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("popup%1").arg(number));
@@ -485,88 +467,86 @@ void GeneratorWindow::createPopupMenus()
     }
 }
 
-void GeneratorWindow::onMenu(CommandId command)
-{
+void GeneratorWindow::onMenu(CommandId command) {
     switch (command) {
-    case CommandId::ClearList1:
-    case CommandId::ClearList2:
-    case CommandId::ClearList3: {
-        const int number = static_cast<int>(command) - static_cast<int>(CommandId::ClearList1) + 1;
-        clearItems(lists_[static_cast<std::size_t>(number - 1)]);
-        showAll(number);
-        break;
-    }
-    case CommandId::DeleteItemList1:
-    case CommandId::DeleteItemList2:
-    case CommandId::DeleteItemList3: {
-        const int number = static_cast<int>(command) - static_cast<int>(CommandId::DeleteItemList1) + 1;
-        readSelection(number);
-        const int row = lists_[static_cast<std::size_t>(number - 1)].selected;
-        deleteSelectedItem(lists_[static_cast<std::size_t>(number - 1)]);
-        if (row >= 0) {
-            delete boxOf(number)->takeItem(row);
-            boxOf(number)->clearSelection();
-        }
-        break;
-    }
-    case CommandId::SortList1:
-    case CommandId::SortList2:
-    case CommandId::SortList3: {
-        const int number = static_cast<int>(command) - static_cast<int>(CommandId::SortList1) + 1;
-        ItemList& list = lists_[static_cast<std::size_t>(number - 1)];
-        if (list.items.size() >= 2) {
-            sortItems(list);
+        case CommandId::ClearList1:
+        case CommandId::ClearList2:
+        case CommandId::ClearList3: {
+            const int number = static_cast<int>(command) - static_cast<int>(CommandId::ClearList1) + 1;
+            clearItems(lists_[static_cast<std::size_t>(number - 1)]);
             showAll(number);
+            break;
         }
-        break;
-    }
-    }
-}
-
-void GeneratorWindow::onGadget(int gadgetId, GadgetEvent type)
-{
-    switch (gadgetId) {
-    case gadget::firstCopyButton:
-    case gadget::firstCopyButton + 1:
-    case gadget::firstCopyButton + 2:
-    case gadget::firstCopyButton + 3:
-    case gadget::firstCopyButton + 4:
-    case gadget::firstCopyButton + 5: {
-        const CopyButton& button = copyButtons[static_cast<std::size_t>(gadgetId - gadget::firstCopyButton)];
-        ItemList& target = lists_[static_cast<std::size_t>(button.target - 1)];
-        const std::size_t firstNew = target.items.size();
-        copyItems(lists_[static_cast<std::size_t>(button.source - 1)], target);
-        showAppended(button.target, firstNew);
-        break;
-    }
-    case gadget::go:
-        generate();
-        break;
-    case gadget::firstList:
-    case gadget::firstList + 1:
-    case gadget::firstList + 2: {
-        const int number = gadgetId - gadget::firstList + 1;
-        if (type == GadgetEvent::RightClick) {
-            popupMenu(number)->popup(QCursor::pos() - QPoint(1, 1));
-        } else if (type == GadgetEvent::DragStart) {
-            const QString text = dragText(gadgetId);
-            if (!text.isEmpty()) {
-                auto* drag = new QDrag(boxOf(number));
-                auto* mime = new QMimeData;
-                mime->setText(text);
-                drag->setMimeData(mime);
-                drag->exec(Qt::CopyAction);
+        case CommandId::DeleteItemList1:
+        case CommandId::DeleteItemList2:
+        case CommandId::DeleteItemList3: {
+            const int number = static_cast<int>(command) - static_cast<int>(CommandId::DeleteItemList1) + 1;
+            readSelection(number);
+            const int row = lists_[static_cast<std::size_t>(number - 1)].selected;
+            deleteSelectedItem(lists_[static_cast<std::size_t>(number - 1)]);
+            if (row >= 0) {
+                delete boxOf(number)->takeItem(row);
+                boxOf(number)->clearSelection();
             }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        case CommandId::SortList1:
+        case CommandId::SortList2:
+        case CommandId::SortList3: {
+            const int number = static_cast<int>(command) - static_cast<int>(CommandId::SortList1) + 1;
+            ItemList& list = lists_[static_cast<std::size_t>(number - 1)];
+            if (list.items.size() >= 2) {
+                sortItems(list);
+                showAll(number);
+            }
+            break;
+        }
     }
 }
 
-QString GeneratorWindow::dragText(int gadgetId) const
-{
+void GeneratorWindow::onGadget(int gadgetId, GadgetEvent type) {
+    switch (gadgetId) {
+        case gadget::firstCopyButton:
+        case gadget::firstCopyButton + 1:
+        case gadget::firstCopyButton + 2:
+        case gadget::firstCopyButton + 3:
+        case gadget::firstCopyButton + 4:
+        case gadget::firstCopyButton + 5: {
+            const CopyButton& button =
+                copyButtons[static_cast<std::size_t>(gadgetId - gadget::firstCopyButton)];
+            ItemList& target = lists_[static_cast<std::size_t>(button.target - 1)];
+            const std::size_t firstNew = target.items.size();
+            copyItems(lists_[static_cast<std::size_t>(button.source - 1)], target);
+            showAppended(button.target, firstNew);
+            break;
+        }
+        case gadget::go:
+            generate();
+            break;
+        case gadget::firstList:
+        case gadget::firstList + 1:
+        case gadget::firstList + 2: {
+            const int number = gadgetId - gadget::firstList + 1;
+            if (type == GadgetEvent::RightClick) {
+                popupMenu(number)->popup(QCursor::pos() - QPoint(1, 1));
+            } else if (type == GadgetEvent::DragStart) {
+                const QString text = dragText(gadgetId);
+                if (!text.isEmpty()) {
+                    auto* drag = new QDrag(boxOf(number));
+                    auto* mime = new QMimeData;
+                    mime->setText(text);
+                    drag->setMimeData(mime);
+                    drag->exec(Qt::CopyAction);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+QString GeneratorWindow::dragText(int gadgetId) const {
     if (gadgetId != gadget::firstList && gadgetId != gadget::firstList + 1) {
         return {};
     }
@@ -580,26 +560,24 @@ QString GeneratorWindow::dragText(int gadgetId) const
     return row < items.items.size() ? toQString(items.items[row]) : QString();
 }
 
-bool GeneratorWindow::acceptsDrop(int gadgetId, const QMimeData& mime) const
-{
+bool GeneratorWindow::acceptsDrop(int gadgetId, const QMimeData& mime) const {
     // A file drop also counts as text in Qt, so the text targets refuse URLs.
     switch (gadgetId) {
-    case gadget::firstList:
-    case gadget::firstList + 2:
-        return mime.hasText() && !mime.hasUrls();
-    case gadget::firstList + 1: {
-        const QList<QUrl> urls = mime.urls();
-        const bool allLocal =
-            std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
-        return !urls.isEmpty() && allLocal && !droppedPaths(mime).empty();
-    }
-    default:
-        return false;
+        case gadget::firstList:
+        case gadget::firstList + 2:
+            return mime.hasText() && !mime.hasUrls();
+        case gadget::firstList + 1: {
+            const QList<QUrl> urls = mime.urls();
+            const bool allLocal =
+                std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+            return !urls.isEmpty() && allLocal && !droppedPaths(mime).empty();
+        }
+        default:
+            return false;
     }
 }
 
-void GeneratorWindow::onDrop(int gadgetId, const QMimeData& mime)
-{
+void GeneratorWindow::onDrop(int gadgetId, const QMimeData& mime) {
     if (!acceptsDrop(gadgetId, mime)) {
         return;
     }
@@ -607,29 +585,27 @@ void GeneratorWindow::onDrop(int gadgetId, const QMimeData& mime)
     ItemList& target = listOf(gadgetId);
     const std::size_t firstNew = target.items.size();
     switch (gadgetId) {
-    case gadget::firstList:
-        addDroppedText(target, toUtf8(mime.text().toStdU16String()));
-        break;
-    case gadget::firstList + 1:
-        addDroppedFiles(target, droppedPaths(mime));
-        break;
-    case gadget::firstList + 2:
-        addMixedItem(target, toUtf8(mime.text().toStdU16String()));
-        break;
-    default:
-        return;
+        case gadget::firstList:
+            addDroppedText(target, toUtf8(mime.text().toStdU16String()));
+            break;
+        case gadget::firstList + 1:
+            addDroppedFiles(target, droppedPaths(mime));
+            break;
+        case gadget::firstList + 2:
+            addMixedItem(target, toUtf8(mime.text().toStdU16String()));
+            break;
+        default:
+            return;
     }
     showAppended(number, firstNew);
 }
 
-void GeneratorWindow::readSelection(int number)
-{
+void GeneratorWindow::readSelection(int number) {
     const QModelIndexList rows = boxOf(number)->selectionModel()->selectedRows();
     lists_[static_cast<std::size_t>(number - 1)].selected = rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void GeneratorWindow::showAppended(int number, std::size_t firstNew)
-{
+void GeneratorWindow::showAppended(int number, std::size_t firstNew) {
     ItemListBox* box = boxOf(number);
     const ItemList& items = list(number);
     QStringList texts;
@@ -640,23 +616,21 @@ void GeneratorWindow::showAppended(int number, std::size_t firstNew)
     box->addItems(texts);
 }
 
-void GeneratorWindow::showAll(int number)
-{
+void GeneratorWindow::showAll(int number) {
     boxOf(number)->clear();
     showAppended(number, 0);
 }
 
-QByteArray GeneratorWindow::outputText() const
-{
+QByteArray GeneratorWindow::outputText() const {
     const auto length = output_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     QByteArray text(static_cast<qsizetype>(length) + 1, Qt::Uninitialized);
-    output_->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length) + 1, text.data());
+    output_->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length) + 1,
+                           text.data());
     text.resize(static_cast<qsizetype>(length));
     return text;
 }
 
-GenerationInput GeneratorWindow::snapshot() const
-{
+GenerationInput GeneratorWindow::snapshot() const {
     GenerationInput input;
     for (std::size_t s = 0; s < slotCount; ++s) {
         input.lineSlots[s].kind = static_cast<SlotKind>(slotSelectors_[s]->currentIndex());
@@ -679,8 +653,7 @@ GenerationInput GeneratorWindow::snapshot() const
     return input;
 }
 
-void GeneratorWindow::generate()
-{
+void GeneratorWindow::generate() {
     GenerationInput input = snapshot();
     // Checks and the size limit first: a refusal must not wait for a large old text
     // to be copied out of the editor, which is only needed when new lines follow it.
@@ -715,8 +688,9 @@ void GeneratorWindow::generate()
         }
         const bool first = !dialog;
         if (first) {
-            dialog = std::make_unique<QProgressDialog>(QStringLiteral("Generating lines..."), QStringLiteral("Cancel"),
-                                                       0, countable ? 1000 : 0, this);
+            dialog =
+                std::make_unique<QProgressDialog>(QStringLiteral("Generating lines..."),
+                                                  QStringLiteral("Cancel"), 0, countable ? 1000 : 0, this);
             dialog->setWindowTitle(QStringLiteral("Lumbrek"));
             dialog->setMinimumDuration(0);
             dialog->setAutoClose(false);
@@ -727,7 +701,8 @@ void GeneratorWindow::generate()
         dialog->setLabelText(QStringLiteral("Generating lines... %1 of %2")
                                  .arg(QString::fromStdString(groupedNumber(done)), total));
         if (countable) {
-            dialog->setValue(static_cast<int>(static_cast<double>(done) / static_cast<double>(lines) * 1000.0));
+            dialog->setValue(
+                static_cast<int>(static_cast<double>(done) / static_cast<double>(lines) * 1000.0));
         }
         if (first) {
             dialog->show();
@@ -755,25 +730,24 @@ void GeneratorWindow::generate()
     }
 
     switch (result.outcome) {
-    case GenerationOutcome::Text:
-    case GenerationOutcome::Cancelled:
-        break;
-    case GenerationOutcome::WrongCounter1:
-    case GenerationOutcome::WrongCounter2:
-    case GenerationOutcome::WrongCounter3:
-    case GenerationOutcome::EmptyList1:
-    case GenerationOutcome::EmptyList2:
-    case GenerationOutcome::EmptyList3:
-    case GenerationOutcome::AllNone:
-    case GenerationOutcome::TooLarge:
-    case GenerationOutcome::NotEnoughMemory:
-        showInfo(QString::fromStdString(messageText(result)));
-        break;
+        case GenerationOutcome::Text:
+        case GenerationOutcome::Cancelled:
+            break;
+        case GenerationOutcome::WrongCounter1:
+        case GenerationOutcome::WrongCounter2:
+        case GenerationOutcome::WrongCounter3:
+        case GenerationOutcome::EmptyList1:
+        case GenerationOutcome::EmptyList2:
+        case GenerationOutcome::EmptyList3:
+        case GenerationOutcome::AllNone:
+        case GenerationOutcome::TooLarge:
+        case GenerationOutcome::NotEnoughMemory:
+            showInfo(QString::fromStdString(messageText(result)));
+            break;
     }
 }
 
-void GeneratorWindow::closeEvent(QCloseEvent* event)
-{
+void GeneratorWindow::closeEvent(QCloseEvent* event) {
     if (running_) {
         // The run is inside a handler of this window and must return first.
         closeRequested_ = true;
@@ -783,8 +757,7 @@ void GeneratorWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void GeneratorWindow::setOutputText(std::string_view utf8)
-{
+void GeneratorWindow::setOutputText(std::string_view utf8) {
     // Replacing the text resets the undo history, as a fresh text should: keeping
     // the old and new text for undo would double the memory of a large output.
     output_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
@@ -792,13 +765,13 @@ void GeneratorWindow::setOutputText(std::string_view utf8)
     // dropped text would end a C string and lose everything after it. Clearing puts
     // the caret and the view at the start, as setting the text does.
     output_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    output_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+    output_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
+                           utf8.data());
     output_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     output_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
 }
 
-void GeneratorWindow::showInfo(const QString& text)
-{
+void GeneratorWindow::showInfo(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("info"), text, QMessageBox::Ok, this);
     box.exec();
 }

@@ -2,15 +2,15 @@
 // popup menus and drops, and "GO!" handing a snapshot to the generation engine.
 #pragma once
 
-#include "generation_engine.h"
-#include "item_lists.h"
+#include <array>
+#include <cstdint>
 
 #include <QListWidget>
 #include <QPoint>
 #include <QWidget>
 
-#include <array>
-#include <cstdint>
+#include "generation_engine.h"
+#include "item_lists.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -28,7 +28,7 @@ namespace gadget {
 inline constexpr int firstSlotSelector = 0;  // 0..6, one per slot
 inline constexpr int firstSlotField = 13;    // 13..19
 inline constexpr int output = 20;
-inline constexpr int firstListLabel = 21;  // 21..23
+inline constexpr int firstListLabel = 21;   // 21..23
 inline constexpr int firstCopyButton = 24;  // 24..29
 inline constexpr int go = 30;
 inline constexpr int firstList = 31;          // 31..33: list 1, 2, 3

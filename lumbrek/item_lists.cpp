@@ -9,8 +9,7 @@ namespace lumbrek {
 
 namespace {
 
-void splitAt(ItemList& list, std::string_view text, char separator)
-{
+void splitAt(ItemList& list, std::string_view text, char separator) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t cut = text.find(separator, start);
@@ -25,8 +24,7 @@ void splitAt(ItemList& list, std::string_view text, char separator)
 
 // Code point of the well-formed UTF-8 sequence at `text[i]`, advancing `i` past it;
 // -1 (and `i` past one byte) when the bytes there are not UTF-8.
-long decodeUtf8(std::string_view text, std::size_t& i)
-{
+long decodeUtf8(std::string_view text, std::size_t& i) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 0;
     char32_t c = 0;
@@ -70,8 +68,7 @@ long decodeUtf8(std::string_view text, std::size_t& i)
 
 // The UTF-16 code units of an item; a byte that is not UTF-8 becomes a key above
 // every code unit, ordered by its value.
-std::u32string sortKey(std::string_view item)
-{
+std::u32string sortKey(std::string_view item) {
     std::u32string key;
     key.reserve(item.size());
     for (std::size_t i = 0; i < item.size();) {
@@ -92,15 +89,13 @@ std::u32string sortKey(std::string_view item)
 
 }  // namespace
 
-void addDroppedText(ItemList& list, std::string_view text)
-{
+void addDroppedText(ItemList& list, std::string_view text) {
     // Text dropped on this platform ends its lines with a line feed alone; split at
     // carriage returns only, a multi-line text would become one item.
     splitAt(list, text, text.find('\r') == std::string_view::npos ? '\n' : '\r');
 }
 
-std::string fileNameOf(std::string_view path)
-{
+std::string fileNameOf(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') {
         path.remove_suffix(1);
     }
@@ -108,31 +103,26 @@ std::string fileNameOf(std::string_view path)
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-void addDroppedFiles(ItemList& list, const std::vector<std::string>& paths)
-{
+void addDroppedFiles(ItemList& list, const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         list.items.push_back(fileNameOf(path));
     }
 }
 
-void addMixedItem(ItemList& list, std::string_view text)
-{
+void addMixedItem(ItemList& list, std::string_view text) {
     list.items.emplace_back(text);
 }
 
-void copyItems(const ItemList& source, ItemList& target)
-{
+void copyItems(const ItemList& source, ItemList& target) {
     target.items.insert(target.items.end(), source.items.begin(), source.items.end());
 }
 
-void clearItems(ItemList& list)
-{
+void clearItems(ItemList& list) {
     list.items.clear();
     list.selected = -1;
 }
 
-void deleteSelectedItem(ItemList& list)
-{
+void deleteSelectedItem(ItemList& list) {
     if (list.selected < 0 || static_cast<std::size_t>(list.selected) >= list.items.size()) {
         return;
     }
@@ -140,8 +130,7 @@ void deleteSelectedItem(ItemList& list)
     list.selected = -1;
 }
 
-void sortItems(ItemList& list)
-{
+void sortItems(ItemList& list) {
     if (list.items.size() < 2) {
         return;
     }
@@ -153,8 +142,7 @@ void sortItems(ItemList& list)
     for (std::string& item : list.items) {
         keyed.emplace_back(sortKey(item), std::move(item));
     }
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         list.items[i] = std::move(keyed[i].second);
     }

@@ -1,14 +1,13 @@
 // lumbrek: builds lines of text from slots, counters and item lists.
-#include "generator_window.h"
+#include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
+#include "generator_window.h"
 
-namespace
-{
+namespace {
 
 // What Qt says while the application connects to the display is held back, so that a failed
 // start prints one line only; after a good start it is shown as usual.
@@ -16,10 +15,8 @@ QStringList heldMessages;
 
 // Without a display Qt ends with a fatal message and a core dump: end at once instead, with one
 // line that says why and exit code 1.
-void stopWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtFatalMsg)
-    {
+void stopWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
         heldMessages.append(message);
         return;
     }
@@ -31,15 +28,13 @@ void stopWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString
     std::_Exit(1);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     qInstallMessageHandler(stopWithoutDisplay);
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);
-    for (const QString& message : std::as_const(heldMessages))
-    {
+    for (const QString& message : std::as_const(heldMessages)) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
     }
 

@@ -11,8 +11,7 @@ namespace lumbrek {
 namespace {
 
 // Value of `c` as a digit of `base`, or -1 when it is not one.
-int digitValue(char16_t c, unsigned base)
-{
+int digitValue(char16_t c, unsigned base) {
     int d = -1;
     if (c >= u'0' && c <= u'9') {
         d = c - u'0';
@@ -25,13 +24,11 @@ int digitValue(char16_t c, unsigned base)
 }
 
 // Hexadecimal and binary show negatives as the 64-bit two's complement of the value.
-std::uint64_t twosComplement64(std::int32_t value)
-{
+std::uint64_t twosComplement64(std::int32_t value) {
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
 }
 
-char* writeUpperHex(char* out, std::uint64_t v)
-{
+char* writeUpperHex(char* out, std::uint64_t v) {
     constexpr char digits[] = "0123456789ABCDEF";
     char tmp[16];
     int n = 0;
@@ -45,20 +42,17 @@ char* writeUpperHex(char* out, std::uint64_t v)
     return out;
 }
 
-char* writeDecimal(char* out, std::int32_t value)
-{
+char* writeDecimal(char* out, std::int32_t value) {
     // 11 bytes hold "-2147483648".
     return std::to_chars(out, out + 11, value).ptr;
 }
 
-std::uint64_t decimalLength(std::int32_t value)
-{
+std::uint64_t decimalLength(std::int32_t value) {
     char tmp[11];
     return static_cast<std::uint64_t>(writeDecimal(tmp, value) - tmp);
 }
 
-std::uint64_t digitCount(std::uint64_t v, unsigned bitsPerDigit)
-{
+std::uint64_t digitCount(std::uint64_t v, unsigned bitsPerDigit) {
     std::uint64_t n = 1;
     while ((v >>= bitsPerDigit) != 0) {
         ++n;
@@ -66,21 +60,18 @@ std::uint64_t digitCount(std::uint64_t v, unsigned bitsPerDigit)
     return n;
 }
 
-std::uint64_t romanLengthBound(std::int32_t hi)
-{
+std::uint64_t romanLengthBound(std::int32_t hi) {
     // Below 1000 the longest numeral is DCCCLXXXVIII (888), twelve symbols.
     return hi > 0 ? static_cast<std::uint64_t>(hi / 1000) + 12U : 0U;
 }
 
 constexpr std::uint64_t saturated = ~std::uint64_t{0};
 
-std::uint64_t mulSat(std::uint64_t a, std::uint64_t b)
-{
+std::uint64_t mulSat(std::uint64_t a, std::uint64_t b) {
     return a != 0 && b > saturated / a ? saturated : a * b;
 }
 
-std::uint64_t addSat(std::uint64_t a, std::uint64_t b)
-{
+std::uint64_t addSat(std::uint64_t a, std::uint64_t b) {
     return b > saturated - a ? saturated : a + b;
 }
 
@@ -92,8 +83,7 @@ struct Progression {
     std::uint64_t count = 0;
 
     // How many of the values lie in [from, to].
-    std::uint64_t countIn(std::int64_t from, std::int64_t to) const
-    {
+    std::uint64_t countIn(std::int64_t from, std::int64_t to) const {
         const std::int64_t last = lowest + distance * static_cast<std::int64_t>(count - 1);
         from = std::max(from, lowest);
         to = std::min(to, last);
@@ -111,8 +101,7 @@ struct Progression {
 
 // Sum of digit counts over the values of `p` in base 2^bitsPerDigit, for the values
 // 0 and above; each negative value counts `negativeWidth` (its 64-bit two's complement).
-std::uint64_t powerOfTwoDigitSum(const Progression& p, unsigned bitsPerDigit, std::uint64_t negativeWidth)
-{
+std::uint64_t powerOfTwoDigitSum(const Progression& p, unsigned bitsPerDigit, std::uint64_t negativeWidth) {
     std::uint64_t sum = mulSat(p.countIn(INT32_MIN, -1), negativeWidth);
     std::int64_t from = 0;
     for (std::uint64_t width = 1; from <= INT32_MAX; ++width) {
@@ -123,8 +112,7 @@ std::uint64_t powerOfTwoDigitSum(const Progression& p, unsigned bitsPerDigit, st
     return sum;
 }
 
-std::uint64_t decimalDigitSum(const Progression& p)
-{
+std::uint64_t decimalDigitSum(const Progression& p) {
     std::uint64_t sum = 0;
     std::int64_t from = 0;
     for (std::uint64_t width = 1; from <= -std::int64_t{INT32_MIN}; ++width) {
@@ -142,15 +130,13 @@ std::uint64_t decimalDigitSum(const Progression& p)
 // VII, VIII, IX; likewise with C, D, M and X, L, C).
 constexpr std::array<std::uint64_t, 10> romanDigitLength{0, 1, 2, 3, 2, 1, 2, 3, 4, 2};
 
-std::uint64_t romanBelowThousandLength(std::int64_t r)
-{
+std::uint64_t romanBelowThousandLength(std::int64_t r) {
     return romanDigitLength[static_cast<std::size_t>(r % 10)] +
            romanDigitLength[static_cast<std::size_t>(r / 10 % 10)] +
            romanDigitLength[static_cast<std::size_t>(r / 100)];
 }
 
-std::uint64_t romanLengthSum(const Progression& all)
-{
+std::uint64_t romanLengthSum(const Progression& all) {
     // Values of 0 and below are written as nothing.
     Progression p = all;
     if (p.countIn(1, INT32_MAX) == 0) {
@@ -198,15 +184,13 @@ std::uint64_t romanLengthSum(const Progression& all)
     return (valueSum - residues) / 1000U + belowThousand;
 }
 
-std::u16string widen(std::string_view ascii)
-{
+std::u16string widen(std::string_view ascii) {
     return {ascii.begin(), ascii.end()};
 }
 
 }  // namespace
 
-std::int32_t readNumber(std::u16string_view text)
-{
+std::int32_t readNumber(std::u16string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) {
         ++i;
@@ -242,75 +226,72 @@ std::int32_t readNumber(std::u16string_view text)
 }
 
 char* writeCounterValue(char* out, std::int32_t value, CounterFormat format, std::string_view optionUtf8,
-                        std::int32_t fillWidth)
-{
+                        std::int32_t fillWidth) {
     switch (format) {
-    case CounterFormat::Decimal:
-        return writeDecimal(out, value);
-    case CounterFormat::Hexadecimal:
-        out = std::copy(optionUtf8.begin(), optionUtf8.end(), out);
-        return writeUpperHex(out, twosComplement64(value));
-    case CounterFormat::Binary:
-        out = std::copy(optionUtf8.begin(), optionUtf8.end(), out);
-        return std::to_chars(out, out + 64, twosComplement64(value), 2).ptr;
-    case CounterFormat::FillWithZeros: {
-        if (fillWidth <= 0) {
-            return out;
-        }
-        char digits[11];
-        const auto length = writeDecimal(digits, value) - digits;
-        const auto width = static_cast<std::ptrdiff_t>(fillWidth);
-        if (length >= width) {
-            // Too long for the width: the tail is cut off.
-            return std::copy(digits, digits + width, out);
-        }
-        out = std::fill_n(out, width - length, '0');
-        return std::copy(digits, digits + length, out);
-    }
-    case CounterFormat::Roman: {
-        if (value <= 0) {
-            return out;
-        }
-        // Whole runs at once keep the text linear even for two million M's.
-        std::int32_t rest = value;
-        for (const RomanRow& row : RomanTable) {
-            const std::int32_t count = rest / row.value;
-            rest -= count * row.value;
-            for (std::int32_t k = 0; k < count; ++k) {
-                out = std::copy(row.symbol.begin(), row.symbol.end(), out);
+        case CounterFormat::Decimal:
+            return writeDecimal(out, value);
+        case CounterFormat::Hexadecimal:
+            out = std::copy(optionUtf8.begin(), optionUtf8.end(), out);
+            return writeUpperHex(out, twosComplement64(value));
+        case CounterFormat::Binary:
+            out = std::copy(optionUtf8.begin(), optionUtf8.end(), out);
+            return std::to_chars(out, out + 64, twosComplement64(value), 2).ptr;
+        case CounterFormat::FillWithZeros: {
+            if (fillWidth <= 0) {
+                return out;
             }
+            char digits[11];
+            const auto length = writeDecimal(digits, value) - digits;
+            const auto width = static_cast<std::ptrdiff_t>(fillWidth);
+            if (length >= width) {
+                // Too long for the width: the tail is cut off.
+                return std::copy(digits, digits + width, out);
+            }
+            out = std::fill_n(out, width - length, '0');
+            return std::copy(digits, digits + length, out);
         }
-        return out;
-    }
+        case CounterFormat::Roman: {
+            if (value <= 0) {
+                return out;
+            }
+            // Whole runs at once keep the text linear even for two million M's.
+            std::int32_t rest = value;
+            for (const RomanRow& row : RomanTable) {
+                const std::int32_t count = rest / row.value;
+                rest -= count * row.value;
+                for (std::int32_t k = 0; k < count; ++k) {
+                    out = std::copy(row.symbol.begin(), row.symbol.end(), out);
+                }
+            }
+            return out;
+        }
     }
     return out;
 }
 
-std::uint64_t maxFormattedLength(std::int32_t lo, std::int32_t hi, CounterFormat format, std::string_view optionUtf8,
-                                 std::int32_t fillWidth)
-{
+std::uint64_t maxFormattedLength(std::int32_t lo, std::int32_t hi, CounterFormat format,
+                                 std::string_view optionUtf8, std::int32_t fillWidth) {
     // Every format but roman grows monotonically towards both ends of a range, so the
     // longer of the two end values bounds every value between them.
     switch (format) {
-    case CounterFormat::Decimal:
-        return std::max(decimalLength(lo), decimalLength(hi));
-    case CounterFormat::Hexadecimal:
-        return optionUtf8.size() +
-               std::max(digitCount(twosComplement64(lo), 4), digitCount(twosComplement64(hi), 4));
-    case CounterFormat::Binary:
-        return optionUtf8.size() +
-               std::max(digitCount(twosComplement64(lo), 1), digitCount(twosComplement64(hi), 1));
-    case CounterFormat::FillWithZeros:
-        return fillWidth > 0 ? static_cast<std::uint64_t>(fillWidth) : 0U;
-    case CounterFormat::Roman:
-        return romanLengthBound(hi);
+        case CounterFormat::Decimal:
+            return std::max(decimalLength(lo), decimalLength(hi));
+        case CounterFormat::Hexadecimal:
+            return optionUtf8.size() +
+                   std::max(digitCount(twosComplement64(lo), 4), digitCount(twosComplement64(hi), 4));
+        case CounterFormat::Binary:
+            return optionUtf8.size() +
+                   std::max(digitCount(twosComplement64(lo), 1), digitCount(twosComplement64(hi), 1));
+        case CounterFormat::FillWithZeros:
+            return fillWidth > 0 ? static_cast<std::uint64_t>(fillWidth) : 0U;
+        case CounterFormat::Roman:
+            return romanLengthBound(hi);
     }
     return 0;
 }
 
-std::uint64_t formattedLengthSum(std::int32_t begin, std::int32_t step, std::uint64_t count, CounterFormat format,
-                                 std::string_view optionUtf8, std::int32_t fillWidth)
-{
+std::uint64_t formattedLengthSum(std::int32_t begin, std::int32_t step, std::uint64_t count,
+                                 CounterFormat format, std::string_view optionUtf8, std::int32_t fillWidth) {
     if (count == 0) {
         return 0;
     }
@@ -321,22 +302,21 @@ std::uint64_t formattedLengthSum(std::int32_t begin, std::int32_t step, std::uin
     const std::int64_t end = std::int64_t{begin} + std::int64_t{step} * static_cast<std::int64_t>(count - 1);
     const Progression values{std::min<std::int64_t>(begin, end), distance, count};
     switch (format) {
-    case CounterFormat::Decimal:
-        return decimalDigitSum(values);
-    case CounterFormat::Hexadecimal:
-        return addSat(mulSat(count, optionUtf8.size()), powerOfTwoDigitSum(values, 4, 16));
-    case CounterFormat::Binary:
-        return addSat(mulSat(count, optionUtf8.size()), powerOfTwoDigitSum(values, 1, 64));
-    case CounterFormat::FillWithZeros:
-        return fillWidth > 0 ? mulSat(count, static_cast<std::uint64_t>(fillWidth)) : 0U;
-    case CounterFormat::Roman:
-        return romanLengthSum(values);
+        case CounterFormat::Decimal:
+            return decimalDigitSum(values);
+        case CounterFormat::Hexadecimal:
+            return addSat(mulSat(count, optionUtf8.size()), powerOfTwoDigitSum(values, 4, 16));
+        case CounterFormat::Binary:
+            return addSat(mulSat(count, optionUtf8.size()), powerOfTwoDigitSum(values, 1, 64));
+        case CounterFormat::FillWithZeros:
+            return fillWidth > 0 ? mulSat(count, static_cast<std::uint64_t>(fillWidth)) : 0U;
+        case CounterFormat::Roman:
+            return romanLengthSum(values);
     }
     return 0;
 }
 
-std::u16string formatCounterValue(std::int32_t value, CounterFormat format, std::u16string_view option)
-{
+std::u16string formatCounterValue(std::int32_t value, CounterFormat format, std::u16string_view option) {
     const std::int32_t fillWidth = format == CounterFormat::FillWithZeros ? readNumber(option) : 0;
     std::u16string result;
     std::string_view digitsOption;
@@ -351,18 +331,17 @@ std::u16string formatCounterValue(std::int32_t value, CounterFormat format, std:
     return result;
 }
 
-std::u16string toRoman(std::int32_t value)
-{
+std::u16string toRoman(std::int32_t value) {
     return formatCounterValue(value, CounterFormat::Roman, {});
 }
 
-std::string toUtf8(std::u16string_view text)
-{
+std::string toUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00U);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {

@@ -62,15 +62,15 @@ char* writeCounterValue(char* out, std::int32_t value, CounterFormat format, std
                         std::int32_t fillWidth);
 
 // Upper bound of the UTF-8 length of writeCounterValue for any value between lo and hi.
-std::uint64_t maxFormattedLength(std::int32_t lo, std::int32_t hi, CounterFormat format, std::string_view optionUtf8,
-                                 std::int32_t fillWidth);
+std::uint64_t maxFormattedLength(std::int32_t lo, std::int32_t hi, CounterFormat format,
+                                 std::string_view optionUtf8, std::int32_t fillWidth);
 
 // Exact sum of the UTF-8 lengths of writeCounterValue over the `count` values
 // begin, begin + step, ... (count >= 1, every value within the 32-bit range; step 0
 // gives one value). Found from ranges of equal width without writing a value;
 // saturated at 2^64 - 1.
-std::uint64_t formattedLengthSum(std::int32_t begin, std::int32_t step, std::uint64_t count, CounterFormat format,
-                                 std::string_view optionUtf8, std::int32_t fillWidth);
+std::uint64_t formattedLengthSum(std::int32_t begin, std::int32_t step, std::uint64_t count,
+                                 CounterFormat format, std::string_view optionUtf8, std::int32_t fillWidth);
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD because UTF-8 cannot carry it.
 std::string toUtf8(std::u16string_view text);

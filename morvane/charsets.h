@@ -1,4 +1,5 @@
-// Built-in character sets of the font editor: four read-only glyph tables and loading one into the font buffer.
+// Built-in character sets of the font editor: four read-only glyph tables and loading one into the font
+// buffer.
 #pragma once
 
 #include <cstdint>

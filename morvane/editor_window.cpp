@@ -121,7 +121,9 @@ const QStringList kFontFilters = {QStringLiteral("FNT (*.fnt)"), QStringLiteral(
 
 const char* const kCellDragFormat = "application/x-morvane-cell";
 
-int toInt(CommandId id) { return static_cast<int>(id); }
+int toInt(CommandId id) {
+    return static_cast<int>(id);
+}
 
 // Fills a size x size box of an RGB888 image, whose rows are `stride` bytes apart.
 void fillBox(std::uint8_t* bits, qsizetype stride, int x, int y, int size, const std::uint8_t* rgb) {
@@ -147,7 +149,9 @@ QIcon programIcon() {
     image.fill(QColor(0, 0, 255));
     for (int j = 0; j < 8; ++j) {
         for (int k = 0; k < 8; ++k) {
-            if ((kRows[j] & (0x80U >> k)) != 0) fillBox(image.bits(), image.bytesPerLine(), 4 * k, 4 * j, 4, kWhite);
+            if ((kRows[j] & (0x80U >> k)) != 0) {
+                fillBox(image.bits(), image.bytesPerLine(), 4 * k, 4 * j, 4, kWhite);
+            }
         }
     }
     return QIcon(QPixmap::fromImage(image));
@@ -210,18 +214,27 @@ protected:
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        const bool click = pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        const bool click =
+            pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
         pressed = false;
-        if (click) window.onGadget(id, GadgetEvent::LeftClick);
+        if (click) {
+            window.onGadget(id, GadgetEvent::LeftClick);
+        }
     }
     // The second press of a double click is not a click (Qt would otherwise treat it as one).
     void mouseDoubleClickEvent(QMouseEvent*) override { pressed = false; }
     // Only a drag of one of this window's cells is taken; anything else (files, foreign images)
     // passes on to the window.
-    void dragEnterEvent(QDragEnterEvent* event) override { takeAsCopy(event, window.acceptsCellDrop(*event->mimeData())); }
-    void dragMoveEvent(QDragMoveEvent* event) override { takeAsCopy(event, window.acceptsCellDrop(*event->mimeData())); }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()));
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()));
+    }
     void dropEvent(QDropEvent* event) override {
-        if (takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()))) window.onGadget(id, GadgetEvent::Drop);
+        if (takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()))) {
+            window.onGadget(id, GadgetEvent::Drop);
+        }
     }
 
 private:
@@ -246,7 +259,9 @@ protected:
         const QPoint pos = event->position().toPoint();
         const bool click = pressed && event->button() == Qt::LeftButton && rect().contains(pos);
         pressed = false;
-        if (click) window.onGadget(kZoomViewId, GadgetEvent::LeftClick, pos + QPoint(kZoomX, 0));
+        if (click) {
+            window.onGadget(kZoomViewId, GadgetEvent::LeftClick, pos + QPoint(kZoomX, 0));
+        }
     }
     // A double click flips the pixel once, not twice: its second press is no click.
     void mouseDoubleClickEvent(QMouseEvent*) override { pressed = false; }
@@ -256,7 +271,9 @@ private:
     bool pressed = false;
 };
 
-QPoint cellPosition(int index) { return {(index % kGridColumns) * kCellPitch, (index / kGridColumns) * kCellPitch}; }
+QPoint cellPosition(int index) {
+    return {(index % kGridColumns) * kCellPitch, (index / kGridColumns) * kCellPitch};
+}
 
 QChar codePageChar(std::uint8_t code) {
     return code < 128 ? QChar(static_cast<char16_t>(code)) : QChar(kCodePage1251High[code - 128U]);
@@ -341,37 +358,39 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
 }
 
-EditorWindow::~EditorWindow() { qApp->removeEventFilter(this); }
+EditorWindow::~EditorWindow() {
+    qApp->removeEventFilter(this);
+}
 
 void EditorWindow::buildMenus() {
     QMenu* menu = nullptr;
     QMenu* current = nullptr;
     for (const MenuRow& row : kMenuTable) {
         switch (row.kind) {
-        case Row::Menu:
-            menu = current = menuBar()->addMenu(QString::fromLatin1(row.label));
-            break;
-        case Row::Submenu:
-            current = menu->addMenu(QString::fromLatin1(row.label));
-            break;
-        case Row::End:
-            current = menu;
-            break;
-        case Row::Separator:
-            current->addSeparator();
-            break;
-        case Row::Item:
-        case Row::Check:
-        case Row::Checked: {
-            QAction* action = current->addAction(QString::fromLatin1(row.label));
-            action->setData(toInt(row.id));
-            action->setCheckable(row.kind != Row::Item);
-            action->setChecked(row.kind == Row::Checked);
-            const CommandId id = row.id;
-            connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
-            actions[static_cast<std::size_t>(toInt(id))] = action;
-            break;
-        }
+            case Row::Menu:
+                menu = current = menuBar()->addMenu(QString::fromLatin1(row.label));
+                break;
+            case Row::Submenu:
+                current = menu->addMenu(QString::fromLatin1(row.label));
+                break;
+            case Row::End:
+                current = menu;
+                break;
+            case Row::Separator:
+                current->addSeparator();
+                break;
+            case Row::Item:
+            case Row::Check:
+            case Row::Checked: {
+                QAction* action = current->addAction(QString::fromLatin1(row.label));
+                action->setData(toInt(row.id));
+                action->setCheckable(row.kind != Row::Item);
+                action->setChecked(row.kind == Row::Checked);
+                const CommandId id = row.id;
+                connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+                actions[static_cast<std::size_t>(toInt(id))] = action;
+                break;
+            }
         }
     }
 }
@@ -385,21 +404,35 @@ void EditorWindow::buildShortcuts() {
         connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
         addAction(action);
         QAction*& slot = actions[static_cast<std::size_t>(toInt(id))];
-        if (slot == nullptr) slot = action;
+        if (slot == nullptr) {
+            slot = action;
+        }
     }
 }
 
-QAction* EditorWindow::commandAction(CommandId id) const { return actions[static_cast<std::size_t>(toInt(id))]; }
+QAction* EditorWindow::commandAction(CommandId id) const {
+    return actions[static_cast<std::size_t>(toInt(id))];
+}
 
-QWidget* EditorWindow::cell(int index) const { return cells[static_cast<std::size_t>(index)]; }
+QWidget* EditorWindow::cell(int index) const {
+    return cells[static_cast<std::size_t>(index)];
+}
 
-QWidget* EditorWindow::zoomView() const { return zoom; }
+QWidget* EditorWindow::zoomView() const {
+    return zoom;
+}
 
-const QImage& EditorWindow::cellImage(int index) const { return cells[static_cast<std::size_t>(index)]->image; }
+const QImage& EditorWindow::cellImage(int index) const {
+    return cells[static_cast<std::size_t>(index)]->image;
+}
 
-const QImage& EditorWindow::zoomImage() const { return zoom->image; }
+const QImage& EditorWindow::zoomImage() const {
+    return zoom->image;
+}
 
-bool EditorWindow::isChecked(CommandId id) const { return commandAction(id)->isChecked(); }
+bool EditorWindow::isChecked(CommandId id) const {
+    return commandAction(id)->isChecked();
+}
 
 void EditorWindow::checkPair(CommandId on, CommandId off) {
     commandAction(on)->setChecked(true);
@@ -408,79 +441,140 @@ void EditorWindow::checkPair(CommandId on, CommandId off) {
 
 void EditorWindow::onCommand(CommandId id) {
     switch (id) {
-    case CommandId::Open: {
-        const QString path = requestFile();
-        if (path.isEmpty()) {
-            showNotice(Notice::RequesterCanceled);
-        } else {
-            loadPath(QFile::encodeName(path).toStdString());
+        case CommandId::Open: {
+            const QString path = requestFile();
+            if (path.isEmpty()) {
+                showNotice(Notice::RequesterCanceled);
+            } else {
+                loadPath(QFile::encodeName(path).toStdString());
+            }
+            break;
         }
-        break;
-    }
-    case CommandId::SaveZx: saveFont(kSaveZxBytes); break;
-    case CommandId::SaveAtari: saveFont(kSaveAtariBytes); break;
-    case CommandId::SaveIbm: saveFont(kSaveIbmBytes); break;
-    case CommandId::Quit: requestQuit(); break;
-    case CommandId::Clear: clearGlyph(fontBuffer); break;
-    case CommandId::Delete: deleteAtCursor(); break;
-    case CommandId::Invert: invertGlyph(fontBuffer); break;
-    case CommandId::Insert: insertGlyph(fontBuffer); break;
-    case CommandId::ClearAll: clearAll(fontBuffer); break;
-    case CommandId::Reverse: reverseGlyph(fontBuffer); break;
-    case CommandId::DragSwap: checkPair(CommandId::DragSwap, CommandId::DragCopy); break;
-    case CommandId::DragCopy: checkPair(CommandId::DragCopy, CommandId::DragSwap); break;
-    case CommandId::CharsetZxSpectrum: loadCharset(fontBuffer, Charset::ZxSpectrum); break;
-    case CommandId::CharsetAtari: loadCharset(fontBuffer, Charset::Atari); break;
-    case CommandId::CharsetVgaCp866: loadCharset(fontBuffer, Charset::VgaCp866); break;
-    case CommandId::CharsetVga: loadCharset(fontBuffer, Charset::Vga); break;
-    case CommandId::SaveFromBegin: checkPair(CommandId::SaveFromBegin, CommandId::SaveFromCursor); break;
-    case CommandId::SaveFromCursor: checkPair(CommandId::SaveFromCursor, CommandId::SaveFromBegin); break;
-    case CommandId::ZoomX1: checkPair(CommandId::ZoomX1, CommandId::ZoomX2); break;
-    case CommandId::ZoomX2: checkPair(CommandId::ZoomX2, CommandId::ZoomX1); break;
-    case CommandId::ScrollRight: scrollRight(fontBuffer); break;
-    case CommandId::ScrollLeft: scrollLeft(fontBuffer); break;
-    case CommandId::ScrollDown: scrollDown(fontBuffer); break;
-    case CommandId::ScrollUp: scrollUp(fontBuffer); break;
-    case CommandId::CursorUp: moveCursor(fontBuffer, Direction::Up); break;
-    case CommandId::CursorDown: moveCursor(fontBuffer, Direction::Down); break;
-    case CommandId::CursorLeft: moveCursor(fontBuffer, Direction::Left); break;
-    case CommandId::CursorRight: moveCursor(fontBuffer, Direction::Right); break;
+        case CommandId::SaveZx:
+            saveFont(kSaveZxBytes);
+            break;
+        case CommandId::SaveAtari:
+            saveFont(kSaveAtariBytes);
+            break;
+        case CommandId::SaveIbm:
+            saveFont(kSaveIbmBytes);
+            break;
+        case CommandId::Quit:
+            requestQuit();
+            break;
+        case CommandId::Clear:
+            clearGlyph(fontBuffer);
+            break;
+        case CommandId::Delete:
+            deleteAtCursor();
+            break;
+        case CommandId::Invert:
+            invertGlyph(fontBuffer);
+            break;
+        case CommandId::Insert:
+            insertGlyph(fontBuffer);
+            break;
+        case CommandId::ClearAll:
+            clearAll(fontBuffer);
+            break;
+        case CommandId::Reverse:
+            reverseGlyph(fontBuffer);
+            break;
+        case CommandId::DragSwap:
+            checkPair(CommandId::DragSwap, CommandId::DragCopy);
+            break;
+        case CommandId::DragCopy:
+            checkPair(CommandId::DragCopy, CommandId::DragSwap);
+            break;
+        case CommandId::CharsetZxSpectrum:
+            loadCharset(fontBuffer, Charset::ZxSpectrum);
+            break;
+        case CommandId::CharsetAtari:
+            loadCharset(fontBuffer, Charset::Atari);
+            break;
+        case CommandId::CharsetVgaCp866:
+            loadCharset(fontBuffer, Charset::VgaCp866);
+            break;
+        case CommandId::CharsetVga:
+            loadCharset(fontBuffer, Charset::Vga);
+            break;
+        case CommandId::SaveFromBegin:
+            checkPair(CommandId::SaveFromBegin, CommandId::SaveFromCursor);
+            break;
+        case CommandId::SaveFromCursor:
+            checkPair(CommandId::SaveFromCursor, CommandId::SaveFromBegin);
+            break;
+        case CommandId::ZoomX1:
+            checkPair(CommandId::ZoomX1, CommandId::ZoomX2);
+            break;
+        case CommandId::ZoomX2:
+            checkPair(CommandId::ZoomX2, CommandId::ZoomX1);
+            break;
+        case CommandId::ScrollRight:
+            scrollRight(fontBuffer);
+            break;
+        case CommandId::ScrollLeft:
+            scrollLeft(fontBuffer);
+            break;
+        case CommandId::ScrollDown:
+            scrollDown(fontBuffer);
+            break;
+        case CommandId::ScrollUp:
+            scrollUp(fontBuffer);
+            break;
+        case CommandId::CursorUp:
+            moveCursor(fontBuffer, Direction::Up);
+            break;
+        case CommandId::CursorDown:
+            moveCursor(fontBuffer, Direction::Down);
+            break;
+        case CommandId::CursorLeft:
+            moveCursor(fontBuffer, Direction::Left);
+            break;
+        case CommandId::CursorRight:
+            moveCursor(fontBuffer, Direction::Right);
+            break;
     }
     redraw();
 }
 
 void EditorWindow::onGadget(int gadgetId, GadgetEvent type, QPoint clientPos) {
     switch (type) {
-    case GadgetEvent::LeftClick:
-        if (gadgetId == kZoomViewId) {
-            togglePixel(fontBuffer, (clientPos.x() - kZoomX) / kZoomPitch, clientPos.y() / kZoomPitch);
-        } else {
-            selectGlyph(fontBuffer, gadgetId);
+        case GadgetEvent::LeftClick:
+            if (gadgetId == kZoomViewId) {
+                togglePixel(fontBuffer, (clientPos.x() - kZoomX) / kZoomPitch, clientPos.y() / kZoomPitch);
+            } else {
+                selectGlyph(fontBuffer, gadgetId);
+            }
+            break;
+        case GadgetEvent::DragStart: {
+            if (gadgetId < 0 || gadgetId >= kGlyphCount) {
+                return;
+            }
+            // The source is known before the system drag loop runs, because the drop on the target
+            // cell arrives inside that loop.
+            dragSourceIndex = gadgetId;
+            auto* drag = new QDrag(cell(gadgetId));
+            drag->setMimeData(cellDragData(gadgetId));
+            drag->setPixmap(QPixmap::fromImage(cellImage(gadgetId)));
+            if (dragRunner) {
+                dragRunner(*drag);
+            } else {
+                drag->exec(Qt::CopyAction);
+            }
+            drag->deleteLater();
+            // A drag that ended anywhere but on a cell leaves no source behind for a later drop.
+            dragSourceIndex = -1;
+            return;
         }
-        break;
-    case GadgetEvent::DragStart: {
-        if (gadgetId < 0 || gadgetId >= kGlyphCount) return;
-        // The source is known before the system drag loop runs, because the drop on the target
-        // cell arrives inside that loop.
-        dragSourceIndex = gadgetId;
-        auto* drag = new QDrag(cell(gadgetId));
-        drag->setMimeData(cellDragData(gadgetId));
-        drag->setPixmap(QPixmap::fromImage(cellImage(gadgetId)));
-        if (dragRunner) {
-            dragRunner(*drag);
-        } else {
-            drag->exec(Qt::CopyAction);
-        }
-        drag->deleteLater();
-        // A drag that ended anywhere but on a cell leaves no source behind for a later drop.
-        dragSourceIndex = -1;
-        return;
-    }
-    case GadgetEvent::Drop:
-        if (dragSourceIndex < 0) return;
-        dragGlyph(fontBuffer, dragSourceIndex, gadgetId, isChecked(CommandId::DragSwap) ? DragMode::Swap : DragMode::Copy);
-        dragSourceIndex = -1;
-        break;
+        case GadgetEvent::Drop:
+            if (dragSourceIndex < 0) {
+                return;
+            }
+            dragGlyph(fontBuffer, dragSourceIndex, gadgetId,
+                      isChecked(CommandId::DragSwap) ? DragMode::Swap : DragMode::Copy);
+            dragSourceIndex = -1;
+            break;
     }
     redraw();
 }
@@ -493,14 +587,15 @@ QMimeData* EditorWindow::cellDragData(int source) const {
 }
 
 bool EditorWindow::acceptsCellDrop(const QMimeData& mime) const {
-    return dragSourceIndex >= 0 &&
-           mime.data(QString::fromLatin1(kCellDragFormat)) == dragMark + ' ' + QByteArray::number(dragSourceIndex);
+    return dragSourceIndex >= 0 && mime.data(QString::fromLatin1(kCellDragFormat)) ==
+                                       dragMark + ' ' + QByteArray::number(dragSourceIndex);
 }
 
 void EditorWindow::onDrop(const QMimeData& mime) {
     // The names are read as the bytes the system sent: a name that is not UTF-8 would not survive
     // QUrl and QString.
-    const std::vector<std::string> paths = pathsFromUriList(mime.data(QStringLiteral("text/uri-list")).toStdString());
+    const std::vector<std::string> paths =
+        pathsFromUriList(mime.data(QStringLiteral("text/uri-list")).toStdString());
     if (!paths.empty()) {
         loadPath(paths.front());  // further files are ignored
     }
@@ -508,12 +603,18 @@ void EditorWindow::onDrop(const QMimeData& mime) {
 }
 
 // The window takes files only; text and images dropped beside the cells are refused.
-void EditorWindow::dragEnterEvent(QDragEnterEvent* event) { takeAsCopy(event, event->mimeData()->hasUrls()); }
+void EditorWindow::dragEnterEvent(QDragEnterEvent* event) {
+    takeAsCopy(event, event->mimeData()->hasUrls());
+}
 
-void EditorWindow::dragMoveEvent(QDragMoveEvent* event) { takeAsCopy(event, event->mimeData()->hasUrls()); }
+void EditorWindow::dragMoveEvent(QDragMoveEvent* event) {
+    takeAsCopy(event, event->mimeData()->hasUrls());
+}
 
 void EditorWindow::dropEvent(QDropEvent* event) {
-    if (takeAsCopy(event, event->mimeData()->hasUrls())) onDrop(*event->mimeData());
+    if (takeAsCopy(event, event->mimeData()->hasUrls())) {
+        onDrop(*event->mimeData());
+    }
 }
 
 // Escape, Delete and Insert act once per press that reaches this window, before the key event
@@ -521,28 +622,31 @@ void EditorWindow::dropEvent(QDropEvent* event) {
 // in a modal dialog, a popup menu or another program go to other windows and are not counted.
 // Like the shortcuts, the keys count only while this window is the active one.
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched != nullptr && watched == windowHandle() && isActiveWindow()) {
+    if (event->type() == QEvent::KeyPress && watched != nullptr && watched == windowHandle() &&
+        isActiveWindow()) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat()) pollKey(key->key());
+        if (!key->isAutoRepeat()) {
+            pollKey(key->key());
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void EditorWindow::pollKey(int key) {
     switch (key) {
-    case Qt::Key_Escape:
-        requestQuit();
-        break;
-    case Qt::Key_Delete:
-        deleteAtCursor();
-        redraw();
-        break;
-    case Qt::Key_Insert:
-        insertGlyph(fontBuffer);
-        redraw();
-        break;
-    default:
-        break;
+        case Qt::Key_Escape:
+            requestQuit();
+            break;
+        case Qt::Key_Delete:
+            deleteAtCursor();
+            redraw();
+            break;
+        case Qt::Key_Insert:
+            insertGlyph(fontBuffer);
+            redraw();
+            break;
+        default:
+            break;
     }
 }
 
@@ -554,7 +658,9 @@ void EditorWindow::deleteAtCursor() {
 
 // The window closes once the event being handled is done, with no question and nothing saved.
 void EditorWindow::requestQuit() {
-    if (quitFlag) return;
+    if (quitFlag) {
+        return;
+    }
     quitFlag = true;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
@@ -573,20 +679,22 @@ QString EditorWindow::requestFile() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(kFontFilters);
     dialog.selectNameFilter(kFontFilters.first());
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }
 
 void EditorWindow::loadPath(const std::string& path) {
     switch (loadFontFile(fontBuffer, path)) {
-    case LoadResult::Loaded:
-    case LoadResult::TooLarge:  // silently not loaded
-        break;
-    case LoadResult::CannotOpen:
-    case LoadResult::CannotRead:
-        showNotice(Notice::ReadError, QFile::decodeName(QByteArray::fromStdString(path)));
-        break;
+        case LoadResult::Loaded:
+        case LoadResult::TooLarge:  // silently not loaded
+            break;
+        case LoadResult::CannotOpen:
+        case LoadResult::CannotRead:
+            showNotice(Notice::ReadError, QFile::decodeName(QByteArray::fromStdString(path)));
+            break;
     }
 }
 
@@ -597,14 +705,15 @@ void EditorWindow::saveFont(std::size_t size) {
         return;
     }
     const std::string name = withFontExtension(QFile::encodeName(chosen).toStdString());
-    const SaveOrigin origin = isChecked(CommandId::SaveFromCursor) ? SaveOrigin::FromCursor : SaveOrigin::FromBegin;
+    const SaveOrigin origin =
+        isChecked(CommandId::SaveFromCursor) ? SaveOrigin::FromCursor : SaveOrigin::FromBegin;
     switch (saveFontFile(fontBuffer, name, size, origin)) {
-    case SaveResult::Saved:
-        break;
-    case SaveResult::CannotCreate:
-    case SaveResult::WriteFailed:
-        showNotice(Notice::WriteError);
-        break;
+        case SaveResult::Saved:
+            break;
+        case SaveResult::CannotCreate:
+        case SaveResult::WriteFailed:
+            showNotice(Notice::WriteError);
+            break;
     }
 }
 
@@ -612,22 +721,22 @@ void EditorWindow::showNotice(Notice notice, const QString& path) {
     QString title;
     QString text;
     switch (notice) {
-    case Notice::DeleteRefused:
-        title = QStringLiteral("Oops!");
-        text = QStringLiteral("delete last char!");
-        break;
-    case Notice::RequesterCanceled:
-        title = QStringLiteral("Information");
-        text = QStringLiteral("The requester was canceled.");
-        break;
-    case Notice::ReadError:
-        title = QStringLiteral("Error!");
-        text = QStringLiteral("error reading file:\n") + path;
-        break;
-    case Notice::WriteError:
-        title = QStringLiteral("Error");
-        text = QStringLiteral("Error writing file.try again");
-        break;
+        case Notice::DeleteRefused:
+            title = QStringLiteral("Oops!");
+            text = QStringLiteral("delete last char!");
+            break;
+        case Notice::RequesterCanceled:
+            title = QStringLiteral("Information");
+            text = QStringLiteral("The requester was canceled.");
+            break;
+        case Notice::ReadError:
+            title = QStringLiteral("Error!");
+            text = QStringLiteral("error reading file:\n") + path;
+            break;
+        case Notice::WriteError:
+            title = QStringLiteral("Error");
+            text = QStringLiteral("Error writing file.try again");
+            break;
     }
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
     box.exec();

@@ -2,15 +2,15 @@
 // polled keys, cell drags and file drops, each turned into a call of the logic modules and a redraw.
 #pragma once
 
-#include <QImage>
-#include <QMainWindow>
-#include <QPoint>
-#include <QString>
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
 
 #include "font_files.h"
 #include "glyph_buffer.h"

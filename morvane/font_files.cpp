@@ -78,12 +78,12 @@ SaveResult saveFontFile(const FontBuffer& font, const std::filesystem::path& pat
     const SaveRange range = saveRange(font, size, origin);
     const std::string_view bytes(reinterpret_cast<const char*>(font.bytes.data() + range.start), range.size);
     switch (replaceFile(path.string(), bytes)) {
-    case ReplaceOutcome::Replaced:
-        return SaveResult::Saved;
-    case ReplaceOutcome::CannotCreate:
-        return SaveResult::CannotCreate;
-    case ReplaceOutcome::WriteFailed:
-        return SaveResult::WriteFailed;
+        case ReplaceOutcome::Replaced:
+            return SaveResult::Saved;
+        case ReplaceOutcome::CannotCreate:
+            return SaveResult::CannotCreate;
+        case ReplaceOutcome::WriteFailed:
+            return SaveResult::WriteFailed;
     }
     return SaveResult::WriteFailed;
 }

@@ -1,4 +1,5 @@
-// Raw font files: glyph rows exactly as the buffer holds them, no header. Load at the cursor, save 768/1024/2048 bytes.
+// Raw font files: glyph rows exactly as the buffer holds them, no header. Load at the cursor, save
+// 768/1024/2048 bytes.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,7 @@ enum class LoadResult {
 enum class SaveResult {
     Saved,
     CannotCreate,  // no such folder, no permission, a read-only file, a folder, a pipe or a device
-    WriteFailed,  // the bytes did not all reach the disk; an old file of that name is as it was
+    WriteFailed,   // the bytes did not all reach the disk; an old file of that name is as it was
 };
 
 // Reads the whole file into the buffer from the first row of the cursor glyph, if it fits.

@@ -8,14 +8,24 @@ namespace morvane {
 
 namespace {
 
-bool validGlyph(int index) { return index >= 0 && index < kGlyphCount; }
-bool validPosition(int value) { return value >= 0 && value < kGlyphRows; }
+bool validGlyph(int index) {
+    return index >= 0 && index < kGlyphCount;
+}
+bool validPosition(int value) {
+    return value >= 0 && value < kGlyphRows;
+}
 
-std::size_t offsetOf(int index) { return static_cast<std::size_t>(index) * kGlyphRows; }
+std::size_t offsetOf(int index) {
+    return static_cast<std::size_t>(index) * kGlyphRows;
+}
 
-std::uint8_t* cursorRows(FontBuffer& font) { return font.bytes.data() + offsetOf(font.cursor); }
+std::uint8_t* cursorRows(FontBuffer& font) {
+    return font.bytes.data() + offsetOf(font.cursor);
+}
 
-std::uint8_t columnMask(int column) { return static_cast<std::uint8_t>(0x80U >> column); }
+std::uint8_t columnMask(int column) {
+    return static_cast<std::uint8_t>(0x80U >> column);
+}
 
 }  // namespace
 
@@ -43,22 +53,32 @@ void selectGlyph(FontBuffer& font, int index) {
 void moveCursor(FontBuffer& font, Direction direction) {
     const int k = font.cursor;
     switch (direction) {
-    case Direction::Up:
-        if (k >= kGridColumns) font.cursor = k - kGridColumns;
-        break;
-    case Direction::Down:
-        if (k < kGlyphCount - kGridColumns) font.cursor = k + kGridColumns;
-        break;
-    case Direction::Left:
-        if (k % kGridColumns != 0) font.cursor = k - 1;
-        break;
-    case Direction::Right:
-        if (k % kGridColumns != kGridColumns - 1) font.cursor = k + 1;
-        break;
+        case Direction::Up:
+            if (k >= kGridColumns) {
+                font.cursor = k - kGridColumns;
+            }
+            break;
+        case Direction::Down:
+            if (k < kGlyphCount - kGridColumns) {
+                font.cursor = k + kGridColumns;
+            }
+            break;
+        case Direction::Left:
+            if (k % kGridColumns != 0) {
+                font.cursor = k - 1;
+            }
+            break;
+        case Direction::Right:
+            if (k % kGridColumns != kGridColumns - 1) {
+                font.cursor = k + 1;
+            }
+            break;
     }
 }
 
-void clearGlyph(FontBuffer& font) { std::fill_n(cursorRows(font), kGlyphRows, std::uint8_t{0}); }
+void clearGlyph(FontBuffer& font) {
+    std::fill_n(cursorRows(font), kGlyphRows, std::uint8_t{0});
+}
 
 void invertGlyph(FontBuffer& font) {
     std::uint8_t* rows = cursorRows(font);
@@ -130,7 +150,9 @@ DeleteResult deleteGlyph(FontBuffer& font) {
     return DeleteResult::Done;
 }
 
-void clearAll(FontBuffer& font) { font.bytes.fill(0); }
+void clearAll(FontBuffer& font) {
+    font.bytes.fill(0);
+}
 
 void dragGlyph(FontBuffer& font, int source, int target, DragMode mode) {
     if (!validGlyph(source) || !validGlyph(target) || source == target) {

@@ -44,7 +44,7 @@ void invertGlyph(FontBuffer& font);
 void reverseGlyph(FontBuffer& font);  // mirror left to right
 void scrollLeft(FontBuffer& font);    // every row rotated, column 0 wraps to column 7
 void scrollRight(FontBuffer& font);
-void scrollUp(FontBuffer& font);      // rows rotated, row 0 wraps to row 7
+void scrollUp(FontBuffer& font);  // rows rotated, row 0 wraps to row 7
 void scrollDown(FontBuffer& font);
 void togglePixel(FontBuffer& font, int column, int row);  // positions outside 0..7 are ignored
 

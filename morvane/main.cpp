@@ -1,9 +1,9 @@
 // Starts the font editor.
-#include <QApplication>
-#include <QStringList>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include <QApplication>
+#include <QStringList>
 
 #include "editor_window.h"
 

@@ -1,94 +1,93 @@
 // Z80 code for one pair of screens, its size estimate, and the generation run.
 #include "code_emitters.h"
 
-#include "file_access.h"
-
 #include <charconv>
 #include <filesystem>
 #include <set>
 #include <string_view>
 #include <system_error>
 
+#include "file_access.h"
+
 namespace palomir {
 
 const char* fileExtension(OutputFormat format) {
-  switch (format) {
-  case OutputFormat::Bin:
-    return ".bin";
-  case OutputFormat::Inc:
-    return ".inc";
-  }
-  return "";
+    switch (format) {
+        case OutputFormat::Bin:
+            return ".bin";
+        case OutputFormat::Inc:
+            return ".inc";
+    }
+    return "";
 }
 
-std::string outputPath(const std::string& firstScreenPath, std::size_t pairIndex,
-                       OutputFormat format) {
-  const std::size_t slash = firstScreenPath.find_last_of("/\\");
-  std::string path = slash == std::string::npos ? std::string() : firstScreenPath.substr(0, slash + 1);
-  path += std::to_string(pairIndex);
-  path += fileExtension(format);
-  return path;
+std::string outputPath(const std::string& firstScreenPath, std::size_t pairIndex, OutputFormat format) {
+    const std::size_t slash = firstScreenPath.find_last_of("/\\");
+    std::string path = slash == std::string::npos ? std::string() : firstScreenPath.substr(0, slash + 1);
+    path += std::to_string(pairIndex);
+    path += fileExtension(format);
+    return path;
 }
 
 std::int32_t pairSize(std::size_t storeCount) {
-  return static_cast<std::int32_t>(256 + 3 * storeCount + 1);
+    return static_cast<std::int32_t>(256 + 3 * storeCount + 1);
 }
 
 void emitBin(const std::vector<Store>& stores, std::vector<std::uint8_t>& code) {
-  code.resize(static_cast<std::size_t>(pairSize(stores.size())));
-  std::uint8_t* out = code.data();
-  std::size_t next = 0;
-  for (unsigned v = 0; v < 256; ++v) {
-    *out++ = v == 0 ? opXorA : opIncA;
-    for (; next < stores.size() && stores[next].value == v; ++next) {
-      *out++ = opLdNnA;
-      *out++ = static_cast<std::uint8_t>(stores[next].address & 0xFF);
-      *out++ = static_cast<std::uint8_t>(stores[next].address >> 8);
+    code.resize(static_cast<std::size_t>(pairSize(stores.size())));
+    std::uint8_t* out = code.data();
+    std::size_t next = 0;
+    for (unsigned v = 0; v < 256; ++v) {
+        *out++ = v == 0 ? opXorA : opIncA;
+        for (; next < stores.size() && stores[next].value == v; ++next) {
+            *out++ = opLdNnA;
+            *out++ = static_cast<std::uint8_t>(stores[next].address & 0xFF);
+            *out++ = static_cast<std::uint8_t>(stores[next].address >> 8);
+        }
     }
-  }
-  *out = opRet;
+    *out = opRet;
 }
 
 void emitInc(const std::vector<Store>& stores, std::string& text) {
-  static constexpr char hexDigits[] = "0123456789ABCDEF";
-  static constexpr char storeLine[] = " ld($XXXX),a\r\n";
-  constexpr std::size_t storeLineLength = sizeof storeLine - 1;
-  constexpr std::size_t addressAt = 5;
-  text.clear();
-  text.reserve(8 + 255 * 13 + stores.size() * storeLineLength + 6);
-  std::size_t next = 0;
-  for (unsigned v = 0; v < 256; ++v) {
-    if (v == 0) {
-      text += " xor a\r\n";
-    } else {
-      // The comment after the semicolon holds the value A now has.
-      char digits[4];
-      const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-      text += " inc a;";
-      text.append(digits, end);
-      text += "\r\n";
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    static constexpr char storeLine[] = " ld($XXXX),a\r\n";
+    constexpr std::size_t storeLineLength = sizeof storeLine - 1;
+    constexpr std::size_t addressAt = 5;
+    text.clear();
+    text.reserve(8 + 255 * 13 + stores.size() * storeLineLength + 6);
+    std::size_t next = 0;
+    for (unsigned v = 0; v < 256; ++v) {
+        if (v == 0) {
+            text += " xor a\r\n";
+        } else {
+            // The comment after the semicolon holds the value A now has.
+            char digits[4];
+            const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+            text += " inc a;";
+            text.append(digits, end);
+            text += "\r\n";
+        }
+        for (; next < stores.size() && stores[next].value == v; ++next) {
+            const std::size_t at = text.size();
+            text.append(storeLine, storeLineLength);
+            const unsigned address = stores[next].address;
+            text[at + addressAt + 0] = hexDigits[(address >> 12) & 0xF];
+            text[at + addressAt + 1] = hexDigits[(address >> 8) & 0xF];
+            text[at + addressAt + 2] = hexDigits[(address >> 4) & 0xF];
+            text[at + addressAt + 3] = hexDigits[address & 0xF];
+        }
     }
-    for (; next < stores.size() && stores[next].value == v; ++next) {
-      const std::size_t at = text.size();
-      text.append(storeLine, storeLineLength);
-      const unsigned address = stores[next].address;
-      text[at + addressAt + 0] = hexDigits[(address >> 12) & 0xF];
-      text[at + addressAt + 1] = hexDigits[(address >> 8) & 0xF];
-      text[at + addressAt + 2] = hexDigits[(address >> 4) & 0xF];
-      text[at + addressAt + 3] = hexDigits[address & 0xF];
-    }
-  }
-  text += " ret\r\n";
+    text += " ret\r\n";
 }
 
 std::string estimateLine(std::size_t pairIndex, std::int32_t size) {
-  return std::to_string(pairIndex) + ".per pic:" + std::to_string(size);
+    return std::to_string(pairIndex) + ".per pic:" + std::to_string(size);
 }
 
 std::string totalLine(std::int64_t total) {
-  std::string line = "total:";
-  line += std::to_string(total);
-  return line;
+    std::string line = "total:";
+    line += std::to_string(total);
+    return line;
 }
 
 namespace {
@@ -98,87 +97,88 @@ namespace fs = std::filesystem;
 // A path with symbolic links, "." and ".." resolved as far as the file system allows,
 // so that two spellings of one file compare equal.
 std::string comparablePath(const std::string& path) {
-  std::error_code error;
-  fs::path resolved = fs::weakly_canonical(fs::path(path), error);
-  if (error) {
-    resolved = fs::absolute(fs::path(path), error).lexically_normal();
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(fs::path(path), error);
     if (error) {
-      resolved = fs::path(path).lexically_normal();
+        resolved = fs::absolute(fs::path(path), error).lexically_normal();
+        if (error) {
+            resolved = fs::path(path).lexically_normal();
+        }
     }
-  }
-  return resolved.string();
+    return resolved.string();
 }
 
 void noteOnce(std::vector<std::string>& list, const std::string& path) {
-  for (const std::string& known : list) {
-    if (known == path) {
-      return;
+    for (const std::string& known : list) {
+        if (known == path) {
+            return;
+        }
     }
-  }
-  list.push_back(path);
+    list.push_back(path);
 }
 
-} // namespace
+}  // namespace
 
 RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSettings& settings,
                         ScreenBuffers& buffers) {
-  RunResult result;
-  const std::size_t count = screenPaths.size();
-  result.estimateLines.reserve(count + 1);
+    RunResult result;
+    const std::size_t count = screenPaths.size();
+    result.estimateLines.reserve(count + 1);
 
-  std::set<std::string> screenFiles;
-  if (!settings.estimateOnly) {
-    for (const std::string& path : screenPaths) {
-      screenFiles.insert(comparablePath(path));
-    }
-  }
-
-  std::vector<Store> stores;
-  std::vector<std::uint8_t> binCode;
-  std::string incText;
-  std::int64_t runTotal = 0; // 64 bits: a long list must not overflow the sum
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& firstPath = screenPaths[i];
-    const std::string& secondPath = screenPaths[successorIndex(i, count)];
-    if (!loadScreen(firstPath, buffers.oldScreen)) {
-      noteOnce(result.unreadableScreens, firstPath);
-    }
-    if (!loadScreen(secondPath, buffers.newScreen)) {
-      noteOnce(result.unreadableScreens, secondPath);
-    }
-    scanDifferences(buffers.oldScreen, buffers.newScreen, settings.order,
-                    settings.includeAttributes, stores);
-    const std::int32_t size = pairSize(stores.size());
-
+    std::set<std::string> screenFiles;
     if (!settings.estimateOnly) {
-      const std::string codePath = outputPath(firstPath, i, settings.format);
-      bool written = false;
-      if (screenFiles.count(comparablePath(codePath)) != 0) {
-        noteOnce(result.codeFilesNamingScreens, codePath);
-      } else {
-        switch (settings.format) {
-        case OutputFormat::Bin: {
-          emitBin(stores, binCode);
-          const std::string_view code(reinterpret_cast<const char*>(binCode.data()), binCode.size());
-          written = replaceFile(codePath, code) == ReplaceOutcome::Replaced;
-          break;
+        for (const std::string& path : screenPaths) {
+            screenFiles.insert(comparablePath(path));
         }
-        case OutputFormat::Inc:
-          emitInc(stores, incText);
-          written = replaceFile(codePath, incText) == ReplaceOutcome::Replaced;
-          break;
-        }
-      }
-      if (!written) {
-        noteOnce(result.unwritableCodeFiles, codePath);
-      }
     }
 
-    result.estimateLines.push_back(estimateLine(i, size));
-    runTotal += size;
-  }
-  result.estimateLines.push_back(totalLine(runTotal));
-  return result;
+    std::vector<Store> stores;
+    std::vector<std::uint8_t> binCode;
+    std::string incText;
+    std::int64_t runTotal = 0;  // 64 bits: a long list must not overflow the sum
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& firstPath = screenPaths[i];
+        const std::string& secondPath = screenPaths[successorIndex(i, count)];
+        if (!loadScreen(firstPath, buffers.oldScreen)) {
+            noteOnce(result.unreadableScreens, firstPath);
+        }
+        if (!loadScreen(secondPath, buffers.newScreen)) {
+            noteOnce(result.unreadableScreens, secondPath);
+        }
+        scanDifferences(buffers.oldScreen, buffers.newScreen, settings.order, settings.includeAttributes,
+                        stores);
+        const std::int32_t size = pairSize(stores.size());
+
+        if (!settings.estimateOnly) {
+            const std::string codePath = outputPath(firstPath, i, settings.format);
+            bool written = false;
+            if (screenFiles.count(comparablePath(codePath)) != 0) {
+                noteOnce(result.codeFilesNamingScreens, codePath);
+            } else {
+                switch (settings.format) {
+                    case OutputFormat::Bin: {
+                        emitBin(stores, binCode);
+                        const std::string_view code(reinterpret_cast<const char*>(binCode.data()),
+                                                    binCode.size());
+                        written = replaceFile(codePath, code) == ReplaceOutcome::Replaced;
+                        break;
+                    }
+                    case OutputFormat::Inc:
+                        emitInc(stores, incText);
+                        written = replaceFile(codePath, incText) == ReplaceOutcome::Replaced;
+                        break;
+                }
+            }
+            if (!written) {
+                noteOnce(result.unwritableCodeFiles, codePath);
+            }
+        }
+
+        result.estimateLines.push_back(estimateLine(i, size));
+        runTotal += size;
+    }
+    result.estimateLines.push_back(totalLine(runTotal));
+    return result;
 }
 
-} // namespace palomir
+}  // namespace palomir

@@ -2,51 +2,50 @@
 // and the generation run over a whole file list.
 #pragma once
 
-#include "difference_scan.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "difference_scan.h"
+
 namespace palomir {
 
 enum class OutputFormat {
-  Bin, // raw machine code, ".bin"
-  Inc, // assembler source, one instruction a line, ".inc"
+    Bin,  // raw machine code, ".bin"
+    Inc,  // assembler source, one instruction a line, ".inc"
 };
 
 struct RunSettings {
-  OutputFormat format = OutputFormat::Bin;
-  ScanOrder order = ScanOrder::Linear;
-  bool includeAttributes = false;
-  bool estimateOnly = false; // count sizes only, touch no file
+    OutputFormat format = OutputFormat::Bin;
+    ScanOrder order = ScanOrder::Linear;
+    bool includeAttributes = false;
+    bool estimateOnly = false;  // count sizes only, touch no file
 };
 
 // What a run produced. The estimate lines are always complete (one per pair and the
 // total); the file lists name what went wrong, each path once, in the order met.
 struct RunResult {
-  std::vector<std::string> estimateLines;
-  std::vector<std::string> unreadableScreens;
-  std::vector<std::string> unwritableCodeFiles;
-  // Those of unwritableCodeFiles that were left alone because they name a screen of the list.
-  std::vector<std::string> codeFilesNamingScreens;
+    std::vector<std::string> estimateLines;
+    std::vector<std::string> unreadableScreens;
+    std::vector<std::string> unwritableCodeFiles;
+    // Those of unwritableCodeFiles that were left alone because they name a screen of the list.
+    std::vector<std::string> codeFilesNamingScreens;
 
-  bool hasFailures() const { return !unreadableScreens.empty() || !unwritableCodeFiles.empty(); }
+    bool hasFailures() const { return !unreadableScreens.empty() || !unwritableCodeFiles.empty(); }
 };
 
 // Machine code of the instructions the routine is made of.
 constexpr std::uint8_t opXorA = 0xAF;
 constexpr std::uint8_t opIncA = 0x3C;
-constexpr std::uint8_t opLdNnA = 0x32; // followed by the address, low byte first
+constexpr std::uint8_t opLdNnA = 0x32;  // followed by the address, low byte first
 constexpr std::uint8_t opRet = 0xC9;
 
 const char* fileExtension(OutputFormat format);
 
 // Folder of the pair's first screen file (up to and including the last '/' or '\'),
 // the pair's index in decimal and the format's extension.
-std::string outputPath(const std::string& firstScreenPath, std::size_t pairIndex,
-                       OutputFormat format);
+std::string outputPath(const std::string& firstScreenPath, std::size_t pairIndex, OutputFormat format);
 
 // Bytes of machine code of a routine with that many stores: 256 set instructions of one
 // byte, three bytes per store, one RET.
@@ -70,4 +69,4 @@ std::string totalLine(std::int64_t total);
 RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSettings& settings,
                         ScreenBuffers& buffers);
 
-} // namespace palomir
+}  // namespace palomir

@@ -10,12 +10,12 @@
 
 namespace palomir {
 
-constexpr std::size_t screenBytes = 6912;     // bitmap followed by attributes
-constexpr std::size_t bitmapBytes = 6144;     // 192 pixel lines of 32 bytes
-constexpr std::size_t attributeOffset = 6144; // attributes start right after the bitmap
-constexpr std::size_t bytesPerLine = 32;      // pixel line and attribute row alike
+constexpr std::size_t screenBytes = 6912;      // bitmap followed by attributes
+constexpr std::size_t bitmapBytes = 6144;      // 192 pixel lines of 32 bytes
+constexpr std::size_t attributeOffset = 6144;  // attributes start right after the bitmap
+constexpr std::size_t bytesPerLine = 32;       // pixel line and attribute row alike
 constexpr std::size_t pixelLines = 192;
-constexpr std::uint16_t screenAddress = 0x4000; // Z80 address of offset 0
+constexpr std::uint16_t screenAddress = 0x4000;  // Z80 address of offset 0
 
 // The image of the screen memory from 0x4000 to 0x5AFF.
 using ScreenDump = std::array<std::uint8_t, screenBytes>;
@@ -23,21 +23,22 @@ using ScreenDump = std::array<std::uint8_t, screenBytes>;
 // The two buffers of the program. They start zero-filled and are never cleared: a short
 // or unreadable file leaves bytes of the previous load in place.
 struct ScreenBuffers {
-  ScreenDump oldScreen{};
-  ScreenDump newScreen{};
+    ScreenDump oldScreen{};
+    ScreenDump newScreen{};
 };
 
 // One byte of the new screen that differs from the old one.
 struct Store {
-  std::uint8_t value = 0;
-  std::uint16_t address = 0; // 0x4000 + offset
+    std::uint8_t value = 0;
+    std::uint16_t address = 0;  // 0x4000 + offset
 
-  friend bool operator==(const Store&, const Store&) = default;
+    friend bool operator==(const Store&, const Store&) = default;
 };
 
 enum class ScanOrder {
-  Linear,       // offsets in ascending order ("way 1")
-  DisplayLines, // pixel lines top to bottom, each attribute row after the first line of its character row ("way 2")
+    Linear,        // offsets in ascending order ("way 1")
+    DisplayLines,  // pixel lines top to bottom, each attribute row after the first line of its character row
+                   // ("way 2")
 };
 
 // Reads up to 6912 bytes from the start of the file into the buffer. A shorter file
@@ -60,7 +61,7 @@ std::uint16_t nextLineOffset(std::uint16_t offset);
 void scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen, ScanOrder order,
                      bool includeAttributes, std::vector<Store>& stores);
 
-std::vector<Store> scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen,
-                                   ScanOrder order, bool includeAttributes);
+std::vector<Store> scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen, ScanOrder order,
+                                   bool includeAttributes);
 
-} // namespace palomir
+}  // namespace palomir

@@ -2,13 +2,13 @@
 #include "file_access.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace palomir {
 
@@ -19,157 +19,157 @@ namespace fs = std::filesystem;
 // The file a save lands in: a chain of symbolic links is followed to its end (which may not
 // exist yet).
 fs::path followLinks(fs::path path) {
-  constexpr int maxLinks = 40; // the system's own limit on a chain of links
-  for (int i = 0; i < maxLinks; ++i) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error))) {
-      break;
+    constexpr int maxLinks = 40;  // the system's own limit on a chain of links
+    for (int i = 0; i < maxLinks; ++i) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) {
+            break;
+        }
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
+            break;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    const fs::path target = fs::read_symlink(path, error);
-    if (error) {
-      break;
-    }
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path;
+    return path;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+    return true;
 }
 
 int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
 std::string percentDecoded(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hexValue(text[i + 1]);
-      const int low = hexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        bytes.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexValue(text[i + 1]);
+            const int low = hexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                bytes.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        bytes.push_back(text[i]);  // a stray '%' stays as it is
     }
-    bytes.push_back(text[i]); // a stray '%' stays as it is
-  }
-  return bytes;
+    return bytes;
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
+    if (text.size() < prefix.size()) {
+        return false;
     }
-    if (c != prefix[i]) {
-      return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != prefix[i]) {
+            return false;
+        }
     }
-  }
-  return true;
+    return true;
 }
 
-} // namespace
+}  // namespace
 
 ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
-  const fs::path target = followLinks(fs::path(path));
+    const fs::path target = followLinks(fs::path(path));
 
-  // An existing name that is not an ordinary file (a folder, a named pipe that would block until
-  // a reader comes) is not written, nor is a file that we may not write: a rename would
-  // otherwise replace a file the user made read-only.
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) {
-    return ReplaceOutcome::CannotCreate; // a loop of links, a folder we may not search
-  }
-  if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-    return ReplaceOutcome::CannotCreate;
-  }
-  mode_t mode = 0;
-  if (exists) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0); // read the mask: it can only be read by setting it
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
+    // An existing name that is not an ordinary file (a folder, a named pipe that would block until
+    // a reader comes) is not written, nor is a file that we may not write: a rename would
+    // otherwise replace a file the user made read-only.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) {
+        return ReplaceOutcome::CannotCreate;  // a loop of links, a folder we may not search
+    }
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+        return ReplaceOutcome::CannotCreate;
+    }
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);  // read the mask: it can only be read by setting it
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
 
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return ReplaceOutcome::CannotCreate;
-  }
-  const bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return ReplaceOutcome::WriteFailed;
-  }
-  return ReplaceOutcome::Replaced;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return ReplaceOutcome::CannotCreate;
+    }
+    const bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return ReplaceOutcome::WriteFailed;
+    }
+    return ReplaceOutcome::Replaced;
 }
 
 std::vector<std::string> pathsFromUriList(std::string_view uriList) {
-  std::vector<std::string> paths;
-  while (!uriList.empty()) {
-    const std::size_t end = uriList.find('\n');
-    std::string_view line = uriList.substr(0, end);
-    uriList = end == std::string_view::npos ? std::string_view() : uriList.substr(end + 1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-      line.remove_suffix(1);
+    std::vector<std::string> paths;
+    while (!uriList.empty()) {
+        const std::size_t end = uriList.find('\n');
+        std::string_view line = uriList.substr(0, end);
+        uriList = end == std::string_view::npos ? std::string_view() : uriList.substr(end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+            line.remove_suffix(1);
+        }
+        if (line.empty() || line.front() == '#' || !startsWithNoCase(line, "file:")) {
+            continue;
+        }
+        line.remove_prefix(5);
+        if (line.substr(0, 2) == "//") {  // an authority: only this machine's files can be opened
+            line.remove_prefix(2);
+            const std::size_t slash = line.find('/');
+            const std::string_view host = line.substr(0, slash);
+            const bool local = host.empty() || (host.size() == 9 && startsWithNoCase(host, "localhost"));
+            if (slash == std::string_view::npos || !local) {
+                continue;
+            }
+            line.remove_prefix(slash);
+        }
+        line = line.substr(0, line.find_first_of("?#"));  // a query or fragment is not part of the name
+        if (line.empty() || line.front() != '/') {
+            continue;
+        }
+        std::string path = percentDecoded(line);
+        // "%00" would cut the name short where the system reads it, naming another file.
+        if (path.find('\0') != std::string::npos) {
+            continue;
+        }
+        paths.push_back(std::move(path));
     }
-    if (line.empty() || line.front() == '#' || !startsWithNoCase(line, "file:")) {
-      continue;
-    }
-    line.remove_prefix(5);
-    if (line.substr(0, 2) == "//") { // an authority: only this machine's files can be opened
-      line.remove_prefix(2);
-      const std::size_t slash = line.find('/');
-      const std::string_view host = line.substr(0, slash);
-      const bool local = host.empty() || (host.size() == 9 && startsWithNoCase(host, "localhost"));
-      if (slash == std::string_view::npos || !local) {
-        continue;
-      }
-      line.remove_prefix(slash);
-    }
-    line = line.substr(0, line.find_first_of("?#")); // a query or fragment is not part of the name
-    if (line.empty() || line.front() != '/') {
-      continue;
-    }
-    std::string path = percentDecoded(line);
-    // "%00" would cut the name short where the system reads it, naming another file.
-    if (path.find('\0') != std::string::npos) {
-      continue;
-    }
-    paths.push_back(std::move(path));
-  }
-  return paths;
+    return paths;
 }
 
-} // namespace palomir
+}  // namespace palomir

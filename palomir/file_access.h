@@ -8,9 +8,9 @@
 namespace palomir {
 
 enum class ReplaceOutcome {
-  Replaced,
-  CannotCreate, // no such folder, no permission, or the name is a folder or a pipe
-  WriteFailed,  // the bytes did not all reach the disk; the old file is as it was
+    Replaced,
+    CannotCreate,  // no such folder, no permission, or the name is a folder or a pipe
+    WriteFailed,   // the bytes did not all reach the disk; the old file is as it was
 };
 
 // Replaces the content of the file at `path` (created when missing) with `bytes`. The bytes go
@@ -27,4 +27,4 @@ ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes);
 // schemes, files on other hosts and names holding a zero byte (no file can have one) are skipped.
 std::vector<std::string> pathsFromUriList(std::string_view uriList);
 
-} // namespace palomir
+}  // namespace palomir

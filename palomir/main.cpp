@@ -1,11 +1,11 @@
 // Start-up of palomir: one window, the event loop, exit code 0 when it is closed.
-#include "generator_window.h"
+#include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
+#include "generator_window.h"
 
 namespace {
 
@@ -16,29 +16,29 @@ QStringList heldMessages;
 // Without a display Qt ends with a fatal message and a core dump: end at once instead, with one
 // line that says why and exit code 1.
 void stopWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type != QtFatalMsg) {
-    heldMessages.append(message);
-    return;
-  }
-  const QByteArray display = qgetenv("DISPLAY");
-  const QByteArray reason = display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                                ? QByteArrayLiteral("DISPLAY is not set")
-                                : "cannot connect to display \"" + display + "\"";
-  std::fprintf(stderr, "palomir: no display: %s\n", reason.constData());
-  std::_Exit(1);
+    if (type != QtFatalMsg) {
+        heldMessages.append(message);
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray reason = display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                                  ? QByteArrayLiteral("DISPLAY is not set")
+                                  : "cannot connect to display \"" + display + "\"";
+    std::fprintf(stderr, "palomir: no display: %s\n", reason.constData());
+    std::_Exit(1);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[]) {
-  qInstallMessageHandler(stopWithoutDisplay);
-  QApplication app(argc, argv);
-  qInstallMessageHandler(nullptr);
-  for (const QString& message : std::as_const(heldMessages)) {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-  }
+    qInstallMessageHandler(stopWithoutDisplay);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    for (const QString& message : std::as_const(heldMessages)) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
 
-  palomir::GeneratorWindow window;
-  window.show();
-  return app.exec();
+    palomir::GeneratorWindow window;
+    window.show();
+    return app.exec();
 }

@@ -2,6 +2,9 @@
 // text/uri-list data holding names that are not UTF-8.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDragEnterEvent>
@@ -9,9 +12,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
-
-#include <initializer_list>
-#include <string>
 
 namespace kit_test {
 
@@ -25,8 +25,8 @@ inline QByteArray uriListOf(std::initializer_list<std::string> paths) {
 }
 
 struct DropOutcome {
-    bool entered = false;  // the enter and move events were accepted
-    bool dropped = false;  // the drop was accepted
+    bool entered = false;                      // the enter and move events were accepted
+    bool dropped = false;                      // the drop was accepted
     Qt::DropAction action = Qt::IgnoreAction;  // what the source is told to do with its data
 };
 

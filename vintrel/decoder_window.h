@@ -2,17 +2,17 @@
 // the 256 code fields, the menus, and the handlers that answer every event.
 #pragma once
 
-#include "substitution_table.h"
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPalette>
 #include <QString>
 
-#include <array>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "substitution_table.h"
 
 class QDropEvent;
 class QLineEdit;
@@ -130,7 +130,7 @@ private:
     static void setEditorText(QsciScintilla* editor, std::string_view text);
 
     SubstitutionTable substitutionTable;
-    std::string decodedBuffer; // kept between decodes so a large output is not allocated anew
+    std::string decodedBuffer;  // kept between decodes so a large output is not allocated anew
     QsciScintilla* input = nullptr;
     QsciScintilla* output = nullptr;
     QSlider* slider = nullptr;
@@ -140,8 +140,8 @@ private:
     QTimer* highlightTimer = nullptr;
     int highlighted = -1;
     bool updatingFields = false;
-    bool forwardingDrop = false; // a text drag being handed to its gadget as a copy
+    bool forwardingDrop = false;  // a text drag being handed to its gadget as a copy
     bool quitting = false;
 };
 
-} // namespace vintrel
+}  // namespace vintrel

@@ -9,8 +9,8 @@ namespace vintrel {
 
 enum class ReplaceOutcome {
     Replaced,
-    CannotCreate, // no such folder, no permission, or the name is a folder or a pipe
-    WriteFailed,  // the bytes did not all reach the disk; the old file is as it was
+    CannotCreate,  // no such folder, no permission, or the name is a folder or a pipe
+    WriteFailed,   // the bytes did not all reach the disk; the old file is as it was
 };
 
 // Replaces the content of the file at `path` (created when missing) with `bytes`. The bytes go to
@@ -26,4 +26,4 @@ ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes);
 // schemes, files on other hosts and names holding a zero byte are skipped.
 std::vector<std::string> pathsFromUriList(std::string_view uriList);
 
-} // namespace vintrel
+}  // namespace vintrel

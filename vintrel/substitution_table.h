@@ -22,10 +22,10 @@ struct SubstitutionTable {
 using WrittenFields = std::bitset<kEntryCount>;
 
 enum class PresetKind {
-    SimpleSet,               // every byte stands for itself
-    BlankControls,           // codes 0..31 become one space each
-    BlankControlsKeepBreaks, // codes 0..31 become spaces, except tab, LF and CR
-    DropControlsKeepBreaks,  // codes 0..31 vanish, except tab, LF and CR (left as they are)
+    SimpleSet,                // every byte stands for itself
+    BlankControls,            // codes 0..31 become one space each
+    BlankControlsKeepBreaks,  // codes 0..31 become spaces, except tab, LF and CR
+    DropControlsKeepBreaks,   // codes 0..31 vanish, except tab, LF and CR (left as they are)
 };
 
 struct KeyboardPair {
@@ -57,4 +57,4 @@ std::string cutIntoLines(std::string_view text, std::size_t pieceLength);
 // The same into the caller's buffer; text must not share storage with result.
 void cutIntoLinesInto(std::string_view text, std::size_t pieceLength, std::string& result);
 
-} // namespace vintrel
+}  // namespace vintrel

@@ -1,14 +1,14 @@
 // Table files (".charset": one "NNN=value" line per entry) and loading a text file as bytes.
 #include "table_files.h"
 
-#include "file_access.h"
-#include "text_transforms.h"
-
 #include <cstdio>
 #include <fstream>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+
+#include "file_access.h"
+#include "text_transforms.h"
 
 namespace vintrel {
 
@@ -18,47 +18,47 @@ constexpr std::string_view kExtension = ".charset";
 constexpr std::string_view kLfForm = "[10]";
 constexpr std::string_view kCrForm = "[13]";
 
-TableLine readLine(std::string_view line)
-{
+TableLine readLine(std::string_view line) {
     // The index is read from the first three characters; the fourth is not looked at.
     const int index = readNumber(line.substr(0, 3));
     std::string value = line.size() > 4 ? std::string(line.substr(4)) : std::string();
     // "[10]" and "[13]" mean LF and CR only at their own index; elsewhere they are literal text.
-    if (index == 10 && value == kLfForm)
+    if (index == 10 && value == kLfForm) {
         value = "\n";
-    else if (index == 13 && value == kCrForm)
+    } else if (index == 13 && value == kCrForm) {
         value = "\r";
+    }
     return {index, std::move(value)};
 }
 
-} // namespace
+}  // namespace
 
-std::string formatTableFile(const SubstitutionTable& table)
-{
+std::string formatTableFile(const SubstitutionTable& table) {
     std::string file;
     for (int k = 0; k < kEntryCount; ++k) {
         char index[8];
         std::snprintf(index, sizeof index, "%03d=", k);
         file += index;
         const std::string& entry = table.entries[static_cast<std::size_t>(k)];
-        if (entry == "\n")
+        if (entry == "\n") {
             file += kLfForm;
-        else if (entry == "\r")
+        } else if (entry == "\r") {
             file += kCrForm;
-        else
+        } else {
             file += entry;
+        }
         file += "\r\n";
     }
     return file;
 }
 
-std::vector<int> entriesWithLineBreaks(const SubstitutionTable& table)
-{
+std::vector<int> entriesWithLineBreaks(const SubstitutionTable& table) {
     std::vector<int> found;
     for (int k = 0; k < kEntryCount; ++k) {
         const std::string& entry = table.entries[static_cast<std::size_t>(k)];
-        if (entry.size() > 1 && entry.find_first_of("\r\n") != std::string::npos)
+        if (entry.size() > 1 && entry.find_first_of("\r\n") != std::string::npos) {
             found.push_back(k);
+        }
     }
     return found;
 }
@@ -68,38 +68,38 @@ namespace {
 // Calls take(line) for every usable line in file order, without keeping the lines: a large
 // file of short lines costs no more than the file itself.
 template <typename Take>
-void forEachTableLine(std::string_view bytes, Take take)
-{
+void forEachTableLine(std::string_view bytes, Take take) {
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = start;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '\0')
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '\0') {
             ++end;
+        }
         TableLine line = readLine(bytes.substr(start, end - start));
-        if (line.index >= 0 && line.index < kEntryCount)
+        if (line.index >= 0 && line.index < kEntryCount) {
             take(std::move(line));
+        }
         start = end;
         if (start < bytes.size()) {
             // CR LF is one line end; a lone CR, a lone LF or a zero byte is one too.
-            if (bytes[start] == '\r' && start + 1 < bytes.size() && bytes[start + 1] == '\n')
+            if (bytes[start] == '\r' && start + 1 < bytes.size() && bytes[start + 1] == '\n') {
                 start += 2;
-            else
+            } else {
                 start += 1;
+            }
         }
     }
 }
 
-} // namespace
+}  // namespace
 
-std::vector<TableLine> parseTableFile(std::string_view bytes)
-{
+std::vector<TableLine> parseTableFile(std::string_view bytes) {
     std::vector<TableLine> lines;
     forEachTableLine(bytes, [&lines](TableLine line) { lines.push_back(std::move(line)); });
     return lines;
 }
 
-WrittenFields applyTableLines(SubstitutionTable& table, const std::vector<TableLine>& lines)
-{
+WrittenFields applyTableLines(SubstitutionTable& table, const std::vector<TableLine>& lines) {
     WrittenFields written;
     for (const TableLine& line : lines) {
         table.entries[static_cast<std::size_t>(line.index)] = line.value;
@@ -108,8 +108,7 @@ WrittenFields applyTableLines(SubstitutionTable& table, const std::vector<TableL
     return written;
 }
 
-WrittenFields applyTableFile(SubstitutionTable& table, std::string_view bytes)
-{
+WrittenFields applyTableFile(SubstitutionTable& table, std::string_view bytes) {
     WrittenFields written;
     forEachTableLine(bytes, [&table, &written](TableLine line) {
         table.entries[static_cast<std::size_t>(line.index)] = std::move(line.value);
@@ -118,74 +117,79 @@ WrittenFields applyTableFile(SubstitutionTable& table, std::string_view bytes)
     return written;
 }
 
-std::string withCharsetExtension(std::string name)
-{
+std::string withCharsetExtension(std::string name) {
     if (name.size() >= kExtension.size()) {
         const std::string tail = toLower1251(std::string_view(name).substr(name.size() - kExtension.size()));
-        if (tail == kExtension)
+        if (tail == kExtension) {
             return name;
+        }
     }
     return name + std::string(kExtension);
 }
 
-std::string substituteLoadedBytes(std::string_view bytes, const std::array<std::string, kEntryCount>& codeFields)
-{
+std::string substituteLoadedBytes(std::string_view bytes,
+                                  const std::array<std::string, kEntryCount>& codeFields) {
     std::size_t total = 0;
-    for (char c : bytes)
+    for (char c : bytes) {
         total += c == '\r' || c == '\n' ? 1 : codeFields[static_cast<unsigned char>(c)].size();
+    }
     std::string text;
     text.reserve(total);
     for (char c : bytes) {
-        if (c == '\r' || c == '\n')
+        if (c == '\r' || c == '\n') {
             text.push_back(c);
-        else
+        } else {
             text += codeFields[static_cast<unsigned char>(c)];
+        }
     }
     return text;
 }
 
-FileOutcome writeTableFile(const std::filesystem::path& path, const SubstitutionTable& table)
-{
-    if (!entriesWithLineBreaks(table).empty())
+FileOutcome writeTableFile(const std::filesystem::path& path, const SubstitutionTable& table) {
+    if (!entriesWithLineBreaks(table).empty()) {
         return FileOutcome::HasLineBreaks;
+    }
     // Written beside the old file and renamed over it when complete: a failed save (a full
     // disk) leaves the old table as it was. Folders and named pipes are refused there too.
     switch (replaceFile(path.string(), formatTableFile(table))) {
-    case ReplaceOutcome::Replaced:
-        return FileOutcome::Done;
-    case ReplaceOutcome::CannotCreate:
-    case ReplaceOutcome::WriteFailed:
-        break;
+        case ReplaceOutcome::Replaced:
+            return FileOutcome::Done;
+        case ReplaceOutcome::CannotCreate:
+        case ReplaceOutcome::WriteFailed:
+            break;
     }
     return FileOutcome::CannotCreate;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path)
-{
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     // Only ordinary files: a folder cannot be read, and a named pipe would block the window.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    if (!std::filesystem::is_regular_file(path, error)) {
         return std::nullopt;
+    }
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (!file) {
         return std::nullopt;
+    }
     const auto size = std::filesystem::file_size(path, error);
-    if (error)
+    if (error) {
         return std::nullopt;
+    }
     std::string bytes;
     try {
         bytes.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
-        return std::nullopt; // larger than the memory left: reported like any unreadable file
+        return std::nullopt;  // larger than the memory left: reported like any unreadable file
     } catch (const std::length_error&) {
         return std::nullopt;
     }
     file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad())
+    if (file.bad()) {
         return std::nullopt;
+    }
     // A file that shrank while being read gives what it still held.
     bytes.resize(static_cast<std::size_t>(file.gcount()));
     return bytes;
 }
 
-} // namespace vintrel
+}  // namespace vintrel

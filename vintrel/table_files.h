@@ -1,13 +1,13 @@
 // Table files (".charset": one "NNN=value" line per entry) and loading a text file as bytes.
 #pragma once
 
-#include "substitution_table.h"
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "substitution_table.h"
 
 namespace vintrel {
 
@@ -40,7 +40,8 @@ std::string withCharsetExtension(std::string name);
 
 // The text that a loaded file puts into the input editor: CR and LF bytes as they are,
 // every other byte b replaced by the text of code field b.
-std::string substituteLoadedBytes(std::string_view bytes, const std::array<std::string, kEntryCount>& codeFields);
+std::string substituteLoadedBytes(std::string_view bytes,
+                                  const std::array<std::string, kEntryCount>& codeFields);
 
 enum class FileOutcome {
     Done,
@@ -54,4 +55,4 @@ FileOutcome writeTableFile(const std::filesystem::path& path, const Substitution
 // All bytes of a file whose size the file system reports; nothing if it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
-} // namespace vintrel
+}  // namespace vintrel

@@ -7,25 +7,25 @@ namespace vintrel {
 
 namespace {
 
-int digitValue(char c, int base)
-{
+int digitValue(char c, int base) {
     int value = -1;
-    if (c >= '0' && c <= '9')
+    if (c >= '0' && c <= '9') {
         value = c - '0';
-    else if (c >= 'a' && c <= 'f')
+    } else if (c >= 'a' && c <= 'f') {
         value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
+    } else if (c >= 'A' && c <= 'F') {
         value = c - 'A' + 10;
+    }
     return value < base ? value : -1;
 }
 
-} // namespace
+}  // namespace
 
-std::int32_t readNumber(std::string_view text)
-{
+std::int32_t readNumber(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
         ++i;
+    }
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
@@ -43,27 +43,29 @@ std::int32_t readNumber(std::string_view text)
     std::uint32_t value = 0;
     for (; i < text.size(); ++i) {
         const int digit = digitValue(text[i], base);
-        if (digit < 0)
+        if (digit < 0) {
             break;
+        }
         value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
     }
-    if (negative)
+    if (negative) {
         value = 0u - value;
+    }
     return static_cast<std::int32_t>(value);
 }
 
-std::optional<std::int32_t> lineLengthFromAnswer(std::string_view answer)
-{
-    if (answer.empty())
+std::optional<std::int32_t> lineLengthFromAnswer(std::string_view answer) {
+    if (answer.empty()) {
         return std::nullopt;
+    }
     const std::int32_t n = readNumber(answer);
-    if (n < 1)
+    if (n < 1) {
         return std::nullopt;
+    }
     return n;
 }
 
-std::string capitalizeAfterDot(std::string_view text)
-{
+std::string capitalizeAfterDot(std::string_view text) {
     std::string result = toLower1251(text);
     bool capital = true;
     for (char& c : result) {
@@ -71,14 +73,14 @@ std::string capitalizeAfterDot(std::string_view text)
             c = static_cast<char>(toUpper1251(static_cast<unsigned char>(c)));
             capital = false;
         }
-        if (c == '.' || c == '!')
+        if (c == '.' || c == '!') {
             capital = true;
+        }
     }
     return result;
 }
 
-std::string capitalizeAfterSpace(std::string_view text)
-{
+std::string capitalizeAfterSpace(std::string_view text) {
     const std::string lower = toLower1251(text);
     std::string result;
     result.reserve(lower.size());
@@ -88,12 +90,13 @@ std::string capitalizeAfterSpace(std::string_view text)
             c = static_cast<char>(toUpper1251(static_cast<unsigned char>(c)));
             capital = false;
         }
-        if (c == ' ')
+        if (c == ' ') {
             capital = true;
-        else
+        } else {
             result.push_back(c);
+        }
     }
     return result;
 }
 
-} // namespace vintrel
+}  // namespace vintrel

@@ -23,4 +23,4 @@ std::string capitalizeAfterDot(std::string_view text);
 // The whole text lower-cased, spaces dropped, and the character after each space (and the first) capitalised.
 std::string capitalizeAfterSpace(std::string_view text);
 
-} // namespace vintrel
+}  // namespace vintrel

@@ -1,20 +1,19 @@
 // Lines generated per second against a std::to_chars baseline on the same numbers,
 // and "GO!" through to a million lines shown in the output field.
-#include "generation_engine.h"
-#include "generator_window.h"
-
-#include <Qsci/qsciscintilla.h>
+#include <charconv>
+#include <memory>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <Qsci/qsciscintilla.h>
 
 #include <benchmark/benchmark.h>
 
-#include <charconv>
-#include <memory>
+#include "generation_engine.h"
+#include "generator_window.h"
 
 namespace {
 
@@ -22,8 +21,7 @@ constexpr std::int32_t engineLines = 10'000'000;
 constexpr std::int32_t windowLines = 1'000'000;
 
 // One decimal counter from 1 to 10,000,000 with CR LF after every line.
-void BM_GenerateLines(benchmark::State& state)
-{
+void BM_GenerateLines(benchmark::State& state) {
     lumbrek::GenerationInput input;
     input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;
     input.counters[0] = {u"1", u"10000000", u"1", lumbrek::CounterFormat::Decimal, {}};
@@ -41,8 +39,7 @@ void BM_GenerateLines(benchmark::State& state)
 BENCHMARK(BM_GenerateLines)->Unit(benchmark::kMillisecond);
 
 // The same text written with std::to_chars into one buffer: the floor for the engine.
-void BM_ToCharsBaseline(benchmark::State& state)
-{
+void BM_ToCharsBaseline(benchmark::State& state) {
     const std::size_t capacity = static_cast<std::size_t>(engineLines) * 10U + 1U;
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -67,8 +64,7 @@ BENCHMARK(BM_ToCharsBaseline)->Unit(benchmark::kMillisecond);
 
 // The window needs an application; it is made on first use, offscreen unless a
 // platform is chosen.
-QApplication& application()
-{
+QApplication& application() {
     static int argc = 1;
     static char name[] = "lumbrek_bench";
     static char* argv[] = {name, nullptr};
@@ -80,13 +76,13 @@ QApplication& application()
 }
 
 // "GO!" pressed with counter 1 from 1 to 1,000,000, until the new text is painted.
-void BM_GoMillionLinesShown(benchmark::State& state)
-{
+void BM_GoMillionLinesShown(benchmark::State& state) {
     application();
     lumbrek::GeneratorWindow window;
     window.show();
     QApplication::processEvents();
-    window.findChild<QComboBox*>(QStringLiteral("0"))->setCurrentIndex(static_cast<int>(lumbrek::SlotKind::Counter1));
+    window.findChild<QComboBox*>(QStringLiteral("0"))
+        ->setCurrentIndex(static_cast<int>(lumbrek::SlotKind::Counter1));
     window.findChild<QLineEdit*>(QStringLiteral("34"))->setText(QStringLiteral("1"));
     window.findChild<QLineEdit*>(QStringLiteral("35"))->setText(QString::number(windowLines));
     window.findChild<QLineEdit*>(QStringLiteral("36"))->setText(QStringLiteral("1"));

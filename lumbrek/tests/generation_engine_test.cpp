@@ -2,10 +2,10 @@
 // stepping up to the ends of the 32-bit range, line ends, the size limit, progress.
 #include "generation_engine.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace lumbrek {
 namespace {
@@ -17,37 +17,31 @@ struct Request {
     GenerationInput input;
     std::array<Items, listCount> lists;
 
-    Request& slot(int number, SlotKind kind, std::u16string text = {})
-    {
+    Request& slot(int number, SlotKind kind, std::u16string text = {}) {
         input.lineSlots[static_cast<std::size_t>(number - 1)] = {kind, std::move(text)};
         return *this;
     }
     Request& counter(int number, std::u16string begin, std::u16string end, std::u16string step,
-                     CounterFormat format = CounterFormat::Decimal, std::u16string option = {})
-    {
-        input.counters[static_cast<std::size_t>(number - 1)] = {std::move(begin), std::move(end), std::move(step),
-                                                                format, std::move(option)};
+                     CounterFormat format = CounterFormat::Decimal, std::u16string option = {}) {
+        input.counters[static_cast<std::size_t>(number - 1)] = {std::move(begin), std::move(end),
+                                                                std::move(step), format, std::move(option)};
         return *this;
     }
-    Request& list(int number, Items items)
-    {
+    Request& list(int number, Items items) {
         lists[static_cast<std::size_t>(number - 1)] = std::move(items);
         return *this;
     }
-    Request& eol()
-    {
+    Request& eol() {
         input.addEol = true;
         return *this;
     }
-    GenerationResult run(const ProgressCallback& progress = {})
-    {
+    GenerationResult run(const ProgressCallback& progress = {}) {
         for (std::size_t l = 0; l < listCount; ++l) {
             input.lists[l] = lists[l];
         }
         return generateLines(input, progress);
     }
-    std::string text()
-    {
+    std::string text() {
         GenerationResult result = run();
         EXPECT_EQ(result.outcome, GenerationOutcome::Text) << messageText(result);
         return std::string(result.text.view());
@@ -55,24 +49,21 @@ struct Request {
     std::string message() { return messageText(run()); }
 };
 
-TEST(Engine, WorkedExample)
-{
+TEST(Engine, WorkedExample) {
     Request r;
     r.counter(1, u"1", u"2", u"1").list(1, {"a", "b"}).eol();
     r.slot(1, SlotKind::Counter1).slot(2, SlotKind::String, u"-").slot(3, SlotKind::List1);
     EXPECT_EQ(r.text(), "1-a\r\n1-b\r\n2-a\r\n2-b\r\n");
 }
 
-TEST(Engine, LevelOrderNotSlotOrderDecidesNesting)
-{
+TEST(Engine, LevelOrderNotSlotOrderDecidesNesting) {
     Request r;
     r.list(1, {"x", "y", "z"}).counter(1, u"1", u"2", u"1").eol();
     r.slot(1, SlotKind::List1).slot(2, SlotKind::Counter1);
     EXPECT_EQ(r.text(), "x1\r\ny1\r\nz1\r\nx2\r\ny2\r\nz2\r\n");
 }
 
-TEST(Engine, AllSixLevelsNestCounterOneSlowestListOneFastest)
-{
+TEST(Engine, AllSixLevelsNestCounterOneSlowestListOneFastest) {
     Request r;
     r.counter(1, u"1", u"2", u"1").counter(2, u"3", u"4", u"1").counter(3, u"5", u"6", u"1");
     r.list(1, {"a", "b"}).list(2, {"c", "d"}).list(3, {"e", "f"}).eol();
@@ -88,10 +79,10 @@ TEST(Engine, AllSixLevelsNestCounterOneSlowestListOneFastest)
     }
     ASSERT_EQ(lines.size(), 64U);
     EXPECT_EQ(lines[0], "ace531");
-    EXPECT_EQ(lines[1], "bce531");  // list 1 moves first
-    EXPECT_EQ(lines[2], "ade531");  // then list 2
-    EXPECT_EQ(lines[4], "acf531");  // then list 3
-    EXPECT_EQ(lines[8], "ace631");  // then counter 3
+    EXPECT_EQ(lines[1], "bce531");   // list 1 moves first
+    EXPECT_EQ(lines[2], "ade531");   // then list 2
+    EXPECT_EQ(lines[4], "acf531");   // then list 3
+    EXPECT_EQ(lines[8], "ace631");   // then counter 3
     EXPECT_EQ(lines[16], "ace541");  // then counter 2
     EXPECT_EQ(lines[32], "ace532");  // counter 1 last
     EXPECT_EQ(lines[63], "bdf642");
@@ -105,8 +96,7 @@ struct CounterCase {
 
 class CounterSteps : public testing::TestWithParam<CounterCase> {};
 
-TEST_P(CounterSteps, YieldValuesOrMessage)
-{
+TEST_P(CounterSteps, YieldValuesOrMessage) {
     const CounterCase& c = GetParam();
     Request r;
     r.counter(2, c.begin, c.end, c.step).slot(1, SlotKind::Counter2).slot(2, SlotKind::String, u",");
@@ -141,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         CounterCase{"WrappedEnd", u"0", u"4294967295", u"1", "wrong parameters for counter #2"}),
     [](const testing::TestParamInfo<CounterCase>& row) { return row.param.name; });
 
-TEST(Engine, FullRangeCounterIsValidAndCountsAllValues)
-{
+TEST(Engine, FullRangeCounterIsValidAndCountsAllValues) {
     // Begin at the smallest, end at the largest value: a positive difference.
     Request r;
     r.counter(1, u"-2147483648", u"2147483647", u"1").slot(1, SlotKind::Counter1);
@@ -160,8 +149,7 @@ struct MessageCase {
 
 class Messages : public testing::TestWithParam<MessageCase> {};
 
-TEST_P(Messages, FirstFailingSlotWins)
-{
+TEST_P(Messages, FirstFailingSlotWins) {
     Request r;
     // Counters 1 and 3 are wrong, counter 2 is fine, list 2 is empty.
     r.counter(1, u"1", u"5", u"-1").counter(2, u"1", u"2", u"1").counter(3, u"5", u"5", u"1");
@@ -183,52 +171,49 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCase{"Counter1", {K::None, K::Counter1}, "wrong parameters for counter #1"},
                     MessageCase{"Counter3", {K::Counter2, K::Counter3}, "wrong parameters for counter #3"},
                     MessageCase{"List2", {K::List1, K::List2, K::Counter1}, "List #2 has no items"},
-                    MessageCase{"CounterBeforeList", {K::String, K::Counter1, K::List2}, "wrong parameters for counter #1"},
-                    MessageCase{"List3IsFine", {K::List3, K::None, K::None, K::None, K::None, K::None, K::Counter3},
+                    MessageCase{"CounterBeforeList",
+                                {K::String, K::Counter1, K::List2},
+                                "wrong parameters for counter #1"},
+                    MessageCase{"List3IsFine",
+                                {K::List3, K::None, K::None, K::None, K::None, K::None, K::Counter3},
                                 "wrong parameters for counter #3"}),
     [](const testing::TestParamInfo<MessageCase>& row) { return row.param.name; });
 
-TEST(Engine, EmptyListMessagesNameTheirList)
-{
-    for (const auto& [kind, expected] : {std::pair{K::List1, "List #1 has no items"},
-                                         std::pair{K::List2, "List #2 has no items"},
-                                         std::pair{K::List3, "List #3 has no items"}}) {
+TEST(Engine, EmptyListMessagesNameTheirList) {
+    for (const auto& [kind, expected] :
+         {std::pair{K::List1, "List #1 has no items"}, std::pair{K::List2, "List #2 has no items"},
+          std::pair{K::List3, "List #3 has no items"}}) {
         Request r;
         r.slot(1, K::String, u"x").slot(7, kind);
         EXPECT_EQ(r.message(), expected);
     }
 }
 
-TEST(Engine, EmptyListBeforeWrongCounterWhenExaminedFirst)
-{
+TEST(Engine, EmptyListBeforeWrongCounterWhenExaminedFirst) {
     Request r;
     r.counter(1, u"3", u"1", u"1").slot(1, K::List1).slot(2, K::Counter1);
     EXPECT_EQ(r.message(), "List #1 has no items");
 }
 
-TEST(Engine, UnselectedCounterIsNotChecked)
-{
+TEST(Engine, UnselectedCounterIsNotChecked) {
     Request r;
     r.counter(1, u"9", u"1", u"1").slot(1, K::String, u"only");
     EXPECT_EQ(r.text(), "only");
 }
 
-TEST(Engine, OnlyStringsGiveOneLine)
-{
+TEST(Engine, OnlyStringsGiveOneLine) {
     Request r;
     r.slot(2, K::String, u"ab").slot(3, K::String, u"").slot(5, K::String, u"\u0416\u00E9").eol();
     EXPECT_EQ(r.text(), "ab\xD0\x96\xC3\xA9\r\n");
 }
 
-TEST(Engine, SameKindInTwoSlotsShowsTheSameValue)
-{
+TEST(Engine, SameKindInTwoSlotsShowsTheSameValue) {
     Request r;
     r.counter(2, u"1", u"3", u"1").slot(1, K::Counter2).slot(2, K::String, u"=").slot(3, K::Counter2).eol();
     EXPECT_EQ(r.text(), "1=1\r\n2=2\r\n3=3\r\n");
 }
 
-TEST(Engine, CountersUseTheirFormatAndOption)
-{
+TEST(Engine, CountersUseTheirFormatAndOption) {
     Request r;
     r.counter(1, u"8", u"10", u"2", CounterFormat::Hexadecimal, u"$");
     r.counter(2, u"-1", u"-1", u"0", CounterFormat::Binary, u"%");
@@ -239,16 +224,14 @@ TEST(Engine, CountersUseTheirFormatAndOption)
     EXPECT_EQ(r.text(), "$8 IX %" + ones + "\r\n$A IX %" + ones + "\r\n");
 }
 
-TEST(Engine, FillWithZerosAndItemsWithLineFeeds)
-{
+TEST(Engine, FillWithZerosAndItemsWithLineFeeds) {
     Request r;
     r.counter(1, u"9", u"11", u"1", CounterFormat::FillWithZeros, u"3");
     r.list(2, {"\nx"}).slot(1, K::Counter1).slot(2, K::List2).eol();
     EXPECT_EQ(r.text(), "009\nx\r\n010\nx\r\n011\nx\r\n");
 }
 
-TEST(Engine, NewLinesFollowExistingTextDirectlyUnlessCleared)
-{
+TEST(Engine, NewLinesFollowExistingTextDirectlyUnlessCleared) {
     for (const bool eol : {false, true}) {
         Request r;
         r.counter(1, u"1", u"2", u"1").slot(1, K::Counter1);
@@ -260,8 +243,7 @@ TEST(Engine, NewLinesFollowExistingTextDirectlyUnlessCleared)
     }
 }
 
-TEST(Engine, GenerationsAreIndependent)
-{
+TEST(Engine, GenerationsAreIndependent) {
     Request first;
     first.counter(1, u"1", u"3", u"1").list(1, {"a", "b"}).slot(1, K::List1).slot(2, K::Counter1);
     const std::string before = first.text();
@@ -271,8 +253,7 @@ TEST(Engine, GenerationsAreIndependent)
     EXPECT_EQ(first.text(), before);
 }
 
-TEST(Engine, RefusesTooMuchTextBeforeProducingAnything)
-{
+TEST(Engine, RefusesTooMuchTextBeforeProducingAnything) {
     // Three counters of 100,000 values: 10^15 lines.
     Request r;
     for (int c = 1; c <= 3; ++c) {
@@ -289,8 +270,7 @@ TEST(Engine, RefusesTooMuchTextBeforeProducingAnything)
               "of 1,073,741,824 bytes.\nNothing was generated; the output is unchanged.");
 }
 
-TEST(Engine, LimitCountsExistingTextAndIsInclusive)
-{
+TEST(Engine, LimitCountsExistingTextAndIsInclusive) {
     // "old" + ten lines of "1".."10" with CR LF: 3 + 11 + 20 = 34 bytes.
     Request r;
     r.counter(1, u"1", u"10", u"1").slot(1, K::Counter1).eol();
@@ -303,8 +283,7 @@ TEST(Engine, LimitCountsExistingTextAndIsInclusive)
     EXPECT_EQ(r.run().outcome, GenerationOutcome::Text);
 }
 
-TEST(Engine, CheckAloneUsesTheGivenOutputSize)
-{
+TEST(Engine, CheckAloneUsesTheGivenOutputSize) {
     Request r;
     r.counter(1, u"1", u"10", u"1").slot(1, K::Counter1).eol();
     r.input.maxOutputBytes = 1000;
@@ -330,8 +309,7 @@ class ExactSize : public testing::TestWithParam<SizeCase> {};
 
 // Counter 1 from 1 to `end`: the size is found without generating, and only a text
 // larger than the limit is refused, with its size named.
-TEST_P(ExactSize, OfLargeCountersDecidesTheLimit)
-{
+TEST_P(ExactSize, OfLargeCountersDecidesTheLimit) {
     const SizeCase& c = GetParam();
     Request r;
     r.counter(1, u"1", c.end, u"1", c.format).slot(1, K::Counter1);
@@ -342,21 +320,21 @@ TEST_P(ExactSize, OfLargeCountersDecidesTheLimit)
     EXPECT_EQ(fits.textSize, c.size);
     r.input.maxOutputBytes = c.size - 1;
     EXPECT_EQ(messageText(checkGeneration(r.input, 0)),
-              "Too much text: " + c.lines + " lines, " + groupedNumber(c.size) + " bytes, more than the limit of " +
-                  groupedNumber(c.size - 1) + " bytes.\nNothing was generated; the output is unchanged.");
+              "Too much text: " + c.lines + " lines, " + groupedNumber(c.size) +
+                  " bytes, more than the limit of " + groupedNumber(c.size - 1) +
+                  " bytes.\nNothing was generated; the output is unchanged.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ExactSize,
-    testing::Values(SizeCase{"DecimalWithLineEnds", CounterFormat::Decimal, u"100000000", true, "100,000,000",
-                             988'888'898},
-                    SizeCase{"Roman", CounterFormat::Roman, u"1400000", false, "1,400,000", 987'701'400}),
-    [](const testing::TestParamInfo<SizeCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, ExactSize,
+                         testing::Values(SizeCase{"DecimalWithLineEnds", CounterFormat::Decimal, u"100000000",
+                                                  true, "100,000,000", 988'888'898},
+                                         SizeCase{"Roman", CounterFormat::Roman, u"1400000", false,
+                                                  "1,400,000", 987'701'400}),
+                         [](const testing::TestParamInfo<SizeCase>& row) { return row.param.name; });
 
 // Every kind of piece at once, counters with steps and signs: the text generated has
 // exactly the size found beforehand, and item bytes go into it unchanged.
-TEST(Engine, SizeIsTheSizeOfTheGeneratedText)
-{
+TEST(Engine, SizeIsTheSizeOfTheGeneratedText) {
     Request r;
     r.counter(1, u"-15", u"1200", u"71", CounterFormat::Roman);
     r.counter(2, u"20", u"-130", u"-30", CounterFormat::Hexadecimal, u"0x");
@@ -369,12 +347,13 @@ TEST(Engine, SizeIsTheSizeOfTheGeneratedText)
     ASSERT_EQ(result.outcome, GenerationOutcome::Text);
     EXPECT_EQ(result.textSize, result.text.size());
     // Roman -15 is empty; then the string, 0x14, -9 filled to three places, the items.
-    EXPECT_TRUE(result.text.view().starts_with("old\xD0\x96" "0x140-9\xCF\xF0\xE8.txta\\b\r\n"))
+    EXPECT_TRUE(
+        result.text.view().starts_with("old\xD0\x96"
+                                       "0x140-9\xCF\xF0\xE8.txta\\b\r\n"))
         << result.text.view().substr(0, 40);
 }
 
-TEST(Engine, ListSizeIsExactSumOfItems)
-{
+TEST(Engine, ListSizeIsExactSumOfItems) {
     Request r;
     r.list(1, {std::string(1000, 'x'), "y", "z"}).counter(1, u"1", u"2", u"1");
     r.slot(1, K::List1).slot(2, K::Counter1);
@@ -383,8 +362,7 @@ TEST(Engine, ListSizeIsExactSumOfItems)
     EXPECT_EQ(result.text.size(), 2U * 1002U + 6U);
 }
 
-TEST(Engine, SaturatedLineCountOfEmptyLinesIsStillCancellable)
-{
+TEST(Engine, SaturatedLineCountOfEmptyLinesIsStillCancellable) {
     // 2^96 combinations of empty text: nothing to refuse by size, so only the
     // progress callback can stop it.
     Request r;
@@ -404,8 +382,7 @@ TEST(Engine, SaturatedLineCountOfEmptyLinesIsStillCancellable)
     EXPECT_EQ(messageText(result), "");
 }
 
-TEST(Engine, ProgressReportsAndCompletes)
-{
+TEST(Engine, ProgressReportsAndCompletes) {
     Request r;
     r.counter(1, u"1", u"40000", u"1").slot(1, K::Counter1).eol();
     std::vector<std::uint64_t> reports;

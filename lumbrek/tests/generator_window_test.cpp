@@ -2,10 +2,10 @@
 // drops, popup menus, copy buttons and cancelling a long generation.
 #include "generator_window.h"
 
-#include "drop_events.h"
-#include "file_faults.h"
-
-#include <Qsci/qsciscintilla.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,20 +18,18 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <Qsci/qsciscintilla.h>
 #include <QtTest>
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
+#include "drop_events.h"
+#include "file_faults.h"
 
 using namespace lumbrek;
 
 namespace {
 
 // The progress dialog of a running generation; it is not modal.
-QProgressDialog* shownProgressDialog()
-{
+QProgressDialog* shownProgressDialog() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog != nullptr && dialog->isVisible()) {
             return dialog;
@@ -51,8 +49,7 @@ struct ModalWatcher {
     int buttons = 0;
     QTimer timer;
 
-    explicit ModalWatcher(std::function<void(QWidget*)> answer = {})
-    {
+    explicit ModalWatcher(std::function<void(QWidget*)> answer = {}) {
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [this, answer] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -80,8 +77,7 @@ struct ModalWatcher {
     }
 };
 
-QByteArray joinedLines(std::initializer_list<const char*> lines)
-{
+QByteArray joinedLines(std::initializer_list<const char*> lines) {
     QByteArray text;
     for (const char* line : lines) {
         text += line;
@@ -99,8 +95,7 @@ private:
     std::unique_ptr<GeneratorWindow> window;
 
     template <typename T>
-    T* gadget(int id) const
-    {
+    T* gadget(int id) const {
         auto* w = window->findChild<T*>(QString::number(id));
         if (w == nullptr) {
             qFatal("gadget %d missing", id);
@@ -109,17 +104,14 @@ private:
     }
     QListWidget* listBox(int number) const { return gadget<QListWidget>(gadget::firstList + number - 1); }
     QLineEdit* field(int id) const { return gadget<QLineEdit>(id); }
-    void type(int id, const QString& text) const
-    {
+    void type(int id, const QString& text) const {
         field(id)->clear();
         QTest::keyClicks(field(id), text);
     }
-    void chooseSlot(int slot, SlotKind kind) const
-    {
+    void chooseSlot(int slot, SlotKind kind) const {
         gadget<QComboBox>(gadget::firstSlotSelector + slot - 1)->setCurrentIndex(static_cast<int>(kind));
     }
-    void setCounter(int counter, const QString& begin, const QString& end, const QString& step) const
-    {
+    void setCounter(int counter, const QString& begin, const QString& end, const QString& step) const {
         const int first = gadget::firstCounterField + 3 * (counter - 1);
         type(first, begin);
         type(first + 1, end);
@@ -127,8 +119,7 @@ private:
     }
     void clickGo() const { QTest::mouseClick(gadget<QPushButton>(gadget::go), Qt::LeftButton); }
     // Presses "GO!" and returns the text of the "info" box it must show.
-    QString goExpectingInfo() const
-    {
+    QString goExpectingInfo() const {
         ModalWatcher watcher;
         clickGo();
         QTest::qWait(0);
@@ -140,14 +131,12 @@ private:
         }();
         return watcher.text;
     }
-    void setOutput(const char* text) const
-    {
+    void setOutput(const char* text) const {
         window->outputField()->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text);
     }
 
     // Sends enter, move and drop; returns whether the target took the drop.
-    static bool drop(QWidget* target, QMimeData& mime, Qt::DropActions actions = Qt::CopyAction)
-    {
+    static bool drop(QWidget* target, QMimeData& mime, Qt::DropActions actions = Qt::CopyAction) {
         const QPoint pos(20, 20);
         QDragEnterEvent enter(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
@@ -160,14 +149,12 @@ private:
         QApplication::sendEvent(target, &dropped);
         return move.isAccepted() && dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
     }
-    static std::unique_ptr<QMimeData> textData(const QString& text)
-    {
+    static std::unique_ptr<QMimeData> textData(const QString& text) {
         auto mime = std::make_unique<QMimeData>();
         mime->setText(text);
         return mime;
     }
-    static std::unique_ptr<QMimeData> fileData(const QStringList& paths)
-    {
+    static std::unique_ptr<QMimeData> fileData(const QStringList& paths) {
         auto mime = std::make_unique<QMimeData>();
         QList<QUrl> urls;
         for (const QString& path : paths) {
@@ -176,8 +163,7 @@ private:
         mime->setUrls(urls);
         return mime;
     }
-    QStringList shownItems(int number) const
-    {
+    QStringList shownItems(int number) const {
         QStringList texts;
         for (int row = 0; row < listBox(number)->count(); ++row) {
             texts.append(listBox(number)->item(row)->text());
@@ -187,16 +173,14 @@ private:
     std::vector<std::string> items(int number) const { return window->list(number).items; }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         window = std::make_unique<GeneratorWindow>();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
     void cleanup() { window.reset(); }
 
-    void windowAndGadgetsAreInPlace()
-    {
+    void windowAndGadgetsAreInPlace() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Lumbrek"));
         QCOMPARE(window->size(), QSize(1090, 670));
         QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -208,12 +192,14 @@ private Q_SLOTS:
             int id;
             QRect rect;
         } places[] = {
-            {0, {10, 80, 210, 20}},    {6, {10, 230, 210, 20}},  {13, {230, 80, 210, 20}}, {19, {230, 230, 210, 20}},
-            {20, {450, 0, 630, 390}},  {21, {10, 392, 150, 20}}, {23, {330, 392, 150, 20}}, {24, {490, 400, 110, 30}},
-            {27, {610, 440, 110, 30}}, {29, {730, 440, 110, 30}}, {30, {0, 640, 1090, 30}}, {31, {10, 410, 150, 160}},
-            {32, {170, 410, 150, 160}}, {33, {330, 410, 150, 160}}, {34, {10, 0, 40, 20}},  {36, {110, 0, 40, 20}},
-            {38, {70, 25, 40, 20}},    {42, {130, 50, 40, 20}},  {43, {490, 470, 140, 20}}, {44, {490, 490, 160, 20}},
-            {45, {180, 0, 160, 20}},   {47, {180, 40, 160, 20}}, {48, {350, 0, 80, 20}},   {50, {350, 40, 80, 20}},
+            {0, {10, 80, 210, 20}},     {6, {10, 230, 210, 20}},    {13, {230, 80, 210, 20}},
+            {19, {230, 230, 210, 20}},  {20, {450, 0, 630, 390}},   {21, {10, 392, 150, 20}},
+            {23, {330, 392, 150, 20}},  {24, {490, 400, 110, 30}},  {27, {610, 440, 110, 30}},
+            {29, {730, 440, 110, 30}},  {30, {0, 640, 1090, 30}},   {31, {10, 410, 150, 160}},
+            {32, {170, 410, 150, 160}}, {33, {330, 410, 150, 160}}, {34, {10, 0, 40, 20}},
+            {36, {110, 0, 40, 20}},     {38, {70, 25, 40, 20}},     {42, {130, 50, 40, 20}},
+            {43, {490, 470, 140, 20}},  {44, {490, 490, 160, 20}},  {45, {180, 0, 160, 20}},
+            {47, {180, 40, 160, 20}},   {48, {350, 0, 80, 20}},     {50, {350, 40, 80, 20}},
         };
         for (const auto& place : places) {
             QCOMPARE(gadget<QWidget>(place.id)->geometry(), place.rect);
@@ -261,11 +247,10 @@ private Q_SLOTS:
                  static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
     }
 
-    void tabOrderIsCreationOrder()
-    {
-        const QList<int> expected{31, 32, 33, 34, 35, 36, 45, 48, 46, 49, 47, 50, 37, 38, 39, 40, 41, 42,
-                                  0,  1,  2,  3,  4,  5,  6,  13, 14, 15, 16, 17, 18, 19, 20, 24, 25, 26,
-                                  27, 28, 29, 43, 44, 30};
+    void tabOrderIsCreationOrder() {
+        const QList<int> expected{31, 32, 33, 34, 35, 36, 45, 48, 46, 49, 47, 50, 37, 38,
+                                  39, 40, 41, 42, 0,  1,  2,  3,  4,  5,  6,  13, 14, 15,
+                                  16, 17, 18, 19, 20, 24, 25, 26, 27, 28, 29, 43, 44, 30};
         QList<int> order;
         QWidget* start = listBox(1);
         QWidget* w = start;
@@ -280,14 +265,12 @@ private Q_SLOTS:
         QCOMPARE(order, expected);
     }
 
-    void goAtStartUpSaysTooMuchNone()
-    {
+    void goAtStartUpSaysTooMuchNone() {
         QCOMPARE(goExpectingInfo(), QStringLiteral("Too much 'None'. No idea what to do"));
         QCOMPARE(window->outputText(), QByteArray());
     }
 
-    void fullGenerationThroughTheGadgets()
-    {
+    void fullGenerationThroughTheGadgets() {
         // Worked example, then a second run glued to the first.
         auto text = textData(QStringLiteral("a\rb"));
         QVERIFY(drop(listBox(1)->viewport(), *text));
@@ -332,8 +315,7 @@ private Q_SLOTS:
         QCOMPARE(window->outputText(), QByteArray("\xD0\x96\0z", 4));
     }
 
-    void failedChecksShowInfoAndKeepOutput()
-    {
+    void failedChecksShowInfoAndKeepOutput() {
         setOutput("kept");
         QTest::mouseClick(gadget<QCheckBox>(44), Qt::LeftButton);  // clear before: still kept
         chooseSlot(1, SlotKind::List3);
@@ -344,23 +326,22 @@ private Q_SLOTS:
         QCOMPARE(window->outputText(), QByteArray("kept"));
     }
 
-    void hugeRequestIsRefusedWithoutChange()
-    {
+    void hugeRequestIsRefusedWithoutChange() {
         setOutput("kept");
         for (int c = 1; c <= 3; ++c) {
             setCounter(c, "1", "100000", "1");
             chooseSlot(c, static_cast<SlotKind>(static_cast<int>(SlotKind::Counter1) + c - 1));
         }
         window->setOutputLimit(defaultOutputLimit);
-        QCOMPARE(goExpectingInfo(),
-                 QStringLiteral("Too much text: 1,000,000,000,000,000 lines, 14,666,850,000,000,004 bytes, more "
-                                "than the limit of 1,073,741,824 bytes.\nNothing was generated; the output is "
-                                "unchanged."));
+        QCOMPARE(
+            goExpectingInfo(),
+            QStringLiteral("Too much text: 1,000,000,000,000,000 lines, 14,666,850,000,000,004 bytes, more "
+                           "than the limit of 1,073,741,824 bytes.\nNothing was generated; the output is "
+                           "unchanged."));
         QCOMPARE(window->outputText(), QByteArray("kept"));
     }
 
-    void cancellingProgressKeepsOutput()
-    {
+    void cancellingProgressKeepsOutput() {
         setOutput("kept");
         window->setProgressDelay(0);
         setCounter(1, "1", "300000", "1");
@@ -384,13 +365,13 @@ private Q_SLOTS:
         QVERIFY(text.endsWith("3999940000"));
     }
 
-    void dropsAcceptedAndRefused()
-    {
+    void dropsAcceptedAndRefused() {
         auto text = textData(QStringLiteral("one\r\ntwo\r\n"));
         auto files = fileData({"/tmp/a.txt", "/tmp/folder/"});
         QVERIFY(drop(listBox(1)->viewport(), *text));
         QCOMPARE(items(1), (std::vector<std::string>{"one", "\ntwo", "\n"}));
-        QCOMPARE(shownItems(1), QStringList({"one", QString::fromUtf8("\xE2\x86\xB5two"), QString::fromUtf8("\xE2\x86\xB5")}));
+        QCOMPARE(shownItems(1), QStringList({"one", QString::fromUtf8("\xE2\x86\xB5two"),
+                                             QString::fromUtf8("\xE2\x86\xB5")}));
         QVERIFY(drop(listBox(2)->viewport(), *files));
         QCOMPARE(items(2), (std::vector<std::string>{"a.txt", "folder"}));
         QVERIFY(drop(listBox(3)->viewport(), *text));
@@ -412,12 +393,12 @@ private Q_SLOTS:
         QVERIFY(!window->acceptDrops());
     }
 
-    void fileDropKeepsNameBytes()
-    {
+    void fileDropKeepsNameBytes() {
         // A name that is not UTF-8 and one holding a backslash, as a file manager sends them.
         const std::string name = std::string(kit_test::kNonUtf8Name) + ".txt";
         QMimeData mime;
-        mime.setData(QStringLiteral("text/uri-list"), kit_test::uriListOf({"/tmp/x/" + name, "/tmp/a\\b.txt"}));
+        mime.setData(QStringLiteral("text/uri-list"),
+                     kit_test::uriListOf({"/tmp/x/" + name, "/tmp/a\\b.txt"}));
         QVERIFY(drop(listBox(2)->viewport(), mime));
         QCOMPARE(items(2), (std::vector<std::string>{name, "a\\b.txt"}));
         QCOMPARE(shownItems(2), QStringList({QString::fromUtf8("\uFFFD\uFFFD\uFFFD.txt"), "a\\b.txt"}));
@@ -429,8 +410,7 @@ private Q_SLOTS:
         QCOMPARE(window->outputText(), QByteArray::fromStdString(name + "\r\na\\b.txt\r\n"));
     }
 
-    void dropsAreTakenAsCopies_data()
-    {
+    void dropsAreTakenAsCopies_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<int>("offered");
         QTest::addColumn<bool>("shift");
@@ -448,8 +428,7 @@ private Q_SLOTS:
         }
     }
 
-    void dropsAreTakenAsCopies()
-    {
+    void dropsAreTakenAsCopies() {
         QFETCH(int, number);
         QFETCH(int, offered);
         QFETCH(bool, shift);
@@ -461,15 +440,15 @@ private Q_SLOTS:
             mime.setText(QStringLiteral("a"));
         }
         const auto actions = Qt::DropActions::fromInt(static_cast<unsigned>(offered));
-        const kit_test::DropOutcome outcome = kit_test::sendDrop(listBox(number)->viewport(), QPoint(20, 20), mime,
-                                                                 actions, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        const kit_test::DropOutcome outcome =
+            kit_test::sendDrop(listBox(number)->viewport(), QPoint(20, 20), mime, actions,
+                               shift ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(outcome.dropped, taken);
         QCOMPARE(outcome.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
         QCOMPARE(items(number).size(), taken ? 1U : 0U);
     }
 
-    void tabLeavesTheOutputField()
-    {
+    void tabLeavesTheOutputField() {
         // Real key presses from slot field 7: Tab passes through the output field to
         // the first copy button, and Shift+Tab walks back.
         window->activateWindow();
@@ -493,20 +472,20 @@ private Q_SLOTS:
         QCOMPARE(window->outputText(), QByteArray("a"));
     }
 
-    void progressShowsTheWholeLineCount_data()
-    {
+    void progressShowsTheWholeLineCount_data() {
         QTest::addColumn<int>("counters");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("busy");
-        QTest::newRow("300,000 lines") << 1 << "300000" << "Generating lines... 16,384 of 300,000" << false;
+        QTest::newRow("300,000 lines") << 1 << "300000"
+                                       << "Generating lines... 16,384 of 300,000" << false;
         // Three counters over the whole 32-bit range with empty values: 2^96 empty lines.
         QTest::newRow("2^96 lines") << 3 << "2147483647"
-                                    << "Generating lines... 16,384 of 79,228,162,514,264,337,593,543,950,336" << true;
+                                    << "Generating lines... 16,384 of 79,228,162,514,264,337,593,543,950,336"
+                                    << true;
     }
 
-    void progressShowsTheWholeLineCount()
-    {
+    void progressShowsTheWholeLineCount() {
         QFETCH(int, counters);
         QFETCH(QString, end);
         QFETCH(QString, label);
@@ -514,7 +493,8 @@ private Q_SLOTS:
         window->setProgressDelay(0);
         for (int c = 1; c <= counters; ++c) {
             setCounter(c, counters == 1 ? "1" : "-2147483648", end, "1");
-            const CounterFormat format = counters == 1 ? CounterFormat::Decimal : CounterFormat::FillWithZeros;
+            const CounterFormat format =
+                counters == 1 ? CounterFormat::Decimal : CounterFormat::FillWithZeros;
             gadget<QComboBox>(gadget::firstFormatSelector + c - 1)->setCurrentIndex(static_cast<int>(format));
             type(gadget::firstOptionField + c - 1, "0");
             chooseSlot(c, static_cast<SlotKind>(static_cast<int>(SlotKind::Counter1) + c - 1));
@@ -544,15 +524,13 @@ private Q_SLOTS:
         }
     }
 
-    void closeDuringRunIsHonouredAfterIt_data()
-    {
+    void closeDuringRunIsHonouredAfterIt_data() {
         QTest::addColumn<bool>("cancel");
         QTest::newRow("run completes") << false;
         QTest::newRow("run cancelled") << true;
     }
 
-    void closeDuringRunIsHonouredAfterIt()
-    {
+    void closeDuringRunIsHonouredAfterIt() {
         QFETCH(bool, cancel);
         window->setProgressDelay(0);
         setCounter(1, "1", "300000", "1");
@@ -577,8 +555,7 @@ private Q_SLOTS:
         QVERIFY(!window->isVisible());
     }
 
-    void inputWaitsWhileARunReadsTheLists()
-    {
+    void inputWaitsWhileARunReadsTheLists() {
         // The progress dialog is not modal: a drop, typing or "GO!" on the window
         // during the run must still not reach it.
         window->setProgressDelay(0);
@@ -600,8 +577,7 @@ private Q_SLOTS:
         QCOMPARE(window->outputText().size(), 1688895);  // the digits of 1 to 300,000, once
     }
 
-    void dragOutOffersSelectedItemOfListOneAndTwo()
-    {
+    void dragOutOffersSelectedItemOfListOneAndTwo() {
         auto text = textData(QStringLiteral("x\r\ry"));
         QVERIFY(drop(listBox(1)->viewport(), *text));
         QVERIFY(drop(listBox(3)->viewport(), *text));
@@ -622,8 +598,7 @@ private Q_SLOTS:
         QCOMPARE(items(3).back(), std::string("x"));
     }
 
-    void popupMenusActOnTheSelectedItem()
-    {
+    void popupMenusActOnTheSelectedItem() {
         auto text = textData(QStringLiteral("b\rB\ra\r10\r9"));
         QVERIFY(drop(listBox(1)->viewport(), *text));
         QMenu* menu = window->popupMenu(1);
@@ -666,12 +641,13 @@ private Q_SLOTS:
         QVERIFY(items(1).empty());
     }
 
-    void copyButtonsAppendBetweenLists()
-    {
+    void copyButtonsAppendBetweenLists() {
         QVERIFY(drop(listBox(1)->viewport(), *textData(QStringLiteral("a\rb"))));
         QVERIFY(drop(listBox(2)->viewport(), *fileData({"/f/c.bin"})));
         QVERIFY(drop(listBox(3)->viewport(), *textData(QStringLiteral("d"))));
-        const auto click = [this](int id) { QTest::mouseClick(gadget<QPushButton>(id), Qt::LeftButton); };
+        const auto click = [this](int id) {
+            QTest::mouseClick(gadget<QPushButton>(id), Qt::LeftButton);
+        };
         click(24);  // 1->2
         click(24);
         QCOMPARE(items(2), (std::vector<std::string>{"c.bin", "a", "b", "a", "b"}));

@@ -16,8 +16,7 @@ struct SplitCase {
 
 class DroppedText : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(DroppedText, SplitsAtCarriageReturnsElseAtLineFeeds)
-{
+TEST_P(DroppedText, SplitsAtCarriageReturnsElseAtLineFeeds) {
     ItemList list;
     list.items = {"old"};
     addDroppedText(list, GetParam().text);
@@ -30,8 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DroppedText,
     testing::Values(SplitCase{"CrLfLines", "one\r\ntwo\r\nthree", {"one", "\ntwo", "\nthree"}},
                     SplitCase{"FinalLineEnd", "one\r\ntwo\r\nthree\r\n", {"one", "\ntwo", "\nthree", "\n"}},
-                    SplitCase{"TwoCarriageReturns", "a\r\rb", {"a", "", "b"}},
-                    SplitCase{"Empty", "", {""}}, SplitCase{"OnlyCr", "\r", {"", ""}},
+                    SplitCase{"TwoCarriageReturns", "a\r\rb", {"a", "", "b"}}, SplitCase{"Empty", "", {""}},
+                    SplitCase{"OnlyCr", "\r", {"", ""}},
                     // With no carriage return anywhere the line feeds separate the items.
                     SplitCase{"LineFeedLines", "a\nb\tc", {"a", "b\tc"}},
                     SplitCase{"LineFeedFinalLineEnd", "one\ntwo\n", {"one", "two", ""}},
@@ -41,18 +40,16 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"LoneCrAmongLineFeeds", "a\nb\rc\nd", {"a\nb", "c\nd"}}),
     [](const testing::TestParamInfo<SplitCase>& row) { return row.param.name; });
 
-TEST(DroppedFiles, FileNameAfterLastSlashKeptAsBytes)
-{
+TEST(DroppedFiles, FileNameAfterLastSlashKeptAsBytes) {
     // A backslash is part of a name here; a name need not be UTF-8.
     ItemList list;
-    addDroppedFiles(list, {"/home/u/a.txt", "/home/u/dir", "/home/u/folder/", "/mixed\\x/y\\z.tar.gz", "plain",
-                           "/home/\xD0\x96.txt", "/tmp/x/\xCF\xF0\xE8.txt", "/"});
+    addDroppedFiles(list, {"/home/u/a.txt", "/home/u/dir", "/home/u/folder/", "/mixed\\x/y\\z.tar.gz",
+                           "plain", "/home/\xD0\x96.txt", "/tmp/x/\xCF\xF0\xE8.txt", "/"});
     EXPECT_EQ(list.items, (Items{"a.txt", "dir", "folder", "y\\z.tar.gz", "plain", "\xD0\x96.txt",
                                  "\xCF\xF0\xE8.txt", ""}));
 }
 
-TEST(MixedItem, KeepsWholeText)
-{
+TEST(MixedItem, KeepsWholeText) {
     ItemList list;
     addMixedItem(list, "a\r\nb\rc");
     addMixedItem(list, "a\nb");
@@ -60,8 +57,7 @@ TEST(MixedItem, KeepsWholeText)
     EXPECT_EQ(list.items, (Items{"a\r\nb\rc", "a\nb", ""}));
 }
 
-TEST(CopyItems, AppendsAndLeavesSource)
-{
+TEST(CopyItems, AppendsAndLeavesSource) {
     ItemList one{{"a", "b"}, 1};
     ItemList two{{"x"}, -1};
     copyItems(one, two);
@@ -74,8 +70,7 @@ TEST(CopyItems, AppendsAndLeavesSource)
     EXPECT_EQ(two.items.size(), 5U);
 }
 
-TEST(DeleteSelected, RemovesOnlyTheSelectedItem)
-{
+TEST(DeleteSelected, RemovesOnlyTheSelectedItem) {
     ItemList list{{"a", "b", "c"}, -1};
     deleteSelectedItem(list);
     EXPECT_EQ(list.items, (Items{"a", "b", "c"}));
@@ -88,8 +83,7 @@ TEST(DeleteSelected, RemovesOnlyTheSelectedItem)
     EXPECT_EQ(list.items.size(), 2U);
 }
 
-TEST(Clear, RemovesAll)
-{
+TEST(Clear, RemovesAll) {
     ItemList list{{"a", "b"}, 0};
     clearItems(list);
     EXPECT_TRUE(list.items.empty());
@@ -104,8 +98,7 @@ struct SortCase {
 
 class Sort : public testing::TestWithParam<SortCase> {};
 
-TEST_P(Sort, ByUnsignedUtf16CodeUnits)
-{
+TEST_P(Sort, ByUnsignedUtf16CodeUnits) {
     ItemList list{GetParam().items, 0};
     sortItems(list);
     EXPECT_EQ(list.items, GetParam().expected);
@@ -127,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"z", "\uFFFD", "\xCF\xF0", "\xE8", "\xF0\x9F\x98"}}),
     [](const testing::TestParamInfo<SortCase>& row) { return row.param.name; });
 
-TEST(Sort, FewerThanTwoItemsKeepsSelection)
-{
+TEST(Sort, FewerThanTwoItemsKeepsSelection) {
     ItemList one{{"z"}, 0};
     sortItems(one);
     EXPECT_EQ(one.selected, 0);

@@ -1,10 +1,10 @@
 // Number reading, the five counter formats and roman numerals.
 #include "number_formats.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace lumbrek {
 namespace {
@@ -16,18 +16,17 @@ struct ReadCase {
 
 class ReadNumber : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadNumber, ReadsTypedText)
-{
+TEST_P(ReadNumber, ReadsTypedText) {
     EXPECT_EQ(readNumber(GetParam().text), GetParam().expected) << std::u16string(GetParam().text).size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadNumber,
-                         testing::Values(ReadCase{u"42", 42}, ReadCase{u"  \t 42", 42}, ReadCase{u"42abc", 42},
-                                         ReadCase{u"1.9", 1}, ReadCase{u"abc", 0}, ReadCase{u"", 0},
-                                         ReadCase{u"-", 0}, ReadCase{u"$", 0}, ReadCase{u"-$10", -16},
-                                         ReadCase{u"+%101", 5}, ReadCase{u"$ff", 255}, ReadCase{u"$FF", 255},
-                                         ReadCase{u"0x1F", 0}, ReadCase{u"%102", 2}, ReadCase{u"- 5", 0},
-                                         ReadCase{u"+-5", 0}, ReadCase{u"$FFFFFFFF", -1},
+                         testing::Values(ReadCase{u"42", 42}, ReadCase{u"  \t 42", 42},
+                                         ReadCase{u"42abc", 42}, ReadCase{u"1.9", 1}, ReadCase{u"abc", 0},
+                                         ReadCase{u"", 0}, ReadCase{u"-", 0}, ReadCase{u"$", 0},
+                                         ReadCase{u"-$10", -16}, ReadCase{u"+%101", 5}, ReadCase{u"$ff", 255},
+                                         ReadCase{u"$FF", 255}, ReadCase{u"0x1F", 0}, ReadCase{u"%102", 2},
+                                         ReadCase{u"- 5", 0}, ReadCase{u"+-5", 0}, ReadCase{u"$FFFFFFFF", -1},
                                          ReadCase{u"4294967295", -1}, ReadCase{u"2147483647", INT_MAX},
                                          ReadCase{u"2147483648", INT_MIN}, ReadCase{u"-2147483648", INT_MIN},
                                          ReadCase{u"4294967296", 0}, ReadCase{u"$123456789", 0x23456789},
@@ -44,8 +43,7 @@ struct FormatCase {
 
 class Format : public testing::TestWithParam<FormatCase> {};
 
-TEST_P(Format, WritesValue)
-{
+TEST_P(Format, WritesValue) {
     const FormatCase& c = GetParam();
     EXPECT_EQ(formatCounterValue(c.value, c.format, c.option), std::u16string(c.expected));
 }
@@ -69,11 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{-2, Bin, u"", u"1111111111111111111111111111111111111111111111111111111111111110"},
         FormatCase{255, Hex, u"\u0416", u"\u0416FF"}, FormatCase{7, Fill, u"3", u"007"},
         FormatCase{123, Fill, u"3", u"123"}, FormatCase{12345, Fill, u"3", u"123"},
-        FormatCase{-5, Fill, u"3", u"0-5"}, FormatCase{-5, Fill, u"4", u"00-5"}, FormatCase{-5, Fill, u"1", u"-"},
-        FormatCase{7, Fill, u"", u""}, FormatCase{7, Fill, u"x", u""}, FormatCase{7, Fill, u"0", u""},
-        FormatCase{7, Fill, u"-3", u""}, FormatCase{10, Fill, u"$4", u"0010"}, FormatCase{1, Rom, u"$", u"I"},
-        FormatCase{14, Rom, u"", u"XIV"}, FormatCase{40, Rom, u"", u"XL"}, FormatCase{0, Rom, u"", u""},
-        FormatCase{-3, Rom, u"", u""}));
+        FormatCase{-5, Fill, u"3", u"0-5"}, FormatCase{-5, Fill, u"4", u"00-5"},
+        FormatCase{-5, Fill, u"1", u"-"}, FormatCase{7, Fill, u"", u""}, FormatCase{7, Fill, u"x", u""},
+        FormatCase{7, Fill, u"0", u""}, FormatCase{7, Fill, u"-3", u""}, FormatCase{10, Fill, u"$4", u"0010"},
+        FormatCase{1, Rom, u"$", u"I"}, FormatCase{14, Rom, u"", u"XIV"}, FormatCase{40, Rom, u"", u"XL"},
+        FormatCase{0, Rom, u"", u""}, FormatCase{-3, Rom, u"", u""}));
 
 struct RomanCase {
     std::int32_t value;
@@ -82,22 +80,20 @@ struct RomanCase {
 
 class Roman : public testing::TestWithParam<RomanCase> {};
 
-TEST_P(Roman, WalksTheTable)
-{
+TEST_P(Roman, WalksTheTable) {
     EXPECT_EQ(toRoman(GetParam().value), std::u16string(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Roman,
                          testing::Values(RomanCase{1, u"I"}, RomanCase{4, u"IV"}, RomanCase{9, u"IX"},
                                          RomanCase{14, u"XIV"}, RomanCase{40, u"XL"}, RomanCase{49, u"XLIX"},
-                                         RomanCase{90, u"XC"}, RomanCase{400, u"CD"}, RomanCase{888, u"DCCCLXXXVIII"},
-                                         RomanCase{900, u"CM"}, RomanCase{1994, u"MCMXCIV"},
-                                         RomanCase{3999, u"MMMCMXCIX"}, RomanCase{4000, u"MMMM"},
-                                         RomanCase{5000, u"MMMMM"}, RomanCase{0, u""}, RomanCase{-3, u""},
-                                         RomanCase{INT_MIN, u""}));
+                                         RomanCase{90, u"XC"}, RomanCase{400, u"CD"},
+                                         RomanCase{888, u"DCCCLXXXVIII"}, RomanCase{900, u"CM"},
+                                         RomanCase{1994, u"MCMXCIV"}, RomanCase{3999, u"MMMCMXCIX"},
+                                         RomanCase{4000, u"MMMM"}, RomanCase{5000, u"MMMMM"},
+                                         RomanCase{0, u""}, RomanCase{-3, u""}, RomanCase{INT_MIN, u""}));
 
-TEST(Roman, LargestValueIsRunOfMFollowedByRest)
-{
+TEST(Roman, LargestValueIsRunOfMFollowedByRest) {
     // 2147483647 = 2147483 * 1000 + 647 (DCXLVII).
     const std::u16string roman = toRoman(INT_MAX);
     ASSERT_EQ(roman.size(), 2147483U + 7U);
@@ -105,8 +101,7 @@ TEST(Roman, LargestValueIsRunOfMFollowedByRest)
     EXPECT_EQ(roman.substr(2147483U), u"DCXLVII");
 }
 
-TEST(MaxFormattedLength, BoundsEveryValueOfARange)
-{
+TEST(MaxFormattedLength, BoundsEveryValueOfARange) {
     // Sweeps around the points where the lengths change, every format.
     for (int f = 0; f < counterFormatCount; ++f) {
         const auto format = static_cast<CounterFormat>(f);
@@ -134,8 +129,7 @@ struct SumCase {
 class LengthSum : public testing::TestWithParam<SumCase> {};
 
 // The exact sum against writing every value, in every format.
-TEST_P(LengthSum, EqualsTheLengthsOfAllValues)
-{
+TEST_P(LengthSum, EqualsTheLengthsOfAllValues) {
     const SumCase& c = GetParam();
     for (int f = 0; f < counterFormatCount; ++f) {
         const auto format = static_cast<CounterFormat>(f);
@@ -145,8 +139,8 @@ TEST_P(LengthSum, EqualsTheLengthsOfAllValues)
             for (std::uint64_t k = 0; k < c.count; ++k) {
                 const auto value = static_cast<std::int32_t>(c.begin + static_cast<std::int64_t>(k) * c.step);
                 buffer.resize(maxFormattedLength(value, value, format, "$$", fillWidth));
-                written += static_cast<std::uint64_t>(writeCounterValue(buffer.data(), value, format, "$$", fillWidth) -
-                                                      buffer.data());
+                written += static_cast<std::uint64_t>(
+                    writeCounterValue(buffer.data(), value, format, "$$", fillWidth) - buffer.data());
             }
             EXPECT_EQ(formattedLengthSum(c.begin, c.step, c.count, format, "$$", fillWidth), written)
                 << "format " << f << ", fill " << fillWidth;
@@ -167,11 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SumCase{"SmallestStep", 2147483647, -2147483647, 2}),
     [](const testing::TestParamInfo<SumCase>& row) { return row.param.name; });
 
-TEST(Utf8, EncodesEveryLengthAndReplacesLoneSurrogates)
-{
+TEST(Utf8, EncodesEveryLengthAndReplacesLoneSurrogates) {
     EXPECT_EQ(toUtf8(u"A\u00E9\u0416\u20AC\U0001F600"), "A\xC3\xA9\xD0\x96\xE2\x82\xAC\xF0\x9F\x98\x80");
     const char16_t lone[] = {u'a', char16_t{0xD800}, u'b', char16_t{0xDC00}, 0};
-    EXPECT_EQ(toUtf8(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(toUtf8(lone),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Benchmarks of what a user of the font editor waits for: the full redraw after every event, and the editing commands.
-#include <benchmark/benchmark.h>
+// Benchmarks of what a user of the font editor waits for: the full redraw after every event, and the editing
+// commands.
+#include <cstring>
+#include <vector>
 
 #include <QApplication>
 
-#include <cstring>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 #include "charsets.h"
 #include "editor_window.h"
@@ -30,7 +31,8 @@ void BM_BaselineMemcpyCellPixels(benchmark::State& state) {
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(from.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(from.size()));
 }
 BENCHMARK(BM_BaselineMemcpyCellPixels);
 
@@ -78,9 +80,15 @@ void BM_Command(benchmark::State& state) {
         benchmark::DoNotOptimize(font.bytes.data());
     }
 }
-void deleteCommand(FontBuffer& font) { benchmark::DoNotOptimize(deleteGlyph(font)); }
-void dragCommand(FontBuffer& font) { dragGlyph(font, 65, 66, DragMode::Swap); }
-void toggleCommand(FontBuffer& font) { togglePixel(font, 3, 4); }
+void deleteCommand(FontBuffer& font) {
+    benchmark::DoNotOptimize(deleteGlyph(font));
+}
+void dragCommand(FontBuffer& font) {
+    dragGlyph(font, 65, 66, DragMode::Swap);
+}
+void toggleCommand(FontBuffer& font) {
+    togglePixel(font, 3, 4);
+}
 BENCHMARK(BM_Command<clearGlyph>)->Name("BM_clearGlyph")->Arg(65);
 BENCHMARK(BM_Command<invertGlyph>)->Name("BM_invertGlyph")->Arg(65);
 BENCHMARK(BM_Command<reverseGlyph>)->Name("BM_reverseGlyph")->Arg(65);
@@ -97,7 +105,9 @@ BENCHMARK(BM_Command<dragCommand>)->Name("BM_dragGlyphSwap")->Arg(0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     EditorWindow window;
     window.show();

@@ -1,32 +1,31 @@
 // Tests of the built-in character tables and of loading them into the font buffer.
 #include "charsets.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace morvane {
 namespace {
 
 using Rows = std::array<std::uint8_t, 8>;
 
-constexpr std::array kAllCharsets = {Charset::ZxSpectrum, Charset::Atari, Charset::Vga,
-                                     Charset::VgaCp866};
+constexpr std::array kAllCharsets = {Charset::ZxSpectrum, Charset::Atari, Charset::Vga, Charset::VgaCp866};
 
 const char* charsetName(Charset which) {
     switch (which) {
-    case Charset::ZxSpectrum:
-        return "ZX Spectrum";
-    case Charset::Atari:
-        return "Atari";
-    case Charset::Vga:
-        return "code page 437";
-    case Charset::VgaCp866:
-        return "code page 866";
+        case Charset::ZxSpectrum:
+            return "ZX Spectrum";
+        case Charset::Atari:
+            return "Atari";
+        case Charset::Vga:
+            return "code page 437";
+        case Charset::VgaCp866:
+            return "code page 866";
     }
     return "?";
 }
@@ -114,8 +113,8 @@ const TellingGlyph kTellingGlyphs[] = {
 
 TEST(Charsets, TellingGlyphsHaveTheirPublishedRows) {
     for (const TellingGlyph& c : kTellingGlyphs) {
-        SCOPED_TRACE(std::string(charsetName(c.charset)) + " glyph " + std::to_string(c.glyph) +
-                     " (" + c.what + ")");
+        SCOPED_TRACE(std::string(charsetName(c.charset)) + " glyph " + std::to_string(c.glyph) + " (" +
+                     c.what + ")");
         EXPECT_EQ(rowsOf(loaded(c.charset), c.glyph), c.rows);
     }
 }
@@ -148,14 +147,14 @@ TEST(Charsets, ZxBlockGraphicsFollowTheQuadrantBits) {
 // show something, so a missing or zeroed glyph in the data is caught.
 bool expectedBlank(Charset which, int glyph) {
     switch (which) {
-    case Charset::ZxSpectrum:
-        return glyph <= 32 || glyph == 128 || glyph >= 144;
-    case Charset::Atari:
-        return glyph == 0;
-    case Charset::Vga:
-        return glyph == 32;
-    case Charset::VgaCp866:
-        return glyph == 0 || glyph == 32 || glyph == 255;
+        case Charset::ZxSpectrum:
+            return glyph <= 32 || glyph == 128 || glyph >= 144;
+        case Charset::Atari:
+            return glyph == 0;
+        case Charset::Vga:
+            return glyph == 32;
+        case Charset::VgaCp866:
+            return glyph == 0 || glyph == 32 || glyph == 255;
     }
     return false;
 }
@@ -177,8 +176,8 @@ TEST(Charsets, LoadCopiesTheTableFromGlyphZeroKeepsTheRestAndTheCursor) {
         Charset which;
         std::size_t size;
     };
-    const Case cases[] = {{Charset::ZxSpectrum, 2048}, {Charset::Atari, 1024}, {Charset::Vga, 2048},
-                          {Charset::VgaCp866, 2048}};
+    const Case cases[] = {
+        {Charset::ZxSpectrum, 2048}, {Charset::Atari, 1024}, {Charset::Vga, 2048}, {Charset::VgaCp866, 2048}};
     for (const Case& c : cases) {
         SCOPED_TRACE(charsetName(c.which));
         const std::span<const std::uint8_t> table = charsetTable(c.which);

@@ -1,6 +1,10 @@
 // Tests of the font editor's window under the offscreen platform.
 #include "editor_window.h"
 
+#include <deque>
+#include <filesystem>
+#include <string>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -17,10 +21,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
-
-#include <deque>
-#include <filesystem>
-#include <string>
 
 #include "drop_events.h"
 #include "file_faults.h"
@@ -66,10 +66,13 @@ private:
 
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) return;
+        if (modal == nullptr || !modal->isVisible()) {
+            return;
+        }
         if (steps.empty()) {
             if (strict) {
-                problems << QStringLiteral("unexpected %1 \"%2\"").arg(modal->metaObject()->className(), modal->windowTitle());
+                problems << QStringLiteral("unexpected %1 \"%2\"")
+                                .arg(modal->metaObject()->className(), modal->windowTitle());
                 modal->close();
             }
             return;
@@ -79,41 +82,61 @@ private:
         if (step.kind == Kind::Box) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (box == nullptr) {
-                problems << QStringLiteral("expected a message box, got %1").arg(modal->metaObject()->className());
+                problems
+                    << QStringLiteral("expected a message box, got %1").arg(modal->metaObject()->className());
                 modal->close();
                 return;
             }
-            if (box->windowTitle() != step.title) problems << "title " + box->windowTitle();
-            if (box->text() != step.text) problems << "text " + box->text();
-            if (box->icon() != QMessageBox::NoIcon) problems << QStringLiteral("box has an icon");
-            if (box->standardButtons() != QMessageBox::Ok) problems << QStringLiteral("buttons other than OK");
+            if (box->windowTitle() != step.title) {
+                problems << "title " + box->windowTitle();
+            }
+            if (box->text() != step.text) {
+                problems << "text " + box->text();
+            }
+            if (box->icon() != QMessageBox::NoIcon) {
+                problems << QStringLiteral("box has an icon");
+            }
+            if (box->standardButtons() != QMessageBox::Ok) {
+                problems << QStringLiteral("buttons other than OK");
+            }
             box->button(QMessageBox::Ok)->click();
             return;
         }
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (dialog == nullptr) {
-            problems << QStringLiteral("expected the requester, got %1").arg(modal->metaObject()->className());
+            problems
+                << QStringLiteral("expected the requester, got %1").arg(modal->metaObject()->className());
             modal->close();
             return;
         }
-        if (dialog->windowTitle() != QStringLiteral("Please choose file to load")) problems << dialog->windowTitle();
-        if (dialog->directory().absolutePath() != QDir::currentPath()) problems << dialog->directory().absolutePath();
-        if (dialog->selectedNameFilter() != QStringLiteral("FNT (*.fnt)")) problems << dialog->selectedNameFilter();
+        if (dialog->windowTitle() != QStringLiteral("Please choose file to load")) {
+            problems << dialog->windowTitle();
+        }
+        if (dialog->directory().absolutePath() != QDir::currentPath()) {
+            problems << dialog->directory().absolutePath();
+        }
+        if (dialog->selectedNameFilter() != QStringLiteral("FNT (*.fnt)")) {
+            problems << dialog->selectedNameFilter();
+        }
         switch (step.kind) {
-        case Kind::ChooseFile:
-            if (!step.folder.isEmpty()) dialog->setDirectory(step.folder);
-            dialog->selectFile(step.text);
-            static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
-            break;
-        case Kind::CancelRequester:
-            dialog->reject();
-            break;
-        case Kind::KeyInRequester:
-            QTest::keyClick(dialog->windowHandle(), step.key);
-            if (dialog->isVisible()) dialog->reject();
-            break;
-        case Kind::Box:
-            break;
+            case Kind::ChooseFile:
+                if (!step.folder.isEmpty()) {
+                    dialog->setDirectory(step.folder);
+                }
+                dialog->selectFile(step.text);
+                static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
+                break;
+            case Kind::CancelRequester:
+                dialog->reject();
+                break;
+            case Kind::KeyInRequester:
+                QTest::keyClick(dialog->windowHandle(), step.key);
+                if (dialog->isVisible()) {
+                    dialog->reject();
+                }
+                break;
+            case Kind::Box:
+                break;
         }
     }
 
@@ -134,14 +157,17 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray fontBytes(const EditorWindow& window, std::size_t start, std::size_t size) {
-    return QByteArray(reinterpret_cast<const char*>(window.font().bytes.data() + start), static_cast<qsizetype>(size));
+    return QByteArray(reinterpret_cast<const char*>(window.font().bytes.data() + start),
+                      static_cast<qsizetype>(size));
 }
 
 void setGlyph(EditorWindow& window, int index, GlyphRows rows) {
     std::copy(rows.begin(), rows.end(), window.font().bytes.begin() + index * 8);
 }
 
-QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFU; }
+QRgb rgb(const QImage& image, int x, int y) {
+    return image.pixel(x, y) & 0xFFFFFFU;
+}
 
 constexpr QRgb kWhite = 0xFFFFFF;
 constexpr QRgb kBlack = 0x000000;
@@ -242,9 +268,14 @@ void EditorWindowTest::startsBlankWithItsDefaults() {
     QVERIFY(window->acceptDrops());
 
     const QImage& cursorCell = window->cellImage(0);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) QCOMPARE(rgb(cursorCell, x, y), kBlue);
-    for (int i : {1, 100, 255}) QCOMPARE(window->cellImage(i).convertToFormat(QImage::Format_RGB32).pixel(8, 8) & 0xFFFFFFU, kBlack);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            QCOMPARE(rgb(cursorCell, x, y), kBlue);
+        }
+    }
+    for (int i : {1, 100, 255}) {
+        QCOMPARE(window->cellImage(i).convertToFormat(QImage::Format_RGB32).pixel(8, 8) & 0xFFFFFFU, kBlack);
+    }
     const QImage zoom = window->zoomImage();
     QCOMPARE(zoom.size(), QSize(128, 128));
     QVERIFY(zoom.convertToFormat(QImage::Format_RGB32) == [] {
@@ -310,7 +341,9 @@ void EditorWindowTest::menuBarMatchesItsTable() {
                 walk(prefix + action->text() + "/", action->menu()->actions());
             } else {
                 QString line = prefix + action->text() + " #" + QString::number(action->data().toInt());
-                if (action->isCheckable()) line += action->isChecked() ? " [x]" : " [ ]";
+                if (action->isCheckable()) {
+                    line += action->isChecked() ? " [x]" : " [ ]";
+                }
                 actual << line;
                 QVERIFY2(action->shortcut().isEmpty(), qPrintable(line));  // shortcuts live on the window
             }
@@ -358,9 +391,13 @@ void EditorWindowTest::titleAndTooltipTexts() {
 
 void EditorWindowTest::codePageAgreesWithTheSystemDecoder() {
     QStringDecoder decoder("windows-1251");
-    if (!decoder.isValid()) QSKIP("no windows-1251 decoder in this Qt");
+    if (!decoder.isValid()) {
+        QSKIP("no windows-1251 decoder in this Qt");
+    }
     for (int code = 1; code < 256; ++code) {
-        if (code == 0x98) continue;  // unassigned in code page 1251
+        if (code == 0x98) {
+            continue;  // unassigned in code page 1251
+        }
         const char byte = static_cast<char>(code);
         const QString decoded = decoder.decode(QByteArrayView(&byte, 1));
         QCOMPARE(QString(codePageChar(static_cast<std::uint8_t>(code))), decoded);
@@ -407,7 +444,9 @@ void EditorWindowTest::shortcutsRaiseTheirCommands() {
 
 void EditorWindowTest::polledKeysActOncePerPressOnThisWindowOnly() {
     QWindow* handle = window->windowHandle();
-    for (int g = 0; g < 256; ++g) setGlyph(*window, g, {std::uint8_t(g), 0, 0, 0, 0, 0, 0, std::uint8_t(g)});
+    for (int g = 0; g < 256; ++g) {
+        setGlyph(*window, g, {std::uint8_t(g), 0, 0, 0, 0, 0, 0, std::uint8_t(g)});
+    }
 
     window->onGadget(10, GadgetEvent::LeftClick);
     QTest::keyClick(handle, Qt::Key_Delete);
@@ -481,10 +520,18 @@ void EditorWindowTest::quitPaths() {
     window->onGadget(3, GadgetEvent::LeftClick);
     QTest::keyClick(window->windowHandle(), Qt::Key_Insert);  // an unsaved change asks nothing
     switch (path) {
-    case 0: QTest::keyClick(window->windowHandle(), Qt::Key_Escape); break;
-    case 1: QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier); break;
-    case 2: window->commandAction(CommandId::Quit)->trigger(); break;
-    default: window->close(); break;
+        case 0:
+            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+            break;
+        case 1:
+            QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+            break;
+        case 2:
+            window->commandAction(CommandId::Quit)->trigger();
+            break;
+        default:
+            window->close();
+            break;
     }
     QVERIFY(window->quitRequested());
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 2000);
@@ -521,8 +568,8 @@ void EditorWindowTest::clickInTheZoomViewFlipsThePixel() {
     // A double click counts as one click.
     const std::uint8_t row3 = window->font().bytes[75];
     QTest::mouseClick(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(8, 56));
-    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(8, 56), zoom->mapToGlobal(QPointF(8, 56)), Qt::LeftButton,
-                       Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(8, 56), zoom->mapToGlobal(QPointF(8, 56)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(zoom, &second);
     QTest::mouseRelease(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(8, 56));
     QCOMPARE(window->font().bytes[75], std::uint8_t(row3 ^ 0x80));
@@ -584,7 +631,9 @@ void EditorWindowTest::foreignOrStaleImageDropsAreIgnored() {
     QMimeData* leftOver = nullptr;
     window->setDragRunner([&](QDrag& drag) {
         leftOver = new QMimeData;
-        for (const QString& format : drag.mimeData()->formats()) leftOver->setData(format, drag.mimeData()->data(format));
+        for (const QString& format : drag.mimeData()->formats()) {
+            leftOver->setData(format, drag.mimeData()->data(format));
+        }
     });
     dragCell(*window, 65);
     QVERIFY(leftOver != nullptr);
@@ -640,13 +689,15 @@ void EditorWindowTest::dropsAreTakenAsCopiesOnly_data() {
         bool taken;
     };
     const Offer offers[] = {
-        {"copy or move, Shift held (a proposed move)", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
+        {"copy or move, Shift held (a proposed move)", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier,
+         true},
         {"move only", Qt::MoveAction, Qt::NoModifier, false},
         {"copy", Qt::CopyAction, Qt::NoModifier, true},
     };
     for (const char* target : {"cell", "zoom view", "window", "glyph drag onto a cell"}) {
         for (const Offer& o : offers) {
-            QTest::addRow("%s, %s", target, o.name) << QString::fromLatin1(target) << int(o.offered) << int(o.keys) << o.taken;
+            QTest::addRow("%s, %s", target, o.name)
+                << QString::fromLatin1(target) << int(o.offered) << int(o.keys) << o.taken;
         }
     }
 }
@@ -672,7 +723,8 @@ void EditorWindowTest::dropsAreTakenAsCopiesOnly() {
         const QString path = tempDir.filePath("dropped.fnt");
         writeBytes(path, QByteArray(8, '\x44'));
         QMimeData files;
-        files.setData(QStringLiteral("text/uri-list"), kit_test::uriListOf({QFile::encodeName(path).toStdString()}));
+        files.setData(QStringLiteral("text/uri-list"),
+                      kit_test::uriListOf({QFile::encodeName(path).toStdString()}));
         QWidget* widget = window->clientArea();  // its blank part belongs to the window
         QPoint at(300, 200);
         if (target == QStringLiteral("cell")) {
@@ -692,7 +744,8 @@ void EditorWindowTest::dropsAreTakenAsCopiesOnly() {
 }
 
 void EditorWindowTest::fileDropWithANameThatIsNotUtf8Loads() {
-    const std::string path = QFile::encodeName(tempDir.path()).toStdString() + '/' + kit_test::kNonUtf8Name + ".fnt";
+    const std::string path =
+        QFile::encodeName(tempDir.path()).toStdString() + '/' + kit_test::kNonUtf8Name + ".fnt";
     kit_test::writeBytes(path, std::string(8, '\x55'));
     // QTemporaryDir removes what it can name as text only: this file goes by its bytes.
     const auto removeFile = qScopeGuard([&] { std::filesystem::remove(path); });
@@ -722,7 +775,9 @@ void EditorWindowTest::requesterCancelledShowsInformation() {
 void EditorWindowTest::loadThroughTheRequester() {
     const QString path = tempDir.filePath("zx.bin");
     QByteArray content(768, '\0');
-    for (int i = 0; i < 768; ++i) content[i] = char(i % 200 + 1);
+    for (int i = 0; i < 768; ++i) {
+        content[i] = char(i % 200 + 1);
+    }
     writeBytes(path, content);
     window->onGadget(32, GadgetEvent::LeftClick);
     ModalDriver driver;
@@ -763,7 +818,9 @@ void EditorWindowTest::unreadableFilesShowTheirPath() {
 }
 
 void EditorWindowTest::saveAddsTheExtensionAndCutsAtTheEnd() {
-    for (std::size_t i = 0; i < kFontBytes; ++i) window->font().bytes[i] = std::uint8_t(i * 3 + 1);
+    for (std::size_t i = 0; i < kFontBytes; ++i) {
+        window->font().bytes[i] = std::uint8_t(i * 3 + 1);
+    }
     struct Save {
         CommandId command;
         bool fromCursor;
@@ -832,7 +889,8 @@ void EditorWindowTest::failedSaveShowsTheErrorBox() {
         QVERIFY2(filling.problems.isEmpty(), qPrintable(filling.problems.join("; ")));
     }
     QCOMPARE(readAll(old), QByteArray(768, '\x77'));
-    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"zx.fnt"});
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"zx.fnt"});
 }
 
 // The program keeps no settings: after the requester has been used to load from another folder, to
@@ -855,7 +913,8 @@ void EditorWindowTest::requestersLeaveNoSettingsBehind() {
     QCOMPARE(readAll(elsewhere + QStringLiteral("/out.fnt")).size(), 768);
 
     const QStringList left =
-        QDir(configDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QDir(configDir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
 }
 
@@ -904,7 +963,8 @@ void EditorWindowTest::cellPixelsAtBothScales() {
             const int column = std::min(x, 8) == 8 ? 7 : x;
             const int row = std::min(y, 8) == 8 ? 7 : y;
             const bool inside = x <= 8 && y <= 8;
-            const bool ink = inside && ((row == 0 && (column == 0 || column == 7)) || (row == 7 && column == 0));
+            const bool ink =
+                inside && ((row == 0 && (column == 0 || column == 7)) || (row == 7 && column == 0));
             QCOMPARE(rgb(cursorX1, x, y), ink ? kWhite : (inside ? kBlue : kBlack));
             QCOMPARE(rgb(otherX1, x, y), ink ? kWhite : kBlack);
         }

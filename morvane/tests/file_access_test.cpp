@@ -1,10 +1,6 @@
 // Tests of whole-file replacement and of reading dropped file names as bytes.
 #include "file_access.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,9 +9,14 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "file_faults.h"
+
+#include <sys/stat.h>
 
 namespace morvane {
 namespace {
@@ -56,19 +57,40 @@ struct ReplaceCase {
 const std::string kLongName = std::string(250, 'a') + ".fnt";  // 254 bytes, the limit is 255
 
 const ReplaceCase kReplaceCases[] = {
-    {"CreatesAMissingFile", [](const fs::path&) {}, "new.fnt", 0, ReplaceOutcome::Replaced, {{"new.fnt", kNew}}},
-    {"ReplacesAnExistingFile", [](const fs::path& d) { kit_test::writeBytes(d / "font.fnt", kOld); }, "font.fnt", 0,
-     ReplaceOutcome::Replaced, {{"font.fnt", kNew}}},
+    {"CreatesAMissingFile",
+     [](const fs::path&) {},
+     "new.fnt",
+     0,
+     ReplaceOutcome::Replaced,
+     {{"new.fnt", kNew}}},
+    {"ReplacesAnExistingFile",
+     [](const fs::path& d) { kit_test::writeBytes(d / "font.fnt", kOld); },
+     "font.fnt",
+     0,
+     ReplaceOutcome::Replaced,
+     {{"font.fnt", kNew}}},
     {"FailingPartWayKeepsTheOldFileAndLeavesNoTemporary",
-     [](const fs::path& d) { kit_test::writeBytes(d / "font.fnt", kOld); }, "font.fnt", 1000,
-     ReplaceOutcome::WriteFailed, {{"font.fnt", kOld}}},
-    {"FailingPartWayOnANewNameLeavesNothing", [](const fs::path&) {}, "new.fnt", 1000, ReplaceOutcome::WriteFailed, {}},
+     [](const fs::path& d) { kit_test::writeBytes(d / "font.fnt", kOld); },
+     "font.fnt",
+     1000,
+     ReplaceOutcome::WriteFailed,
+     {{"font.fnt", kOld}}},
+    {"FailingPartWayOnANewNameLeavesNothing",
+     [](const fs::path&) {},
+     "new.fnt",
+     1000,
+     ReplaceOutcome::WriteFailed,
+     {}},
     {"FollowsASymbolicLinkWhichStaysALink",
      [](const fs::path& d) {
          kit_test::writeBytes(d / "real.fnt", kOld);
          fs::create_symlink("real.fnt", d / "link.fnt");
      },
-     "link.fnt", 0, ReplaceOutcome::Replaced, {{"real.fnt", kNew}, {"link.fnt", kNew}}, {"link.fnt"}},
+     "link.fnt",
+     0,
+     ReplaceOutcome::Replaced,
+     {{"real.fnt", kNew}, {"link.fnt", kNew}},
+     {"link.fnt"}},
     {"FollowsAChainOfLinksIntoASubfolder",
      [](const fs::path& d) {
          fs::create_directory(d / "sub");
@@ -76,35 +98,64 @@ const ReplaceCase kReplaceCases[] = {
          fs::create_symlink("sub/real.fnt", d / "link1.fnt");
          fs::create_symlink("link1.fnt", d / "link2.fnt");
      },
-     "link2.fnt", 0, ReplaceOutcome::Replaced,
-     {{"sub", std::nullopt}, {"link1.fnt", kNew}, {"link2.fnt", kNew}}, {"link1.fnt", "link2.fnt"}},
+     "link2.fnt",
+     0,
+     ReplaceOutcome::Replaced,
+     {{"sub", std::nullopt}, {"link1.fnt", kNew}, {"link2.fnt", kNew}},
+     {"link1.fnt", "link2.fnt"}},
     {"SplitsOffAHardLink",
      [](const fs::path& d) {
          kit_test::writeBytes(d / "font.fnt", kOld);
          fs::create_hard_link(d / "font.fnt", d / "other.fnt");
      },
-     "font.fnt", 0, ReplaceOutcome::Replaced, {{"font.fnt", kNew}, {"other.fnt", kOld}}},
-    {"NameNearTheSystemLimit", [](const fs::path&) {}, kLongName, 0, ReplaceOutcome::Replaced, {{kLongName, kNew}}},
+     "font.fnt",
+     0,
+     ReplaceOutcome::Replaced,
+     {{"font.fnt", kNew}, {"other.fnt", kOld}}},
+    {"NameNearTheSystemLimit",
+     [](const fs::path&) {},
+     kLongName,
+     0,
+     ReplaceOutcome::Replaced,
+     {{kLongName, kNew}}},
     {"MissingFolderCannotCreate", [](const fs::path&) {}, "no/such.fnt", 0, ReplaceOutcome::CannotCreate, {}},
-    {"FolderNameCannotCreate", [](const fs::path& d) { fs::create_directory(d / "sub"); }, "sub", 0,
-     ReplaceOutcome::CannotCreate, {{"sub", std::nullopt}}},
-    {"NamedPipeCannotCreate", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "pipe.fnt").c_str(), 0600), 0); },
-     "pipe.fnt", 0, ReplaceOutcome::CannotCreate, {{"pipe.fnt", std::nullopt}}},
+    {"FolderNameCannotCreate",
+     [](const fs::path& d) { fs::create_directory(d / "sub"); },
+     "sub",
+     0,
+     ReplaceOutcome::CannotCreate,
+     {{"sub", std::nullopt}}},
+    {"NamedPipeCannotCreate",
+     [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "pipe.fnt").c_str(), 0600), 0); },
+     "pipe.fnt",
+     0,
+     ReplaceOutcome::CannotCreate,
+     {{"pipe.fnt", std::nullopt}}},
     {"LinkToAPipeCannotCreate",
      [](const fs::path& d) {
          ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
          fs::create_symlink("pipe", d / "link.fnt");
      },
-     "link.fnt", 0, ReplaceOutcome::CannotCreate, {{"pipe", std::nullopt}, {"link.fnt", std::nullopt}}, {"link.fnt"}},
+     "link.fnt",
+     0,
+     ReplaceOutcome::CannotCreate,
+     {{"pipe", std::nullopt}, {"link.fnt", std::nullopt}},
+     {"link.fnt"}},
     {"LoopOfLinksCannotCreate",
      [](const fs::path& d) {
          fs::create_symlink("b.fnt", d / "a.fnt");
          fs::create_symlink("a.fnt", d / "b.fnt");
      },
-     "a.fnt", 0, ReplaceOutcome::CannotCreate, {{"a.fnt", std::nullopt}, {"b.fnt", std::nullopt}}, {"a.fnt", "b.fnt"}},
+     "a.fnt",
+     0,
+     ReplaceOutcome::CannotCreate,
+     {{"a.fnt", std::nullopt}, {"b.fnt", std::nullopt}},
+     {"a.fnt", "b.fnt"}},
 };
 
-void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReplaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ReplaceFileTest : public FileAccessTest, public ::testing::WithParamInterface<ReplaceCase> {};
 
@@ -114,7 +165,9 @@ TEST_P(ReplaceFileTest, LeavesTheFolderAsExpected) {
     ReplaceOutcome outcome{};
     {
         std::optional<kit_test::FileSizeLimit> limit;
-        if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
+        if (c.sizeLimit != 0) {
+            limit.emplace(c.sizeLimit);
+        }
         outcome = replaceFile((dir / c.target).string(), kNew);
     }
     EXPECT_EQ(outcome, c.outcome);
@@ -127,11 +180,15 @@ TEST_P(ReplaceFileTest, LeavesTheFolderAsExpected) {
         }
     }
     EXPECT_EQ(kit_test::folderNames(dir), expectedNames);  // no temporary file left behind
-    for (const std::string& link : c.links) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    for (const std::string& link : c.links) {
+        EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileTest, ::testing::ValuesIn(kReplaceCases),
-                         [](const ::testing::TestParamInfo<ReplaceCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ReplaceCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(FileAccessTest, AReplacedFileKeepsItsPermissionBits) {
     const fs::path path = dir / "font.fnt";
@@ -179,7 +236,9 @@ const UriListCase kUriListCases[] = {
     {"NonUtf8EscapesKeptAsBytes", "file:///tmp/x/%CF%F0%E8.fnt\r\n", {"/tmp/x/\xcf\xf0\xe8.fnt"}},
     {"LowerCaseEscapesAndSpaces", "file:///tmp/my%20font%cf.fnt", {"/tmp/my font\xcf.fnt"}},
     {"StrayPercentKept", "file:///tmp/100%.fnt\r\nfile:///tmp/a%zz", {"/tmp/100%.fnt", "/tmp/a%zz"}},
-    {"LocalhostInAnyCase", "file://localhost/tmp/a.fnt\r\nFILE://LocalHost/tmp/b.fnt", {"/tmp/a.fnt", "/tmp/b.fnt"}},
+    {"LocalhostInAnyCase",
+     "file://localhost/tmp/a.fnt\r\nFILE://LocalHost/tmp/b.fnt",
+     {"/tmp/a.fnt", "/tmp/b.fnt"}},
     {"OtherHostsSkipped", "file://server/share/a.fnt\r\nfile://localhost.example/b.fnt\r\nfile://server", {}},
     {"OtherSchemesSkipped", "http://example.com/a.fnt\r\nsmb://server/a.fnt\r\nfiles:///a.fnt", {}},
     {"SingleSlashForm", "file:/tmp/a.fnt", {"/tmp/a.fnt"}},
@@ -188,7 +247,9 @@ const UriListCase kUriListCases[] = {
     {"ZeroByteSkipped", "file:///tmp/a.fnt%00.txt\r\nfile:///tmp/b.fnt", {"/tmp/b.fnt"}},
 };
 
-void PrintTo(const UriListCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UriListCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PathsFromUriListTest : public ::testing::TestWithParam<UriListCase> {};
 
@@ -197,7 +258,9 @@ TEST_P(PathsFromUriListTest, GivesTheLocalPathsAsBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathsFromUriListTest, ::testing::ValuesIn(kUriListCases),
-                         [](const ::testing::TestParamInfo<UriListCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<UriListCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace morvane

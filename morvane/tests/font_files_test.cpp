@@ -1,9 +1,6 @@
 // Tests of loading and saving raw font files.
 #include "font_files.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -11,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "file_faults.h"
+
+#include <sys/stat.h>
 
 namespace morvane {
 namespace {
@@ -34,7 +35,8 @@ protected:
     fs::path writeFile(const std::string& name, const std::vector<std::uint8_t>& content) {
         const fs::path path = dir / name;
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        out.write(reinterpret_cast<const char*>(content.data()),
+                  static_cast<std::streamsize>(content.size()));
         return path;
     }
 
@@ -57,7 +59,9 @@ FontBuffer filledFont(int cursor) {
 // Byte i of the file is (i + 1) mod 256, never 0xEE for the sizes used here.
 std::vector<std::uint8_t> countingBytes(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i + 1) % 251);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>((i + 1) % 251);
+    }
     return bytes;
 }
 
@@ -127,14 +131,11 @@ struct RangeCase {
 
 TEST(SaveRangeTest, StartsAtGlyphZeroOrTheCursorAndIsCutAtTheEnd) {
     const RangeCase cases[] = {
-        {768, SaveOrigin::FromBegin, 32, 0, 768},      // glyphs 0-95, not 32-127
-        {768, SaveOrigin::FromCursor, 32, 256, 768},   // glyphs 32-127
-        {2048, SaveOrigin::FromBegin, 200, 0, 2048},
-        {2048, SaveOrigin::FromCursor, 200, 1600, 448},
-        {2048, SaveOrigin::FromCursor, 255, 2040, 8},
-        {2048, SaveOrigin::FromCursor, 0, 0, 2048},
-        {1024, SaveOrigin::FromCursor, 128, 1024, 1024},
-        {1024, SaveOrigin::FromCursor, 129, 1032, 1016},
+        {768, SaveOrigin::FromBegin, 32, 0, 768},     // glyphs 0-95, not 32-127
+        {768, SaveOrigin::FromCursor, 32, 256, 768},  // glyphs 32-127
+        {2048, SaveOrigin::FromBegin, 200, 0, 2048},     {2048, SaveOrigin::FromCursor, 200, 1600, 448},
+        {2048, SaveOrigin::FromCursor, 255, 2040, 8},    {2048, SaveOrigin::FromCursor, 0, 0, 2048},
+        {1024, SaveOrigin::FromCursor, 128, 1024, 1024}, {1024, SaveOrigin::FromCursor, 129, 1032, 1016},
         {768, SaveOrigin::FromCursor, 200, 1600, 448},
     };
     for (const RangeCase& c : cases) {
@@ -171,7 +172,9 @@ TEST(FontExtensionTest, AppendsFntUnlessTheNameAlreadyEndsInIt) {
 
 TEST_F(FontFilesTest, SavesTheRangeBytesAndLoadsThemBack) {
     FontBuffer font;
-    for (std::size_t i = 0; i < kFontBytes; ++i) font.bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    for (std::size_t i = 0; i < kFontBytes; ++i) {
+        font.bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    }
     struct Save {
         std::size_t size;
         SaveOrigin origin;
@@ -186,7 +189,8 @@ TEST_F(FontFilesTest, SavesTheRangeBytesAndLoadsThemBack) {
         const SaveRange range = saveRange(font, s.size, s.origin);
         const auto written = readFile(path);
         ASSERT_EQ(written.size(), range.size);
-        EXPECT_TRUE(std::equal(written.begin(), written.end(), font.bytes.begin() + static_cast<long>(range.start)));
+        EXPECT_TRUE(
+            std::equal(written.begin(), written.end(), font.bytes.begin() + static_cast<long>(range.start)));
 
         FontBuffer reloaded;
         reloaded.cursor = static_cast<int>(range.start / 8);
@@ -205,7 +209,8 @@ TEST_F(FontFilesTest, SaveReplacesAnExistingLongerFile) {
 
 TEST_F(FontFilesTest, SaveIntoAMissingFolderOntoAFolderAPipeOrADeviceCannotCreate) {
     const FontBuffer font;
-    EXPECT_EQ(saveFontFile(font, dir / "no" / "such.fnt", 2048, SaveOrigin::FromBegin), SaveResult::CannotCreate);
+    EXPECT_EQ(saveFontFile(font, dir / "no" / "such.fnt", 2048, SaveOrigin::FromBegin),
+              SaveResult::CannotCreate);
     EXPECT_EQ(saveFontFile(font, dir, 2048, SaveOrigin::FromBegin), SaveResult::CannotCreate);
     const fs::path pipe = dir / "pipe.fnt";  // no reader: opening it would block
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

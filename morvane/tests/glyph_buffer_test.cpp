@@ -1,10 +1,10 @@
 // Tests of the font buffer and its editing commands.
 #include "glyph_buffer.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace morvane {
 namespace {
@@ -31,7 +31,9 @@ TEST(FontBufferTest, StartsBlankWithCursorAtZero) {
     const FontBuffer font;
     EXPECT_EQ(font.cursor, 0);
     EXPECT_EQ(font.bytes.size(), 2048U);
-    for (std::uint8_t b : font.bytes) ASSERT_EQ(b, 0);
+    for (std::uint8_t b : font.bytes) {
+        ASSERT_EQ(b, 0);
+    }
 }
 
 TEST(FontBufferTest, GlyphAndPixelReadTheDocumentedLayout) {
@@ -64,20 +66,23 @@ TEST_P(MoveCursorTest, StepsOnTheGridAndStopsAtItsEdges) {
     EXPECT_EQ(font.cursor, GetParam().to);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MoveCursorTest,
-    ::testing::Values(MoveCase{"UpFrom16", 16, Direction::Up, 0}, MoveCase{"UpAtTopRow", 7, Direction::Up, 7},
-                      MoveCase{"UpFrom255", 255, Direction::Up, 239},
-                      MoveCase{"DownFrom0", 0, Direction::Down, 16},
-                      MoveCase{"DownAtBottomRow", 247, Direction::Down, 247},
-                      MoveCase{"DownFrom239", 239, Direction::Down, 255},
-                      MoveCase{"LeftDoesNotWrapToPreviousRow", 16, Direction::Left, 16},
-                      MoveCase{"LeftAt0", 0, Direction::Left, 0}, MoveCase{"LeftFrom17", 17, Direction::Left, 16},
-                      MoveCase{"RightAtEndOfRow", 15, Direction::Right, 15},
-                      MoveCase{"RightFrom14", 14, Direction::Right, 15},
-                      MoveCase{"RightAt255", 255, Direction::Right, 255},
-                      MoveCase{"RightFrom240", 240, Direction::Right, 241}),
-    [](const ::testing::TestParamInfo<MoveCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MoveCursorTest,
+                         ::testing::Values(MoveCase{"UpFrom16", 16, Direction::Up, 0},
+                                           MoveCase{"UpAtTopRow", 7, Direction::Up, 7},
+                                           MoveCase{"UpFrom255", 255, Direction::Up, 239},
+                                           MoveCase{"DownFrom0", 0, Direction::Down, 16},
+                                           MoveCase{"DownAtBottomRow", 247, Direction::Down, 247},
+                                           MoveCase{"DownFrom239", 239, Direction::Down, 255},
+                                           MoveCase{"LeftDoesNotWrapToPreviousRow", 16, Direction::Left, 16},
+                                           MoveCase{"LeftAt0", 0, Direction::Left, 0},
+                                           MoveCase{"LeftFrom17", 17, Direction::Left, 16},
+                                           MoveCase{"RightAtEndOfRow", 15, Direction::Right, 15},
+                                           MoveCase{"RightFrom14", 14, Direction::Right, 15},
+                                           MoveCase{"RightAt255", 255, Direction::Right, 255},
+                                           MoveCase{"RightFrom240", 240, Direction::Right, 241}),
+                         [](const ::testing::TestParamInfo<MoveCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(MoveCursorTest, SweepNeverLeavesTheGridOrWraps) {
     for (int k = 0; k < 256; ++k) {
@@ -88,10 +93,18 @@ TEST(MoveCursorTest, SweepNeverLeavesTheGridOrWraps) {
             const int row = k / 16;
             const int column = k % 16;
             int expected = k;
-            if (d == Direction::Up && row > 0) expected = k - 16;
-            if (d == Direction::Down && row < 15) expected = k + 16;
-            if (d == Direction::Left && column > 0) expected = k - 1;
-            if (d == Direction::Right && column < 15) expected = k + 1;
+            if (d == Direction::Up && row > 0) {
+                expected = k - 16;
+            }
+            if (d == Direction::Down && row < 15) {
+                expected = k + 16;
+            }
+            if (d == Direction::Left && column > 0) {
+                expected = k - 1;
+            }
+            if (d == Direction::Right && column < 15) {
+                expected = k + 1;
+            }
             ASSERT_EQ(font.cursor, expected) << "from " << k;
         }
     }
@@ -131,13 +144,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GlyphCommandTest,
     ::testing::Values(
         RowCase{"Clear", clearGlyph, {0xFF, 0x81, 1, 2, 3, 4, 5, 6}, {}},
-        RowCase{"Invert", invertGlyph, {0x00, 0xFF, 0x0F, 0x81, 0x12, 0x7E, 0x01, 0x80},
+        RowCase{"Invert",
+                invertGlyph,
+                {0x00, 0xFF, 0x0F, 0x81, 0x12, 0x7E, 0x01, 0x80},
                 {0xFF, 0x00, 0xF0, 0x7E, 0xED, 0x81, 0xFE, 0x7F}},
-        RowCase{"Reverse", reverseGlyph, {0x12, 0xF0, 0x01, 0x80, 0x81, 0x00, 0xFF, 0x35},
+        RowCase{"Reverse",
+                reverseGlyph,
+                {0x12, 0xF0, 0x01, 0x80, 0x81, 0x00, 0xFF, 0x35},
                 {0x48, 0x0F, 0x80, 0x01, 0x81, 0x00, 0xFF, 0xAC}},
-        RowCase{"ScrollLeft", scrollLeft, {0x81, 0x80, 0x01, 0x40, 0xFF, 0x00, 0x12, 0xC3},
+        RowCase{"ScrollLeft",
+                scrollLeft,
+                {0x81, 0x80, 0x01, 0x40, 0xFF, 0x00, 0x12, 0xC3},
                 {0x03, 0x01, 0x02, 0x80, 0xFF, 0x00, 0x24, 0x87}},
-        RowCase{"ScrollRight", scrollRight, {0x81, 0x80, 0x01, 0x40, 0xFF, 0x00, 0x12, 0xC3},
+        RowCase{"ScrollRight",
+                scrollRight,
+                {0x81, 0x80, 0x01, 0x40, 0xFF, 0x00, 0x12, 0xC3},
                 {0xC0, 0x40, 0x80, 0x20, 0xFF, 0x00, 0x09, 0xE1}},
         RowCase{"ScrollUp", scrollUp, kDiagonal, {0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x01}},
         RowCase{"ScrollDown", scrollDown, kDiagonal, {0x80, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40}}),
@@ -174,7 +195,9 @@ TEST(TogglePixelTest, FlipsOneBitOfTheCursorGlyph) {
     togglePixel(font, 0, 0);
     togglePixel(font, 7, 7);
     togglePixel(font, 2, 4);
-    for (std::uint8_t b : font.bytes) ASSERT_EQ(b, 0);
+    for (std::uint8_t b : font.bytes) {
+        ASSERT_EQ(b, 0);
+    }
 }
 
 TEST(TogglePixelTest, IgnoresPositionsOutsideTheGlyph) {
@@ -182,7 +205,9 @@ TEST(TogglePixelTest, IgnoresPositionsOutsideTheGlyph) {
     for (auto [column, row] : {std::pair{-1, 0}, std::pair{8, 0}, std::pair{0, -1}, std::pair{0, 8}}) {
         togglePixel(font, column, row);
     }
-    for (std::uint8_t b : font.bytes) ASSERT_EQ(b, 0);
+    for (std::uint8_t b : font.bytes) {
+        ASSERT_EQ(b, 0);
+    }
 }
 
 TEST(DeleteGlyphTest, AtZeroMovesEveryGlyphDownAndKeepsTheLast) {
@@ -242,7 +267,9 @@ TEST(InsertGlyphTest, AtTheLastGlyphOnlyClearsIt) {
     font.cursor = 255;
     insertGlyph(font);
     FontBuffer expected = numberedFont();
-    for (std::size_t i = 2040; i < 2048; ++i) expected.bytes[i] = 0;
+    for (std::size_t i = 2040; i < 2048; ++i) {
+        expected.bytes[i] = 0;
+    }
     EXPECT_EQ(font.bytes, expected.bytes);
 }
 

@@ -1,10 +1,5 @@
 // What a user of palomir waits for: one screen pair scanned and turned into code, and a
 // run over a long list of screens on disk. memcmp of the same two screens is the baseline.
-#include "code_emitters.h"
-#include "difference_scan.h"
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
+#include "code_emitters.h"
+#include "difference_scan.h"
+
 namespace {
 
 using namespace palomir;
@@ -20,80 +20,80 @@ namespace fs = std::filesystem;
 
 // Two screens that differ in `changed` bytes at random places (attributes included).
 struct ScreenPair {
-  ScreenDump before{};
-  ScreenDump after{};
+    ScreenDump before{};
+    ScreenDump after{};
 };
 
 ScreenPair makePair(std::size_t changed, unsigned seed) {
-  std::mt19937 random(seed);
-  ScreenPair pair;
-  for (auto& byte : pair.before) {
-    byte = static_cast<std::uint8_t>(random());
-  }
-  pair.after = pair.before;
-  std::vector<std::size_t> offsets(screenBytes);
-  for (std::size_t i = 0; i < offsets.size(); ++i) {
-    offsets[i] = i;
-  }
-  std::shuffle(offsets.begin(), offsets.end(), random);
-  for (std::size_t i = 0; i < changed; ++i) {
-    pair.after[offsets[i]] = static_cast<std::uint8_t>(pair.before[offsets[i]] + 1 + random() % 255);
-  }
-  return pair;
+    std::mt19937 random(seed);
+    ScreenPair pair;
+    for (auto& byte : pair.before) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    pair.after = pair.before;
+    std::vector<std::size_t> offsets(screenBytes);
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        offsets[i] = i;
+    }
+    std::shuffle(offsets.begin(), offsets.end(), random);
+    for (std::size_t i = 0; i < changed; ++i) {
+        pair.after[offsets[i]] = static_cast<std::uint8_t>(pair.before[offsets[i]] + 1 + random() % 255);
+    }
+    return pair;
 }
 
 void BM_MemcmpBaseline(benchmark::State& state) {
-  const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(pair.before.data());
-    benchmark::DoNotOptimize(std::memcmp(pair.before.data(), pair.after.data(), screenBytes));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
+    const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pair.before.data());
+        benchmark::DoNotOptimize(std::memcmp(pair.before.data(), pair.after.data(), screenBytes));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
 }
 // With 1000 changed bytes memcmp stops at the first difference; with identical screens
 // (argument 0) it compares all 6912 bytes, the fair lower bound for a full scan.
 BENCHMARK(BM_MemcmpBaseline)->Arg(0)->Arg(1000);
 
 void BM_ScanOnly(benchmark::State& state) {
-  const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
-  const auto order = state.range(1) == 0 ? ScanOrder::Linear : ScanOrder::DisplayLines;
-  std::vector<Store> stores;
-  for (auto _ : state) {
-    scanDifferences(pair.before, pair.after, order, true, stores);
-    benchmark::DoNotOptimize(stores.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
+    const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
+    const auto order = state.range(1) == 0 ? ScanOrder::Linear : ScanOrder::DisplayLines;
+    std::vector<Store> stores;
+    for (auto _ : state) {
+        scanDifferences(pair.before, pair.after, order, true, stores);
+        benchmark::DoNotOptimize(stores.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
 }
 BENCHMARK(BM_ScanOnly)->Args({1000, 0})->Args({1000, 1});
 
 // One pair as the run does it, into memory: scan, then the routine as machine code.
 void BM_PairScanAndEmitBin(benchmark::State& state) {
-  const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
-  const auto order = state.range(1) == 0 ? ScanOrder::Linear : ScanOrder::DisplayLines;
-  std::vector<Store> stores;
-  std::vector<std::uint8_t> code;
-  for (auto _ : state) {
-    scanDifferences(pair.before, pair.after, order, true, stores);
-    emitBin(stores, code);
-    benchmark::DoNotOptimize(code.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
-  state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+    const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
+    const auto order = state.range(1) == 0 ? ScanOrder::Linear : ScanOrder::DisplayLines;
+    std::vector<Store> stores;
+    std::vector<std::uint8_t> code;
+    for (auto _ : state) {
+        scanDifferences(pair.before, pair.after, order, true, stores);
+        emitBin(stores, code);
+        benchmark::DoNotOptimize(code.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PairScanAndEmitBin)->Args({0, 0})->Args({1000, 0})->Args({1000, 1})->Args({6912, 1});
 
 void BM_PairScanAndEmitInc(benchmark::State& state) {
-  const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
-  std::vector<Store> stores;
-  std::string text;
-  for (auto _ : state) {
-    scanDifferences(pair.before, pair.after, ScanOrder::Linear, true, stores);
-    emitInc(stores, text);
-    benchmark::DoNotOptimize(text.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
+    const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
+    std::vector<Store> stores;
+    std::string text;
+    for (auto _ : state) {
+        scanDifferences(pair.before, pair.after, ScanOrder::Linear, true, stores);
+        emitInc(stores, text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
 }
 BENCHMARK(BM_PairScanAndEmitInc)->Arg(1000);
 
@@ -101,59 +101,59 @@ BENCHMARK(BM_PairScanAndEmitInc)->Arg(1000);
 // before in 1,000 bytes; the code files go next to them.
 class DiskRun {
 public:
-  explicit DiskRun(std::size_t count) {
-    std::random_device seed;
-    folder = fs::temp_directory_path() / "palomir-bench";
-    folder += std::to_string(seed());
-    fs::create_directories(folder);
-    ScreenDump screen = makePair(0, 7).before;
-    for (std::size_t i = 0; i < count; ++i) {
-      ScreenPair step = makePair(1000, static_cast<unsigned>(i));
-      for (std::size_t p = 0; p < screenBytes; ++p) {
-        if (step.before[p] != step.after[p]) {
-          screen[p] = static_cast<std::uint8_t>(screen[p] + 1 + step.after[p] % 255);
+    explicit DiskRun(std::size_t count) {
+        std::random_device seed;
+        folder = fs::temp_directory_path() / "palomir-bench";
+        folder += std::to_string(seed());
+        fs::create_directories(folder);
+        ScreenDump screen = makePair(0, 7).before;
+        for (std::size_t i = 0; i < count; ++i) {
+            ScreenPair step = makePair(1000, static_cast<unsigned>(i));
+            for (std::size_t p = 0; p < screenBytes; ++p) {
+                if (step.before[p] != step.after[p]) {
+                    screen[p] = static_cast<std::uint8_t>(screen[p] + 1 + step.after[p] % 255);
+                }
+            }
+            std::string name = std::to_string(i);
+            name += ".scr";
+            const std::string path = (folder / name).string();
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(screen.data()), screenBytes);
+            paths.push_back(path);
         }
-      }
-      std::string name = std::to_string(i);
-      name += ".scr";
-      const std::string path = (folder / name).string();
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(screen.data()), screenBytes);
-      paths.push_back(path);
     }
-  }
-  ~DiskRun() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-  DiskRun(const DiskRun&) = delete;
-  DiskRun& operator=(const DiskRun&) = delete;
+    ~DiskRun() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    DiskRun(const DiskRun&) = delete;
+    DiskRun& operator=(const DiskRun&) = delete;
 
-  fs::path folder;
-  std::vector<std::string> paths;
+    fs::path folder;
+    std::vector<std::string> paths;
 };
 
 void BM_RunThousandFilesOnDisk(benchmark::State& state) {
-  DiskRun disk(1000);
-  RunSettings settings;
-  settings.format = state.range(0) == 0 ? OutputFormat::Bin : OutputFormat::Inc;
-  settings.estimateOnly = state.range(0) == 2;
-  settings.includeAttributes = true;
-  ScreenBuffers buffers;
-  for (auto _ : state) {
-    const RunResult result = runGeneration(disk.paths, settings, buffers);
-    if (result.hasFailures()) {
-      state.SkipWithError("run failed");
-      break;
+    DiskRun disk(1000);
+    RunSettings settings;
+    settings.format = state.range(0) == 0 ? OutputFormat::Bin : OutputFormat::Inc;
+    settings.estimateOnly = state.range(0) == 2;
+    settings.includeAttributes = true;
+    ScreenBuffers buffers;
+    for (auto _ : state) {
+        const RunResult result = runGeneration(disk.paths, settings, buffers);
+        if (result.hasFailures()) {
+            state.SkipWithError("run failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result.estimateLines.data());
     }
-    benchmark::DoNotOptimize(result.estimateLines.data());
-  }
-  state.counters["files/s"] = benchmark::Counter(static_cast<double>(state.iterations() * 1000),
-                                                 benchmark::Counter::kIsRate);
+    state.counters["files/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * 1000), benchmark::Counter::kIsRate);
 }
 // Argument: 0 Bin, 1 Inc, 2 estimate only.
 BENCHMARK(BM_RunThousandFilesOnDisk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

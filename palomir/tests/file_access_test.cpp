@@ -1,17 +1,18 @@
 // Whole-file replacement that keeps the old file on failure, and dropped paths as bytes.
 #include "file_access.h"
-#include "file_faults.h"
-#include "test_files.h"
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "file_faults.h"
+#include "test_files.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace palomir {
 namespace {
@@ -26,142 +27,142 @@ const std::string oldContent(100, 'o');
 const std::string newContent(300, 'n');
 
 mode_t permissions(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
 }
 
 TEST(ReplaceFile, NewContentLandsWhereTheNameLeads) {
-  // Rows: what the folder holds before, the name saved to, and what must hold afterwards.
-  struct Row {
-    const char* name;
-    std::function<void(const fs::path&)> prepare;
-    std::function<void(const fs::path&)> check;
-  };
-  const std::vector<Row> rows = {
-      {"a missing file is created",
-       [](const fs::path&) {},
-       [](const fs::path& dir) { EXPECT_EQ(readBytes(dir / "code.bin"), newContent); }},
-      {"an old file is replaced and keeps its permission bits",
-       [](const fs::path& dir) {
-         writeBytes(dir / "code.bin", oldContent);
-         fs::permissions(dir / "code.bin", fs::perms(0640));
-       },
-       [](const fs::path& dir) {
-         EXPECT_EQ(readBytes(dir / "code.bin"), newContent);
-         EXPECT_EQ(permissions(dir / "code.bin"), 0640u);
-       }},
-      {"a symbolic link is followed and stays a link",
-       [](const fs::path& dir) {
-         fs::create_directory(dir / "real");
-         writeBytes(dir / "real" / "target.bin", oldContent);
-         fs::create_symlink("real/target.bin", dir / "code.bin");
-       },
-       [](const fs::path& dir) {
-         EXPECT_TRUE(fs::is_symlink(dir / "code.bin"));
-         EXPECT_EQ(readBytes(dir / "real" / "target.bin"), newContent);
-         EXPECT_EQ(folderNames(dir / "real"), (std::set<std::string>{"target.bin"}));
-       }},
-      {"a hard link is split off: the other name keeps the old bytes",
-       [](const fs::path& dir) {
-         writeBytes(dir / "screen.scr", oldContent);
-         fs::create_hard_link(dir / "screen.scr", dir / "code.bin");
-       },
-       [](const fs::path& dir) {
-         EXPECT_EQ(readBytes(dir / "code.bin"), newContent);
-         EXPECT_EQ(readBytes(dir / "screen.scr"), oldContent);
-       }},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    ScratchFolder folder;
-    row.prepare(folder.path);
-    const std::set<std::string> namesBefore = folderNames(folder.path);
-    EXPECT_EQ(replaceFile((folder.path / "code.bin").string(), newContent), ReplaceOutcome::Replaced);
-    row.check(folder.path);
-    std::set<std::string> expectedNames = namesBefore;
-    expectedNames.insert("code.bin");
-    EXPECT_EQ(folderNames(folder.path), expectedNames); // no temporary file left
-  }
+    // Rows: what the folder holds before, the name saved to, and what must hold afterwards.
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        std::function<void(const fs::path&)> check;
+    };
+    const std::vector<Row> rows = {
+        {"a missing file is created", [](const fs::path&) {},
+         [](const fs::path& dir) {
+             EXPECT_EQ(readBytes(dir / "code.bin"), newContent);
+         }},
+        {"an old file is replaced and keeps its permission bits",
+         [](const fs::path& dir) {
+             writeBytes(dir / "code.bin", oldContent);
+             fs::permissions(dir / "code.bin", fs::perms(0640));
+         },
+         [](const fs::path& dir) {
+             EXPECT_EQ(readBytes(dir / "code.bin"), newContent);
+             EXPECT_EQ(permissions(dir / "code.bin"), 0640u);
+         }},
+        {"a symbolic link is followed and stays a link",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "real");
+             writeBytes(dir / "real" / "target.bin", oldContent);
+             fs::create_symlink("real/target.bin", dir / "code.bin");
+         },
+         [](const fs::path& dir) {
+             EXPECT_TRUE(fs::is_symlink(dir / "code.bin"));
+             EXPECT_EQ(readBytes(dir / "real" / "target.bin"), newContent);
+             EXPECT_EQ(folderNames(dir / "real"), (std::set<std::string>{"target.bin"}));
+         }},
+        {"a hard link is split off: the other name keeps the old bytes",
+         [](const fs::path& dir) {
+             writeBytes(dir / "screen.scr", oldContent);
+             fs::create_hard_link(dir / "screen.scr", dir / "code.bin");
+         },
+         [](const fs::path& dir) {
+             EXPECT_EQ(readBytes(dir / "code.bin"), newContent);
+             EXPECT_EQ(readBytes(dir / "screen.scr"), oldContent);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder;
+        row.prepare(folder.path);
+        const std::set<std::string> namesBefore = folderNames(folder.path);
+        EXPECT_EQ(replaceFile((folder.path / "code.bin").string(), newContent), ReplaceOutcome::Replaced);
+        row.check(folder.path);
+        std::set<std::string> expectedNames = namesBefore;
+        expectedNames.insert("code.bin");
+        EXPECT_EQ(folderNames(folder.path), expectedNames);  // no temporary file left
+    }
 }
 
 TEST(ReplaceFile, FailureLeavesTheOldFileAndNoTemporary) {
-  // Rows: name saved to (inside the scratch folder), how it is made, and the outcome.
-  struct Row {
-    const char* name;
-    std::function<void(const fs::path&)> prepare;
-    ReplaceOutcome outcome;
-  };
-  const std::vector<Row> rows = {
-      {"missing/code.bin", [](const fs::path&) {}, ReplaceOutcome::CannotCreate},
-      {"code.bin", [](const fs::path& dir) { fs::create_directory(dir / "code.bin"); },
-       ReplaceOutcome::CannotCreate},
-      {"code.bin",
-       [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "code.bin").c_str(), 0600), 0); },
-       ReplaceOutcome::CannotCreate},
-      {"code.bin",
-       [](const fs::path& dir) {
-         fs::create_symlink("loop.bin", dir / "code.bin");
-         fs::create_symlink("code.bin", dir / "loop.bin");
-       },
-       ReplaceOutcome::CannotCreate},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    ScratchFolder folder;
-    row.prepare(folder.path);
-    const std::set<std::string> namesBefore = folderNames(folder.path);
-    EXPECT_EQ(replaceFile((folder.path / row.name).string(), newContent), row.outcome);
-    EXPECT_EQ(folderNames(folder.path), namesBefore);
-  }
+    // Rows: name saved to (inside the scratch folder), how it is made, and the outcome.
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        ReplaceOutcome outcome;
+    };
+    const std::vector<Row> rows = {
+        {"missing/code.bin", [](const fs::path&) {}, ReplaceOutcome::CannotCreate},
+        {"code.bin", [](const fs::path& dir) { fs::create_directory(dir / "code.bin"); },
+         ReplaceOutcome::CannotCreate},
+        {"code.bin", [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "code.bin").c_str(), 0600), 0); },
+         ReplaceOutcome::CannotCreate},
+        {"code.bin",
+         [](const fs::path& dir) {
+             fs::create_symlink("loop.bin", dir / "code.bin");
+             fs::create_symlink("code.bin", dir / "loop.bin");
+         },
+         ReplaceOutcome::CannotCreate},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder;
+        row.prepare(folder.path);
+        const std::set<std::string> namesBefore = folderNames(folder.path);
+        EXPECT_EQ(replaceFile((folder.path / row.name).string(), newContent), row.outcome);
+        EXPECT_EQ(folderNames(folder.path), namesBefore);
+    }
 }
 
 TEST(ReplaceFile, WriteFailingPartWayKeepsTheOldBytes) {
-  ScratchFolder folder;
-  const fs::path path = folder.path / "code.bin";
-  writeBytes(path, oldContent);
-  {
-    const kit_test::FileSizeLimit limit(newContent.size() / 2);
-    EXPECT_EQ(replaceFile(path.string(), newContent), ReplaceOutcome::WriteFailed);
-  }
-  EXPECT_EQ(readBytes(path), oldContent);
-  EXPECT_EQ(folderNames(folder.path), (std::set<std::string>{"code.bin"}));
+    ScratchFolder folder;
+    const fs::path path = folder.path / "code.bin";
+    writeBytes(path, oldContent);
+    {
+        const kit_test::FileSizeLimit limit(newContent.size() / 2);
+        EXPECT_EQ(replaceFile(path.string(), newContent), ReplaceOutcome::WriteFailed);
+    }
+    EXPECT_EQ(readBytes(path), oldContent);
+    EXPECT_EQ(folderNames(folder.path), (std::set<std::string>{"code.bin"}));
 }
 
 TEST(ReplaceFile, ReadOnlyFileIsRefusedUnlessWeMayWriteIt) {
-  ScratchFolder folder;
-  const fs::path path = folder.path / "code.bin";
-  writeBytes(path, oldContent);
-  fs::permissions(path, fs::perms(0444));
-  // As root every file may be written, as an open for writing would.
-  const bool mayWrite = ::access(path.c_str(), W_OK) == 0;
-  EXPECT_EQ(replaceFile(path.string(), newContent),
-            mayWrite ? ReplaceOutcome::Replaced : ReplaceOutcome::CannotCreate);
-  EXPECT_EQ(readBytes(path), mayWrite ? newContent : oldContent);
-  EXPECT_EQ(permissions(path), 0444u);
+    ScratchFolder folder;
+    const fs::path path = folder.path / "code.bin";
+    writeBytes(path, oldContent);
+    fs::permissions(path, fs::perms(0444));
+    // As root every file may be written, as an open for writing would.
+    const bool mayWrite = ::access(path.c_str(), W_OK) == 0;
+    EXPECT_EQ(replaceFile(path.string(), newContent),
+              mayWrite ? ReplaceOutcome::Replaced : ReplaceOutcome::CannotCreate);
+    EXPECT_EQ(readBytes(path), mayWrite ? newContent : oldContent);
+    EXPECT_EQ(permissions(path), 0444u);
 }
 
 TEST(PathsFromUriList, LocalFilesAsRawBytes) {
-  using Paths = std::vector<std::string>;
-  // Rows: the text/uri-list bytes and the paths read from them.
-  const std::vector<std::pair<std::string, Paths>> rows = {
-      {"file:///tmp/a.scr\r\nfile:///tmp/b%20c.scr\r\n", {"/tmp/a.scr", "/tmp/b c.scr"}},
-      {"file:///tmp/a.scr\nfile:///tmp/b.scr", {"/tmp/a.scr", "/tmp/b.scr"}},
-      {"# a comment\r\n\r\nfile:///x.scr\r\n", {"/x.scr"}},
-      {"file:///tmp/%CF%F0%E8/%cf%f0%e8.scr\r\n", {"/tmp/\xcf\xf0\xe8/\xcf\xf0\xe8.scr"}},
-      {"file:///tmp/100%.scr\r\n", {"/tmp/100%.scr"}},
-      {"file://localhost/a.scr\r\nFILE://LocalHost/b.scr\r\n", {"/a.scr", "/b.scr"}},
-      {"file:/c.scr\r\n", {"/c.scr"}},
-      {"file://otherhost/a.scr\r\nfile://localhost.example/b.scr\r\nfile://host\r\n", {}},
-      {"https://example.org/a.scr\r\nsmb://server/a.scr\r\n/tmp/plain.scr\r\n", {}},
-      {"file:///tmp/a.scr?x=1\r\nfile:///tmp/b.scr#part\r\n", {"/tmp/a.scr", "/tmp/b.scr"}},
-      {"file:///tmp/a%00.scr\r\nfile://relative\r\nfile:rel.scr\r\n", {}},
-      {"", {}},
-  };
-  for (const auto& [uriList, paths] : rows) {
-    EXPECT_EQ(pathsFromUriList(uriList), paths) << uriList;
-  }
+    using Paths = std::vector<std::string>;
+    // Rows: the text/uri-list bytes and the paths read from them.
+    const std::vector<std::pair<std::string, Paths>> rows = {
+        {"file:///tmp/a.scr\r\nfile:///tmp/b%20c.scr\r\n", {"/tmp/a.scr", "/tmp/b c.scr"}},
+        {"file:///tmp/a.scr\nfile:///tmp/b.scr", {"/tmp/a.scr", "/tmp/b.scr"}},
+        {"# a comment\r\n\r\nfile:///x.scr\r\n", {"/x.scr"}},
+        {"file:///tmp/%CF%F0%E8/%cf%f0%e8.scr\r\n", {"/tmp/\xcf\xf0\xe8/\xcf\xf0\xe8.scr"}},
+        {"file:///tmp/100%.scr\r\n", {"/tmp/100%.scr"}},
+        {"file://localhost/a.scr\r\nFILE://LocalHost/b.scr\r\n", {"/a.scr", "/b.scr"}},
+        {"file:/c.scr\r\n", {"/c.scr"}},
+        {"file://otherhost/a.scr\r\nfile://localhost.example/b.scr\r\nfile://host\r\n", {}},
+        {"https://example.org/a.scr\r\nsmb://server/a.scr\r\n/tmp/plain.scr\r\n", {}},
+        {"file:///tmp/a.scr?x=1\r\nfile:///tmp/b.scr#part\r\n", {"/tmp/a.scr", "/tmp/b.scr"}},
+        {"file:///tmp/a%00.scr\r\nfile://relative\r\nfile:rel.scr\r\n", {}},
+        {"", {}},
+    };
+    for (const auto& [uriList, paths] : rows) {
+        EXPECT_EQ(pathsFromUriList(uriList), paths) << uriList;
+    }
 }
 
-} // namespace
-} // namespace palomir
+}  // namespace
+}  // namespace palomir

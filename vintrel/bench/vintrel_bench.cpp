@@ -1,34 +1,32 @@
 // What a user waits for: decoding a large text through the table, and one keystroke in a
 // large input until the output editor holds the new decoded text.
-#include "decoder_window.h"
-#include "substitution_table.h"
-
-#include <Qsci/qsciscintilla.h>
-
-#include <QApplication>
-#include <QKeyEvent>
-
-#include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <string>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <Qsci/qsciscintilla.h>
+
+#include <benchmark/benchmark.h>
+
+#include "decoder_window.h"
+#include "substitution_table.h"
+
 namespace {
 
-std::string sampleText(std::size_t size)
-{
+std::string sampleText(std::size_t size) {
     // Printable text in lines of 62 characters and CR LF, as a typical file looks.
     std::string text(size, ' ');
-    for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t i = 0; i < size; ++i) {
         text[i] = i % 64 == 62 ? '\r' : i % 64 == 63 ? '\n' : static_cast<char>('a' + (i * 7) % 26);
+    }
     return text;
 }
 
 constexpr std::size_t kLargeText = 64u << 20;
 
 // Baseline in the same run: copying the same bytes.
-void memcpyBaseline(benchmark::State& state)
-{
+void memcpyBaseline(benchmark::State& state) {
     const std::string input = sampleText(kLargeText);
     std::string output(input.size(), '\0');
     for (auto _ : state) {
@@ -42,8 +40,7 @@ BENCHMARK(memcpyBaseline)->Unit(benchmark::kMillisecond);
 
 // A one-to-one table that is not the identity (the keyboard pairs), into a buffer kept
 // between runs as the window keeps it: compare with memcpyBaseline.
-void decodeOneToOne(benchmark::State& state)
-{
+void decodeOneToOne(benchmark::State& state) {
     const std::string input = sampleText(kLargeText);
     vintrel::SubstitutionTable table;
     vintrel::applyKeyboardPairs(table, false);
@@ -57,8 +54,7 @@ void decodeOneToOne(benchmark::State& state)
 BENCHMARK(decodeOneToOne)->Unit(benchmark::kMillisecond);
 
 // Baseline for a result in new memory: memcpy into a freshly allocated string.
-void memcpyFreshBaseline(benchmark::State& state)
-{
+void memcpyFreshBaseline(benchmark::State& state) {
     const std::string input = sampleText(kLargeText);
     for (auto _ : state) {
         std::string output(input.size(), '\0');
@@ -70,8 +66,7 @@ void memcpyFreshBaseline(benchmark::State& state)
 BENCHMARK(memcpyFreshBaseline)->Unit(benchmark::kMillisecond);
 
 // decodeText returning a new string each time: compare with memcpyFreshBaseline.
-void decodeOneToOneFresh(benchmark::State& state)
-{
+void decodeOneToOneFresh(benchmark::State& state) {
     const std::string input = sampleText(kLargeText);
     vintrel::SubstitutionTable table;
     vintrel::applyKeyboardPairs(table, false);
@@ -84,8 +79,7 @@ void decodeOneToOneFresh(benchmark::State& state)
 BENCHMARK(decodeOneToOneFresh)->Unit(benchmark::kMillisecond);
 
 // Entries of several characters and a line width: the general path.
-void decodeExpandingWithWidth(benchmark::State& state)
-{
+void decodeExpandingWithWidth(benchmark::State& state) {
     const std::string input = sampleText(kLargeText);
     vintrel::SubstitutionTable table;
     vintrel::applyPreset(table, vintrel::PresetKind::SimpleSet);
@@ -102,20 +96,19 @@ BENCHMARK(decodeExpandingWithWidth)->Unit(benchmark::kMillisecond)->MinTime(3.0)
 
 // The window needs an application object; made on first use, on the offscreen platform
 // unless another one is asked for.
-void ensureApplication()
-{
+void ensureApplication() {
     static int argc = 1;
     static char name[] = "vintrel_bench";
     static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     static QApplication application(argc, argv);
 }
 
 // One key typed into a large input (1 MB, and 100 MB as the worst case), through live
 // decoding to the repainted output editor.
-void keystroke(benchmark::State& state)
-{
+void keystroke(benchmark::State& state) {
     ensureApplication();
     vintrel::DecoderWindow window;
     window.show();
@@ -133,11 +126,12 @@ void keystroke(benchmark::State& state)
         window.outputEditor()->viewport()->repaint();
         QCoreApplication::processEvents();
     }
-    if (window.outputText().size() <= size)
+    if (window.outputText().size() <= size) {
         state.SkipWithError("the keystroke did not reach the output");
+    }
 }
 BENCHMARK(keystroke)->Unit(benchmark::kMillisecond)->Arg(1 << 20)->Arg(100 << 20);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

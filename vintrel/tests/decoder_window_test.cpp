@@ -1,12 +1,10 @@
 // The decoder window under the offscreen platform: live decoding, code fields, slider,
 // highlight, menus, drops, requester and message boxes, start-up loads and quitting.
 #include "decoder_window.h"
-#include "table_files.h"
 
-#include "drop_events.h"
-#include "file_faults.h"
-
-#include <Qsci/qsciscintilla.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,25 +21,26 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <Qsci/qsciscintilla.h>
 #include <QtTest>
 
-#include <filesystem>
-#include <functional>
-#include <memory>
+#include "drop_events.h"
+#include "file_faults.h"
+#include "table_files.h"
 
 using namespace vintrel;
 
 namespace {
 
 // Runs handler on the next modal dialog once it is showing; a test arms it before the action.
-void whenModal(std::function<void(QWidget*)> handler)
-{
+void whenModal(std::function<void(QWidget*)> handler) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, handler] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
+        if (!modal || !modal->isVisible()) {
             return;
+        }
         timer->stop();
         timer->deleteLater();
         handler(modal);
@@ -57,8 +56,7 @@ struct SeenBox {
 };
 
 // Expects a message box next, records it and answers it with OK (or Escape).
-void expectMessageBox(const std::shared_ptr<SeenBox>& seen, bool escape = false)
-{
+void expectMessageBox(const std::shared_ptr<SeenBox>& seen, bool escape = false) {
     whenModal([seen, escape](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
@@ -66,16 +64,16 @@ void expectMessageBox(const std::shared_ptr<SeenBox>& seen, bool escape = false)
         seen->text = box->text();
         seen->hadIcon = box->icon() != QMessageBox::NoIcon;
         seen->buttons = static_cast<int>(box->buttons().size());
-        if (escape)
+        if (escape) {
             QTest::keyClick(box, Qt::Key_Escape);
-        else
+        } else {
             box->button(QMessageBox::Ok)->click();
+        }
     });
 }
 
 // Answers the next file dialog with a file name; optional follow-up for a box that comes after.
-void answerFileDialog(const QString& expectedTitle, const QString& path)
-{
+void answerFileDialog(const QString& expectedTitle, const QString& path) {
     whenModal([expectedTitle, path](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
@@ -86,8 +84,7 @@ void answerFileDialog(const QString& expectedTitle, const QString& path)
     });
 }
 
-void answerRequester(const QString& answer, bool escape = false)
-{
+void answerRequester(const QString& answer, bool escape = false) {
     whenModal([answer, escape](QWidget* modal) {
         QCOMPARE(modal->windowTitle(), QStringLiteral("Введите длину текста"));
         auto* field = modal->findChild<QLineEdit*>();
@@ -105,40 +102,36 @@ void answerRequester(const QString& answer, bool escape = false)
     });
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-QByteArray readFile(const QString& path)
-{
+QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-std::string bytes(const char* text)
-{
+std::string bytes(const char* text) {
     return std::string(text);
 }
 
 // A file name as the bytes that the system uses for it.
-std::string nameBytes(const QString& path)
-{
+std::string nameBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-QAction* findAction(QWidget* window, const QString& text)
-{
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == text)
+QAction* findAction(QWidget* window, const QString& text) {
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text) {
             return action;
+        }
+    }
     return nullptr;
 }
 
-void dropFiles(QWidget* target, const QList<QUrl>& urls, bool expectAccepted)
-{
+void dropFiles(QWidget* target, const QList<QUrl>& urls, bool expectAccepted) {
     QMimeData mime;
     mime.setUrls(urls);
     const QPoint at = target->rect().center();
@@ -154,13 +147,12 @@ void dropFiles(QWidget* target, const QList<QUrl>& urls, bool expectAccepted)
 
 // The user's configuration folder of this test run: empty at the start, and nothing may be
 // written into it.
-QTemporaryDir& configFolder()
-{
+QTemporaryDir& configFolder() {
     static QTemporaryDir folder;
     return folder;
 }
 
-} // namespace
+}  // namespace
 
 class DecoderWindowTest : public QObject {
     Q_OBJECT
@@ -168,40 +160,33 @@ class DecoderWindowTest : public QObject {
 public:
     // Before the application exists: Qt reads the configuration folder once, at the first use of
     // settings, so it has to be in place before anything could use them.
-    static void initMain()
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder().path()));
-    }
+    static void initMain() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder().path())); }
 
 private:
     std::unique_ptr<DecoderWindow> window;
     QTemporaryDir dir;
     QString startDir;
 
-    void typeInto(QWidget* widget, const QString& text)
-    {
+    void typeInto(QWidget* widget, const QString& text) {
         widget->setFocus();
         QTest::keyClicks(widget, text);
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(dir.isValid());
         startDir = QDir::currentPath();
     }
 
-    void init()
-    {
-        QDir::setCurrent(dir.path()); // file dialogs and "scrolly.txt" look here
+    void init() {
+        QDir::setCurrent(dir.path());  // file dialogs and "scrolly.txt" look here
         window = std::make_unique<DecoderWindow>();
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         window.reset();
         // By bytes: QDir cannot remove a file whose name is not UTF-8.
         std::filesystem::remove_all(nameBytes(dir.path()));
@@ -209,8 +194,7 @@ private slots:
         QDir::setCurrent(startDir);
     }
 
-    void windowAndGadgets()
-    {
+    void windowAndGadgets() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Vintrel 1.3.2b"));
         QCOMPARE(window->centralWidget()->size(), QSize(1000, 640));
         QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -249,11 +233,11 @@ private slots:
         QCOMPARE(window->table().entries[13], bytes("\r"));
     }
 
-    void codePageRoundTrip()
-    {
+    void codePageRoundTrip() {
         std::string all;
-        for (int b = 1; b < 256; ++b)
+        for (int b = 1; b < 256; ++b) {
             all.push_back(static_cast<char>(b));
+        }
         const QString shown = qStringFrom1251(all);
         QCOMPARE(QSet<QChar>(shown.begin(), shown.end()).size(), 255);
         QCOMPARE(cp1251FromQString(shown), all);
@@ -265,18 +249,22 @@ private slots:
             const QChar ch = qStringFrom1251(std::string_view(&c, 1))[0];
             const std::string lower = cp1251FromQString(QString(ch.toLower()));
             const std::string upper = cp1251FromQString(QString(ch.toUpper()));
-            const auto expectLower = lower == "?" && b != '?' ? static_cast<unsigned char>(b) : static_cast<unsigned char>(lower[0]);
-            const auto expectUpper = upper == "?" && b != '?' ? static_cast<unsigned char>(b) : static_cast<unsigned char>(upper[0]);
-            QVERIFY2(toLower1251(static_cast<unsigned char>(b)) == expectLower, qPrintable(QString::number(b)));
-            QVERIFY2(toUpper1251(static_cast<unsigned char>(b)) == expectUpper, qPrintable(QString::number(b)));
+            const auto expectLower = lower == "?" && b != '?' ? static_cast<unsigned char>(b)
+                                                              : static_cast<unsigned char>(lower[0]);
+            const auto expectUpper = upper == "?" && b != '?' ? static_cast<unsigned char>(b)
+                                                              : static_cast<unsigned char>(upper[0]);
+            QVERIFY2(toLower1251(static_cast<unsigned char>(b)) == expectLower,
+                     qPrintable(QString::number(b)));
+            QVERIFY2(toUpper1251(static_cast<unsigned char>(b)) == expectUpper,
+                     qPrintable(QString::number(b)));
         }
     }
 
-    void editorsKeepEveryByte()
-    {
+    void editorsKeepEveryByte() {
         std::string all = "a\r\nb\rc\nd\r\r\n\n";
-        for (int b = 1; b < 256; ++b)
+        for (int b = 1; b < 256; ++b) {
             all.push_back(static_cast<char>(b));
+        }
         window->setInputText(all);
         QCOMPARE(window->inputText(), all);
         window->refreshOutput();
@@ -287,13 +275,12 @@ private slots:
         QCOMPARE(window->outputText(), bytes("ab\r\r\n\ncd\r\n"));
     }
 
-    void typingDecodesLive()
-    {
+    void typingDecodesLive() {
         typeInto(window->inputEditor(), "AbA");
         QCOMPARE(window->inputText(), bytes("AbA"));
         QCOMPARE(window->outputText(), bytes("AbA"));
         QTest::keyClick(window->inputEditor(), Qt::Key_Return);
-        QCOMPARE(window->inputText(), bytes("AbA\r\n")); // Enter gives CR LF
+        QCOMPARE(window->inputText(), bytes("AbA\r\n"));  // Enter gives CR LF
         QLineEdit* field = window->codeField('A');
         field->setFocus();
         field->selectAll();
@@ -304,15 +291,14 @@ private slots:
         QCOMPARE(window->outputText(), bytes("ZybZy\r\n"));
     }
 
-    void codeFieldZeroNeverReachesEntryZero()
-    {
+    void codeFieldZeroNeverReachesEntryZero() {
         window->setInputText("hello world");
         window->onMenu(CommandId::CapitalizeAfterSpace);
         QCOMPARE(window->outputText(), bytes("HelloWorld"));
         typeInto(window->codeField(0), "x");
         QCOMPARE(window->codeField(0)->text(), QStringLiteral("x{0}"));
         QCOMPARE(window->table().entries[0], bytes("{0}"));
-        QCOMPARE(window->outputText(), bytes("hello world")); // but it decoded again
+        QCOMPARE(window->outputText(), bytes("hello world"));  // but it decoded again
         QVERIFY(formatTableFile(window->table()).starts_with("000={0}\r\n"));
         // A loaded zero byte takes the field's text, not the entry.
         writeFile(dir.filePath("z.bin"), QByteArray("a\0b", 3));
@@ -320,8 +306,7 @@ private slots:
         QCOMPARE(window->inputText(), bytes("ax{0}b"));
     }
 
-    void sliderSetsTitleAndWidth()
-    {
+    void sliderSetsTitleAndWidth() {
         window->setInputText("abcdefghijklmnopqrstuvwxy");
         window->widthSlider()->setValue(10);
         QCOMPARE(window->windowTitle(), QStringLiteral("Vintrel 1.3, w:10"));
@@ -331,11 +316,11 @@ private slots:
         QCOMPARE(window->outputText(), bytes("abcdefghijklmnopqrstuvwxy"));
     }
 
-    void outputKeepsItsFirstVisibleLine()
-    {
+    void outputKeepsItsFirstVisibleLine() {
         std::string text;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 200; ++i) {
             text += "line " + std::to_string(i) + "\r\n";
+        }
         window->setInputText(text);
         window->refreshOutput();
         QsciScintilla* out = window->outputEditor();
@@ -344,13 +329,12 @@ private slots:
         QCOMPARE(out->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 40L);
     }
 
-    void highlightFollowsTheCaret()
-    {
+    void highlightFollowsTheCaret() {
         window->setInputText("xA\r\ny");
         QsciScintilla* in = window->inputEditor();
         in->setFocus();
         in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 1UL);
-        QTRY_COMPARE_WITH_TIMEOUT(window->highlightedCode(), 65, 2000); // the timer does it
+        QTRY_COMPARE_WITH_TIMEOUT(window->highlightedCode(), 65, 2000);  // the timer does it
         const QPalette marked = window->codeField(65)->palette();
         QCOMPARE(marked.color(QPalette::Base), QColor(0, 0, 255));
         QCOMPARE(marked.color(QPalette::Text), QColor(255, 255, 255));
@@ -362,7 +346,7 @@ private slots:
         QCOMPARE(window->highlightedCode(), 13);
         QCOMPARE(window->codeField(65)->palette().color(QPalette::Base), plain.color(QPalette::Base));
 
-        in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 5UL); // end of the text
+        in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 5UL);  // end of the text
         window->highlightCodeAtCaret();
         QCOMPARE(window->highlightedCode(), 13);
 
@@ -382,40 +366,61 @@ private slots:
         QCOMPARE(window->highlightedCode(), 0xCF);
     }
 
-    void menusAsBuilt()
-    {
+    void menusAsBuilt() {
         // Title, then items as "id:text" ("-" a separator, ">" a submenu).
         const QStringList expected = {
-            "Файло", "0:Сохранить набор...", "1:Открыть набор...", "-", "2:Выход",
-            "Правка", "14:Вырезать\tCtrl+X", "15:Копировать\tCtrl+C", "-", "13:Вставить\tCtrl+V", "-",
-            "16:Выбрать все\tCtrl+A", "-",
-            "Текст", "4:Простой набор", "-", "3:Подстановка", "-", "5:Убрать коды 0-31",
-            "6:Заменить коды 0-31 кроме 09/10/13 пробелами", "10:Убрать коды 0-31 кроме 09/10/13", "-",
-            "8:qwerty/яверты", "7:QWERTY/ЯВЕРТЫ", "-", "9:Разбить длиной N...", ">CAPS LOCK",
-            "11:После точки(.)", "12:после пробела",
+            "Файло",
+            "0:Сохранить набор...",
+            "1:Открыть набор...",
+            "-",
+            "2:Выход",
+            "Правка",
+            "14:Вырезать\tCtrl+X",
+            "15:Копировать\tCtrl+C",
+            "-",
+            "13:Вставить\tCtrl+V",
+            "-",
+            "16:Выбрать все\tCtrl+A",
+            "-",
+            "Текст",
+            "4:Простой набор",
+            "-",
+            "3:Подстановка",
+            "-",
+            "5:Убрать коды 0-31",
+            "6:Заменить коды 0-31 кроме 09/10/13 пробелами",
+            "10:Убрать коды 0-31 кроме 09/10/13",
+            "-",
+            "8:qwerty/яверты",
+            "7:QWERTY/ЯВЕРТЫ",
+            "-",
+            "9:Разбить длиной N...",
+            ">CAPS LOCK",
+            "11:После точки(.)",
+            "12:после пробела",
         };
         QStringList seen;
         std::function<void(QMenu*)> walk = [&](QMenu* menu) {
             for (QAction* action : menu->actions()) {
-                if (action->isSeparator())
+                if (action->isSeparator()) {
                     seen << "-";
-                else if (action->menu()) {
+                } else if (action->menu()) {
                     seen << ">" + action->text();
                     walk(action->menu());
-                } else
+                } else {
                     seen << QString::number(action->data().toInt()) + ":" + action->text();
+                }
             }
         };
         for (QAction* title : window->menuBar()->actions()) {
             seen << title->text();
-            QVERIFY(!title->menu()->separatorsCollapsible()); // a trailing separator stays visible
+            QVERIFY(!title->menu()->separatorsCollapsible());  // a trailing separator stays visible
             walk(title->menu());
         }
         QCOMPARE(seen, expected);
     }
 
-    void presetCommandsDecode()
-    {
+    void presetCommandsDecode() {
         window->setInputText("priwet\t1");
         struct Step {
             const char* menuText;
@@ -428,7 +433,7 @@ private slots:
             {"Убрать коды 0-31", "\xEF\xF0\xE8\xE2\xE5\xF2 1", "{0}"},
             {"Простой набор", "priwet\t1", "{0}"},
             {"Убрать коды 0-31 кроме 09/10/13", "priwet\t1", "{0}"},
-            {"Подстановка", "priwet\t1", "p"}, // "podst" writes entries 0..5 only
+            {"Подстановка", "priwet\t1", "p"},  // "podst" writes entries 0..5 only
         };
         for (const Step& step : steps) {
             QAction* action = findAction(window.get(), QString::fromUtf8(step.menuText));
@@ -439,8 +444,7 @@ private slots:
         }
     }
 
-    void selectAllShortcut()
-    {
+    void selectAllShortcut() {
         QLineEdit* field = window->codeField(65);
         field->setFocus();
         field->setText("abc");
@@ -466,11 +470,11 @@ private slots:
         QCOMPARE(window->table().entries[70], bytes("some text"));
     }
 
-    void fileDropsLoadTheFirstFile()
-    {
+    void fileDropsLoadTheFirstFile() {
         writeFile(dir.filePath("one.txt"), "first\r\nfile");
         writeFile(dir.filePath("two.txt"), "second");
-        const QList<QUrl> urls = {QUrl::fromLocalFile(dir.filePath("one.txt")), QUrl::fromLocalFile(dir.filePath("two.txt")),
+        const QList<QUrl> urls = {QUrl::fromLocalFile(dir.filePath("one.txt")),
+                                  QUrl::fromLocalFile(dir.filePath("two.txt")),
                                   QUrl::fromLocalFile(dir.filePath("three.txt"))};
         dropFiles(window->outputEditor()->viewport(), urls, true);
         QCOMPARE(window->inputText(), bytes("first\r\nfile"));
@@ -478,7 +482,7 @@ private slots:
 
         dropFiles(window->codeField(100), {QUrl::fromLocalFile(dir.filePath("two.txt"))}, true);
         QCOMPARE(window->inputText(), bytes("second"));
-        QCOMPARE(window->table().entries[100], bytes("d")); // the field did not take the path as text
+        QCOMPARE(window->table().entries[100], bytes("d"));  // the field did not take the path as text
 
         dropFiles(window->centralWidget(), {QUrl("https://example.invalid/x.txt")}, false);
         QCOMPARE(window->inputText(), bytes("second"));
@@ -494,8 +498,7 @@ private slots:
         QCOMPARE(window->inputText(), bytes("second"));
     }
 
-    void textLoadingEdgeCases()
-    {
+    void textLoadingEdgeCases() {
         window->setInputText("kept");
         writeFile(dir.filePath("empty.txt"), "");
         window->loadTextFile(nameBytes(dir.filePath("empty.txt")));
@@ -513,25 +516,23 @@ private slots:
         QCOMPARE(window->outputText(), bytes("A{0}B\r\n"));
     }
 
-    void splitRequester()
-    {
+    void splitRequester() {
         window->setInputText("abcdef");
         answerRequester("4");
         window->onMenu(CommandId::SplitLines);
         QCOMPARE(window->inputText(), bytes("abcd\r\nef\r\n"));
         QCOMPARE(window->outputText(), bytes("abcd\r\nef\r\n"));
-
     }
 
-    void splitRequesterErrors()
-    {
+    void splitRequesterErrors() {
         window->setInputText("abcdef");
         struct Bad {
             QString answer;
             bool escape;
             QString shown;
         };
-        const Bad bads[] = {{"abc", false, "Введено:\nabc"}, {"-5", false, "Введено:\n-5"}, {"", true, "Введено:\n"}};
+        const Bad bads[] = {
+            {"abc", false, "Введено:\nabc"}, {"-5", false, "Введено:\n-5"}, {"", true, "Введено:\n"}};
         for (const Bad& bad : bads) {
             QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
             auto seen = std::make_shared<SeenBox>();
@@ -555,8 +556,7 @@ private slots:
         }
     }
 
-    void capitalisationWritesTheOutput()
-    {
+    void capitalisationWritesTheOutput() {
         window->setInputText("HELLO. WORLD! is it? yes");
         window->onMenu(CommandId::CapitalizeAfterDot);
         QCOMPARE(window->outputText(), bytes("Hello. World! Is it? yes"));
@@ -568,8 +568,7 @@ private slots:
         QCOMPARE(window->outputText(), bytes("Hello.World!IsIt?Yes"));
     }
 
-    void tableSaveAndOpen()
-    {
+    void tableSaveAndOpen() {
         QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
         window->codeField(66)->setText("Beta");
         answerFileDialog("Сохранить файл как", dir.filePath("table"));
@@ -601,8 +600,7 @@ private slots:
         QCOMPARE(quit.count(), 0);
     }
 
-    void tableFileErrors()
-    {
+    void tableFileErrors() {
         auto seen = std::make_shared<SeenBox>();
         whenModal([this, seen](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -633,22 +631,20 @@ private slots:
         QVERIFY(!window->isQuitting());
     }
 
-    void entryMixingBreaksIsNotSaved()
-    {
+    void entryMixingBreaksIsNotSaved() {
         QLineEdit* lf = window->codeField(10);
         lf->setText("\nx");
         window->codeField(200)->setText(QStringLiteral("a\rb"));
         QCOMPARE(window->table().entries[10], bytes("\nx"));
         auto seen = std::make_shared<SeenBox>();
         expectMessageBox(seen);
-        window->onMenu(CommandId::SaveTable); // refused before any dialog opens
+        window->onMenu(CommandId::SaveTable);  // refused before any dialog opens
         QCOMPARE(seen->title, QStringLiteral("Ошибка"));
         QVERIFY(seen->text.endsWith("Записи: 10, 200"));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
-    void quitPaths()
-    {
+    void quitPaths() {
         QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
         window->setInputText("unsaved");
         QTest::keyClick(window->inputEditor(), Qt::Key_Escape);
@@ -656,8 +652,7 @@ private slots:
         QVERIFY(window->isQuitting());
     }
 
-    void quitByMenuAndCloseBox()
-    {
+    void quitByMenuAndCloseBox() {
         QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
         QAction* exit = findAction(window.get(), "Выход");
         QVERIFY(exit);
@@ -670,8 +665,7 @@ private slots:
         QCOMPARE(closed.count(), 1);
     }
 
-    void startUpLoads()
-    {
+    void startUpLoads() {
         window.reset();
         writeFile(dir.filePath("arg.txt"), "from the command line");
         {
@@ -694,8 +688,7 @@ private slots:
         }
     }
 
-    void failedSaveKeepsTheOldTable()
-    {
+    void failedSaveKeepsTheOldTable() {
         const QByteArray old = "065=old\r\n";
         writeFile(dir.filePath("table.charset"), old);
         auto seen = std::make_shared<SeenBox>();
@@ -707,7 +700,7 @@ private slots:
             expectMessageBox(seen);
         });
         {
-            const kit_test::FileSizeLimit fullDisk(100); // the new table is about 1800 bytes
+            const kit_test::FileSizeLimit fullDisk(100);  // the new table is about 1800 bytes
             window->onMenu(CommandId::SaveTable);
         }
         QCOMPARE(seen->title, QStringLiteral("Ошибка"));
@@ -716,8 +709,7 @@ private slots:
         QCOMPARE(kit_test::folderNames(nameBytes(dir.path())), std::set<std::string>{"table.charset"});
     }
 
-    void namesThatAreNotUtf8()
-    {
+    void namesThatAreNotUtf8() {
         const std::string name = nameBytes(dir.path()) + "/" + kit_test::kNonUtf8Name + ".txt";
         kit_test::writeBytes(name, "named in 1251");
         window->loadStartupFiles({"vintrel", name});
@@ -726,7 +718,8 @@ private slots:
         window->setInputText("");
         QMimeData mime;
         mime.setData("text/uri-list", kit_test::uriListOf({name}));
-        QVERIFY(kit_test::sendDrop(window->inputEditor()->viewport(), {10, 10}, mime, Qt::CopyAction).dropped);
+        QVERIFY(
+            kit_test::sendDrop(window->inputEditor()->viewport(), {10, 10}, mime, Qt::CopyAction).dropped);
         QCOMPARE(window->inputText(), bytes("named in 1251"));
 
         // Such a name is shown with replacement characters, only in the message.
@@ -737,8 +730,7 @@ private slots:
         QCOMPARE(seen->text, "Error reading\n" + dir.path() + "/\uFFFD\uFFFD\uFFFD.gone");
     }
 
-    void dropsAreTakenAsCopies()
-    {
+    void dropsAreTakenAsCopies() {
         writeFile(dir.filePath("dropped.txt"), "dropped");
         QMimeData files;
         files.setData("text/uri-list", kit_test::uriListOf({nameBytes(dir.filePath("dropped.txt"))}));
@@ -772,25 +764,26 @@ private slots:
             for (const Offer& offer : offers) {
                 for (const QMimeData* mime : {&files, &text}) {
                     const bool isFile = mime == &files;
-                    const QString row = QString("%1, %2, %3").arg(target.name, offer.name, isFile ? "file" : "text");
+                    const QString row =
+                        QString("%1, %2, %3").arg(target.name, offer.name, isFile ? "file" : "text");
                     window->setInputText("");
                     window->refreshOutput();
                     window->codeField(100)->setText("d");
                     window->substitutionField()->setText("podst");
-                    const kit_test::DropOutcome outcome
-                        = kit_test::sendDrop(target.widget, target.widget->rect().center(), *mime, offer.actions, offer.keys);
+                    const kit_test::DropOutcome outcome = kit_test::sendDrop(
+                        target.widget, target.widget->rect().center(), *mime, offer.actions, offer.keys);
                     const bool taken = offer.taken && (isFile || target.takesText);
                     QVERIFY2(outcome.dropped == taken, qPrintable(row));
                     QVERIFY2(outcome.action == (taken ? Qt::CopyAction : Qt::IgnoreAction), qPrintable(row));
-                    if (isFile)
+                    if (isFile) {
                         QVERIFY2((window->inputText() == "dropped") == taken, qPrintable(row));
+                    }
                 }
             }
         }
     }
 
-    void singleLineFieldsHoldWhatIsStored()
-    {
+    void singleLineFieldsHoldWhatIsStored() {
         enum class How { Typed, CtrlV, Menu };
         struct Case {
             const char* name;
@@ -813,13 +806,15 @@ private slots:
         };
         struct Field {
             QLineEdit* field;
-            int entry; // -1: the field writes no entry
+            int entry;  // -1: the field writes no entry
         };
-        const Field fields[] = {{window->codeField(65), 65}, {window->codeField(0), -1}, {window->substitutionField(), -1}};
+        const Field fields[] = {
+            {window->codeField(65), 65}, {window->codeField(0), -1}, {window->substitutionField(), -1}};
         for (const Field& f : fields) {
             for (const Case& c : cases) {
-                if (c.how == How::Menu && f.field == window->codeField(0))
-                    continue; // the edit menu leaves code field 0 alone
+                if (c.how == How::Menu && f.field == window->codeField(0)) {
+                    continue;  // the edit menu leaves code field 0 alone
+                }
                 const QString row = f.field->objectName() + ": " + c.name;
                 f.field->setFocus();
                 f.field->setText(c.before);
@@ -828,15 +823,19 @@ private slots:
                     QTest::sendKeyEvent(QTest::Click, f.field, Qt::Key_unknown, c.inserted, Qt::NoModifier);
                 } else {
                     QApplication::clipboard()->setText(c.inserted);
-                    if (c.how == How::CtrlV)
+                    if (c.how == How::CtrlV) {
                         QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
-                    else
+                    } else {
                         window->onMenu(CommandId::Paste);
+                    }
                 }
                 QVERIFY2(f.field->text() == c.shown, qPrintable(row + " shows " + f.field->text()));
                 QVERIFY2(f.field->cursorPosition() == c.cursorAfter, qPrintable(row));
-                if (f.entry >= 0)
-                    QVERIFY2(window->table().entries[static_cast<std::size_t>(f.entry)] == cp1251FromQString(c.shown), qPrintable(row));
+                if (f.entry >= 0) {
+                    QVERIFY2(window->table().entries[static_cast<std::size_t>(f.entry)] ==
+                                 cp1251FromQString(c.shown),
+                             qPrintable(row));
+                }
             }
         }
 
@@ -860,8 +859,7 @@ private slots:
         QCOMPARE(window->outputText(), bytes("a{0}b"));
     }
 
-    void noSettingsFileIsWritten()
-    {
+    void noSettingsFileIsWritten() {
         QVERIFY(QDir(dir.path()).mkdir("other"));
         writeFile(dir.filePath("other/t.charset"), "065=Q\r\n");
         // Open: go to another folder, take a file there.
@@ -881,7 +879,9 @@ private slots:
         window->onMenu(CommandId::SaveTable);
         QVERIFY(QFileInfo::exists(dir.filePath("other/saved.charset")));
         window.reset();
-        QCOMPARE(QDir(configFolder().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(
+            QDir(configFolder().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
     }
 };
 

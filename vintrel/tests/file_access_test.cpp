@@ -1,17 +1,17 @@
 // Safe whole-file replacement and dropped file names read as bytes.
 #include "file_access.h"
 
-#include "file_faults.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "file_faults.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace vintrel;
 namespace fs = std::filesystem;
@@ -20,13 +20,12 @@ namespace {
 
 class TempDir {
 public:
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("vintrel_access_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("vintrel_access_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
         fs::create_directories(path);
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }
@@ -36,15 +35,13 @@ private:
     static inline int counter = 0;
 };
 
-mode_t modeOf(const fs::path& path)
-{
+mode_t modeOf(const fs::path& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mode & 07777;
 }
 
-mode_t defaultMode()
-{
+mode_t defaultMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -53,15 +50,12 @@ mode_t defaultMode()
 // While alive, file access is checked as an ordinary user: root may write any file.
 class AsOrdinaryUser {
 public:
-    AsOrdinaryUser()
-        : wasRoot(::geteuid() == 0)
-    {
+    AsOrdinaryUser() : wasRoot(::geteuid() == 0) {
         if (wasRoot) {
             EXPECT_EQ(::seteuid(65534), 0);
         }
     }
-    ~AsOrdinaryUser()
-    {
+    ~AsOrdinaryUser() {
         if (wasRoot) {
             EXPECT_EQ(::seteuid(0), 0);
         }
@@ -71,24 +65,29 @@ private:
     bool wasRoot;
 };
 
-} // namespace
+}  // namespace
 
-TEST(ReplaceFile, OldContentSurvivesEveryFailure)
-{
+TEST(ReplaceFile, OldContentSurvivesEveryFailure) {
     const std::string fresh(600, 'n');
     const std::string longName(250, 'L');
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> setUp;
         std::string target;
-        std::uint64_t sizeLimit; // 0: none
+        std::uint64_t sizeLimit;  // 0: none
         bool asOrdinaryUser;
         ReplaceOutcome outcome;
         std::set<std::string> namesAfter;
         std::function<void(const fs::path&)> check;
     };
     const Case cases[] = {
-        {"new file", [](const fs::path&) {}, "new.txt", 0, false, ReplaceOutcome::Replaced, {"new.txt"},
+        {"new file",
+         [](const fs::path&) {},
+         "new.txt",
+         0,
+         false,
+         ReplaceOutcome::Replaced,
+         {"new.txt"},
          [&](const fs::path& d) {
              EXPECT_EQ(kit_test::readBytes(d / "new.txt"), fresh);
              EXPECT_EQ(modeOf(d / "new.txt"), defaultMode());
@@ -98,20 +97,35 @@ TEST(ReplaceFile, OldContentSurvivesEveryFailure)
              kit_test::writeBytes(d / "old.txt", std::string(9000, 'o'));
              fs::permissions(d / "old.txt", static_cast<fs::perms>(0640));
          },
-         "old.txt", 0, false, ReplaceOutcome::Replaced, {"old.txt"},
+         "old.txt",
+         0,
+         false,
+         ReplaceOutcome::Replaced,
+         {"old.txt"},
          [&](const fs::path& d) {
              EXPECT_EQ(kit_test::readBytes(d / "old.txt"), fresh);
              EXPECT_EQ(modeOf(d / "old.txt"), 0640u);
          }},
-        {"write fails part-way", [](const fs::path& d) { kit_test::writeBytes(d / "old.txt", "old content"); },
-         "old.txt", 100, false, ReplaceOutcome::WriteFailed, {"old.txt"},
-         [](const fs::path& d) { EXPECT_EQ(kit_test::readBytes(d / "old.txt"), "old content"); }},
+        {"write fails part-way",
+         [](const fs::path& d) { kit_test::writeBytes(d / "old.txt", "old content"); },
+         "old.txt",
+         100,
+         false,
+         ReplaceOutcome::WriteFailed,
+         {"old.txt"},
+         [](const fs::path& d) {
+             EXPECT_EQ(kit_test::readBytes(d / "old.txt"), "old content");
+         }},
         {"symbolic link followed and kept",
          [](const fs::path& d) {
              kit_test::writeBytes(d / "real.txt", "old");
              fs::create_symlink("real.txt", d / "link.txt");
          },
-         "link.txt", 0, false, ReplaceOutcome::Replaced, {"link.txt", "real.txt"},
+         "link.txt",
+         0,
+         false,
+         ReplaceOutcome::Replaced,
+         {"link.txt", "real.txt"},
          [&](const fs::path& d) {
              EXPECT_TRUE(fs::is_symlink(d / "link.txt"));
              EXPECT_EQ(kit_test::readBytes(d / "real.txt"), fresh);
@@ -121,26 +135,65 @@ TEST(ReplaceFile, OldContentSurvivesEveryFailure)
              kit_test::writeBytes(d / "a.txt", "old");
              fs::create_hard_link(d / "a.txt", d / "b.txt");
          },
-         "a.txt", 0, false, ReplaceOutcome::Replaced, {"a.txt", "b.txt"},
+         "a.txt",
+         0,
+         false,
+         ReplaceOutcome::Replaced,
+         {"a.txt", "b.txt"},
          [&](const fs::path& d) {
              EXPECT_EQ(kit_test::readBytes(d / "a.txt"), fresh);
              EXPECT_EQ(kit_test::readBytes(d / "b.txt"), "old");
          }},
-        {"name near the length limit", [](const fs::path&) {}, longName, 0, false, ReplaceOutcome::Replaced, {longName},
-         [&](const fs::path& d) { EXPECT_EQ(kit_test::readBytes(d / longName), fresh); }},
-        {"missing folder", [](const fs::path&) {}, "missing/x.txt", 0, false, ReplaceOutcome::CannotCreate, {}, nullptr},
-        {"folder name", [](const fs::path& d) { fs::create_directory(d / "sub"); }, "sub", 0, false,
-         ReplaceOutcome::CannotCreate, {"sub"}, [](const fs::path& d) { EXPECT_TRUE(fs::is_empty(d / "sub")); }},
-        {"named pipe", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0); }, "pipe", 0, false,
-         ReplaceOutcome::CannotCreate, {"pipe"}, nullptr},
+        {"name near the length limit",
+         [](const fs::path&) {},
+         longName,
+         0,
+         false,
+         ReplaceOutcome::Replaced,
+         {longName},
+         [&](const fs::path& d) {
+             EXPECT_EQ(kit_test::readBytes(d / longName), fresh);
+         }},
+        {"missing folder",
+         [](const fs::path&) {},
+         "missing/x.txt",
+         0,
+         false,
+         ReplaceOutcome::CannotCreate,
+         {},
+         nullptr},
+        {"folder name",
+         [](const fs::path& d) { fs::create_directory(d / "sub"); },
+         "sub",
+         0,
+         false,
+         ReplaceOutcome::CannotCreate,
+         {"sub"},
+         [](const fs::path& d) {
+             EXPECT_TRUE(fs::is_empty(d / "sub"));
+         }},
+        {"named pipe",
+         [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0); },
+         "pipe",
+         0,
+         false,
+         ReplaceOutcome::CannotCreate,
+         {"pipe"},
+         nullptr},
         {"write-protected file",
          [](const fs::path& d) {
              kit_test::writeBytes(d / "ro.txt", "protected");
              fs::permissions(d / "ro.txt", static_cast<fs::perms>(0444));
-             fs::permissions(d, fs::perms::all); // the folder itself may be written
+             fs::permissions(d, fs::perms::all);  // the folder itself may be written
          },
-         "ro.txt", 0, true, ReplaceOutcome::CannotCreate, {"ro.txt"},
-         [](const fs::path& d) { EXPECT_EQ(kit_test::readBytes(d / "ro.txt"), "protected"); }},
+         "ro.txt",
+         0,
+         true,
+         ReplaceOutcome::CannotCreate,
+         {"ro.txt"},
+         [](const fs::path& d) {
+             EXPECT_EQ(kit_test::readBytes(d / "ro.txt"), "protected");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,22 +202,24 @@ TEST(ReplaceFile, OldContentSurvivesEveryFailure)
         ReplaceOutcome outcome;
         {
             std::optional<kit_test::FileSizeLimit> limit;
-            if (c.sizeLimit)
+            if (c.sizeLimit) {
                 limit.emplace(c.sizeLimit);
+            }
             std::optional<AsOrdinaryUser> user;
-            if (c.asOrdinaryUser)
+            if (c.asOrdinaryUser) {
                 user.emplace();
+            }
             outcome = replaceFile((dir.path / c.target).string(), fresh);
         }
         EXPECT_EQ(outcome, c.outcome);
-        EXPECT_EQ(kit_test::folderNames(dir.path), c.namesAfter); // no temporary file left
-        if (c.check)
+        EXPECT_EQ(kit_test::folderNames(dir.path), c.namesAfter);  // no temporary file left
+        if (c.check) {
             c.check(dir.path);
+        }
     }
 }
 
-TEST(PathsFromUriList, RawBytesOfLocalFiles)
-{
+TEST(PathsFromUriList, RawBytesOfLocalFiles) {
     struct Case {
         const char* name;
         std::string list;

@@ -1,39 +1,41 @@
 // Presets, keyboard pairs, the substitution string, decoding and line cutting.
 #include "substitution_table.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 using namespace vintrel;
 
 namespace {
 
 // A table whose every entry is a marker, so that untouched entries show.
-SubstitutionTable markedTable()
-{
+SubstitutionTable markedTable() {
     SubstitutionTable table;
-    for (auto& entry : table.entries)
+    for (auto& entry : table.entries) {
         entry = "#";
+    }
     return table;
 }
 
-std::string byteString(int b)
-{
+std::string byteString(int b) {
     return std::string(1, static_cast<char>(b));
 }
 
-bool isUpperCaseIn1251(int b)
-{
-    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDF))
+bool isUpperCaseIn1251(int b) {
+    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDF)) {
         return true;
-    for (int upper : {0x80, 0x81, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0xA1, 0xA3, 0xA5, 0xA8, 0xAA, 0xAF, 0xB2, 0xBD})
-        if (b == upper)
+    }
+    for (int upper :
+         {0x80, 0x81, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0xA1, 0xA3, 0xA5, 0xA8, 0xAA, 0xAF, 0xB2, 0xBD}) {
+        if (b == upper) {
             return true;
+        }
+    }
     return false;
 }
 
-} // namespace
+}  // namespace
 
 struct PresetCase {
     const char* name;
@@ -42,20 +44,21 @@ struct PresetCase {
     std::string low[32];
 };
 
-TEST(Presets, CodeRangeKindsWriteExactlyTheirEntries)
-{
+TEST(Presets, CodeRangeKindsWriteExactlyTheirEntries) {
     const std::string sp = " ";
     const std::string tab = "\t", lf = "\n", cr = "\r";
     const PresetCase cases[] = {
-        {"BlankControls", PresetKind::BlankControls,
-         {"{0}", sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp,
-          sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp}},
-        {"BlankControlsKeepBreaks", PresetKind::BlankControlsKeepBreaks,
+        {"BlankControls", PresetKind::BlankControls, {"{0}", sp, sp, sp, sp, sp, sp, sp, sp, sp, sp,
+                                                      sp,    sp, sp, sp, sp, sp, sp, sp, sp, sp, sp,
+                                                      sp,    sp, sp, sp, sp, sp, sp, sp, sp, sp}},
+        {"BlankControlsKeepBreaks",
+         PresetKind::BlankControlsKeepBreaks,
          {"{0}", sp, sp, sp, sp, sp, sp, sp, sp, tab, lf, sp, sp, cr, sp, sp,
-          sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp, sp}},
-        {"DropControlsKeepBreaks", PresetKind::DropControlsKeepBreaks,
+          sp,    sp, sp, sp, sp, sp, sp, sp, sp, sp,  sp, sp, sp, sp, sp, sp}},
+        {"DropControlsKeepBreaks",
+         PresetKind::DropControlsKeepBreaks,
          {"{0}", "", "", "", "", "", "", "", "", "#", "#", "", "", "#", "", "",
-          "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}},
+          "",    "", "", "", "", "", "", "", "", "",  "",  "", "", "",  "", ""}},
     };
     for (const PresetCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,17 +75,16 @@ TEST(Presets, CodeRangeKindsWriteExactlyTheirEntries)
     }
 }
 
-TEST(Presets, SimpleSetMakesEveryByteItself)
-{
+TEST(Presets, SimpleSetMakesEveryByteItself) {
     SubstitutionTable table = markedTable();
     EXPECT_TRUE(applyPreset(table, PresetKind::SimpleSet).all());
     EXPECT_EQ(table.entries[0], "{0}");
-    for (int k = 1; k < 256; ++k)
+    for (int k = 1; k < 256; ++k) {
         EXPECT_EQ(table.entries[static_cast<std::size_t>(k)], byteString(k)) << "entry " << k;
+    }
 }
 
-TEST(Presets, DropAfterBlankLeavesTabAndBreaksAsSpaces)
-{
+TEST(Presets, DropAfterBlankLeavesTabAndBreaksAsSpaces) {
     SubstitutionTable table;
     applyPreset(table, PresetKind::BlankControls);
     applyPreset(table, PresetKind::DropControlsKeepBreaks);
@@ -94,54 +96,56 @@ TEST(Presets, DropAfterBlankLeavesTabAndBreaksAsSpaces)
 
 // Cyrillic targets of 0x60..0x7E in code page 1251, written out: Ю А Б Ц Д Е Ф Г Х И Й К Л М Н О
 // П Я Р С Т У Ж В Ь Ы З Ш Э Щ Ч.
-const std::string kCapitals = "\xDE\xC0\xC1\xD6\xC4\xC5\xD4\xC3\xD5\xC8\xC9\xCA\xCB\xCC\xCD\xCE"
-                              "\xCF\xDF\xD0\xD1\xD2\xD3\xC6\xC2\xDC\xDB\xC7\xD8\xDD\xD9\xD7";
+const std::string kCapitals =
+    "\xDE\xC0\xC1\xD6\xC4\xC5\xD4\xC3\xD5\xC8\xC9\xCA\xCB\xCC\xCD\xCE"
+    "\xCF\xDF\xD0\xD1\xD2\xD3\xC6\xC2\xDC\xDB\xC7\xD8\xDD\xD9\xD7";
 // The same in lower case: ю а б ц д е ф г х и й к л м н о п я р с т у ж в ь ы з ш э щ ч.
-const std::string kSmall = "\xFE\xE0\xE1\xF6\xE4\xE5\xF4\xE3\xF5\xE8\xE9\xEA\xEB\xEC\xED\xEE"
-                           "\xEF\xFF\xF0\xF1\xF2\xF3\xE6\xE2\xFC\xFB\xE7\xF8\xFD\xF9\xF7";
+const std::string kSmall =
+    "\xFE\xE0\xE1\xF6\xE4\xE5\xF4\xE3\xF5\xE8\xE9\xEA\xEB\xEC\xED\xEE"
+    "\xEF\xFF\xF0\xF1\xF2\xF3\xE6\xE2\xFC\xFB\xE7\xF8\xFD\xF9\xF7";
 
-TEST(KeyboardPairs, CapitalsWriteAllEntries)
-{
+TEST(KeyboardPairs, CapitalsWriteAllEntries) {
     SubstitutionTable table = markedTable();
     EXPECT_TRUE(applyKeyboardPairs(table, false).all());
     EXPECT_EQ(table.entries[0], "{");
     for (int k = 1; k < 256; ++k) {
-        const std::string expected = k >= 0x60 && k <= 0x7E ? byteString(static_cast<unsigned char>(kCapitals[static_cast<std::size_t>(k - 0x60)]))
-                                                            : byteString(k);
+        const std::string expected =
+            k >= 0x60 && k <= 0x7E
+                ? byteString(static_cast<unsigned char>(kCapitals[static_cast<std::size_t>(k - 0x60)]))
+                : byteString(k);
         EXPECT_EQ(table.entries[static_cast<std::size_t>(k)], expected) << "entry " << k;
     }
-    EXPECT_EQ(decodeText(table, "priwet", 0), "\xCF\xD0\xC8\xC2\xC5\xD2"); // ПРИВЕТ
+    EXPECT_EQ(decodeText(table, "priwet", 0), "\xCF\xD0\xC8\xC2\xC5\xD2");  // ПРИВЕТ
     EXPECT_EQ(decodeText(table, "PRIWET", 0), "PRIWET");
 }
 
-TEST(KeyboardPairs, LowerCaseLeavesUpperCaseEntriesAlone)
-{
+TEST(KeyboardPairs, LowerCaseLeavesUpperCaseEntriesAlone) {
     SubstitutionTable table = markedTable();
-    EXPECT_TRUE(applyKeyboardPairs(table, true).all()); // every field is refreshed from its entry
+    EXPECT_TRUE(applyKeyboardPairs(table, true).all());  // every field is refreshed from its entry
     EXPECT_EQ(table.entries[0], "{");
     for (int k = 1; k < 256; ++k) {
         std::string expected = byteString(k);
-        if (k >= 0x60 && k <= 0x7E)
+        if (k >= 0x60 && k <= 0x7E) {
             expected = byteString(static_cast<unsigned char>(kSmall[static_cast<std::size_t>(k - 0x60)]));
-        else if (isUpperCaseIn1251(k))
+        } else if (isUpperCaseIn1251(k)) {
             expected = "#";
+        }
         EXPECT_EQ(table.entries[static_cast<std::size_t>(k)], expected) << "entry " << k;
     }
     applyPreset(table, PresetKind::SimpleSet);
     applyKeyboardPairs(table, true);
-    EXPECT_EQ(decodeText(table, "priwet", 0), "\xEF\xF0\xE8\xE2\xE5\xF2"); // привет
+    EXPECT_EQ(decodeText(table, "priwet", 0), "\xEF\xF0\xE8\xE2\xE5\xF2");  // привет
     EXPECT_EQ(table.entries['A'], "A");
 }
 
-TEST(SubstitutionString, FillsEntriesZeroToLength)
-{
+TEST(SubstitutionString, FillsEntriesZeroToLength) {
     struct Case {
         std::string text;
-        std::vector<std::string> expected; // entries 0, 1, 2, ...; the rest stay "#"
+        std::vector<std::string> expected;  // entries 0, 1, 2, ...; the rest stay "#"
     };
     const Case cases[] = {
         {"podst", {"p", "p", "o", "d", "s", "t"}},
-        {"\xC0\xC1\xC2", {"\xC0", "\xC0", "\xC1", "\xC2"}}, // АБВ
+        {"\xC0\xC1\xC2", {"\xC0", "\xC0", "\xC1", "\xC2"}},  // АБВ
         {"", {""}},
         {"x", {"x", "x"}},
     };
@@ -156,19 +160,19 @@ TEST(SubstitutionString, FillsEntriesZeroToLength)
     }
     SubstitutionTable table = markedTable();
     std::string longText(300, 'a');
-    longText[254] = 'y'; // the 255th character goes to entry 255
-    longText[255] = 'z'; // the 256th and later are ignored
+    longText[254] = 'y';  // the 255th character goes to entry 255
+    longText[255] = 'z';  // the 256th and later are ignored
     EXPECT_TRUE(applySubstitutionString(table, longText).all());
     EXPECT_EQ(table.entries[255], "y");
 }
 
-TEST(Decode, EntriesReplaceBytes)
-{
+TEST(Decode, EntriesReplaceBytes) {
     SubstitutionTable table;
     applyPreset(table, PresetKind::SimpleSet);
     std::string everyByte;
-    for (int b = 1; b < 256; ++b)
+    for (int b = 1; b < 256; ++b) {
         everyByte += byteString(b);
+    }
     EXPECT_EQ(decodeText(table, everyByte, 0), everyByte);
     EXPECT_EQ(decodeText(table, "a\r\nb\rc\nd", 0), "a\r\nb\rc\nd");
 
@@ -176,7 +180,7 @@ TEST(Decode, EntriesReplaceBytes)
     EXPECT_EQ(decodeText(table, "xAyA", 0), "xy");
     table.entries['A'] = "xyz";
     EXPECT_EQ(decodeText(table, "AAB", 0), "xyzxyzB");
-    table.entries['C'] = "0123456789"; // longer than the 8-byte fast copy
+    table.entries['C'] = "0123456789";  // longer than the 8-byte fast copy
     EXPECT_EQ(decodeText(table, "CAC", 0), "0123456789xyz0123456789");
     EXPECT_EQ(decodeText(table, "CAC", 4), "0123\r\n4567\r\n89xy\r\nz012\r\n3456\r\n789\r\n");
 
@@ -186,42 +190,38 @@ TEST(Decode, EntriesReplaceBytes)
     EXPECT_EQ(decodeText(blank, "ab\r\ncd", 0), "ab  cd");
 }
 
-TEST(Decode, WidthCutsTheDecodedText)
-{
+TEST(Decode, WidthCutsTheDecodedText) {
     SubstitutionTable table;
     applyPreset(table, PresetKind::SimpleSet);
     EXPECT_EQ(decodeText(table, "abcd", 3), "abc\r\nd\r\n");
     EXPECT_EQ(decodeText(table, "a\r\n", 1), "a\r\n\r\r\n\n\r\n");
     table.entries['b'] = "BB";
-    EXPECT_EQ(decodeText(table, "abc", 2), "aB\r\nBc\r\n"); // cut after expansion
-    for (int w = 0; w <= kMaxLineWidth; ++w)
+    EXPECT_EQ(decodeText(table, "abc", 2), "aB\r\nBc\r\n");  // cut after expansion
+    for (int w = 0; w <= kMaxLineWidth; ++w) {
         EXPECT_EQ(decodeText(table, "", w), "");
+    }
 }
 
-TEST(CutIntoLines, PiecesEndInCrLf)
-{
+TEST(CutIntoLines, PiecesEndInCrLf) {
     struct Case {
         std::string text;
         std::size_t n;
         std::string expected;
     };
     const Case cases[] = {
-        {"abcdef", 4, "abcd\r\nef\r\n"},
-        {"x", 32, "x\r\n"},
-        {"", 5, ""},
-        {"abcd", 2, "ab\r\ncd\r\n"},
+        {"abcdef", 4, "abcd\r\nef\r\n"},     {"x", 32, "x\r\n"}, {"", 5, ""}, {"abcd", 2, "ab\r\ncd\r\n"},
         {"ab\r\ncd", 3, "ab\r\r\n\ncd\r\n"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(cutIntoLines(c.text, c.n), c.expected) << c.text;
+    }
 }
 
-TEST(CaseMapping, CoversLatinAndCyrillic)
-{
+TEST(CaseMapping, CoversLatinAndCyrillic) {
     EXPECT_EQ(toLower1251('Q'), 'q');
     EXPECT_EQ(toUpper1251('q'), 'Q');
-    EXPECT_EQ(toLower1251(0xA8), 0xB8); // Ё ё
-    EXPECT_EQ(toUpper1251(0xFF), 0xDF); // я Я
-    EXPECT_EQ(toUpper1251(0xB5), 0xB5); // µ has no capital in 1251
+    EXPECT_EQ(toLower1251(0xA8), 0xB8);  // Ё ё
+    EXPECT_EQ(toUpper1251(0xFF), 0xDF);  // я Я
+    EXPECT_EQ(toUpper1251(0xB5), 0xB5);  // µ has no capital in 1251
     EXPECT_EQ(toLower1251(std::string("AbC\xC0")), "abc\xE0");
 }

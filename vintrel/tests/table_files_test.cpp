@@ -1,13 +1,14 @@
 // The ".charset" format, its reading rules, the extension rule, and loading text files as bytes.
 #include "table_files.h"
 
-#include "file_faults.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "file_faults.h"
+
 #include <sys/stat.h>
 
 using namespace vintrel;
@@ -15,8 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-SubstitutionTable simpleSet()
-{
+SubstitutionTable simpleSet() {
     SubstitutionTable table;
     applyPreset(table, PresetKind::SimpleSet);
     return table;
@@ -25,13 +25,12 @@ SubstitutionTable simpleSet()
 // A private folder per test, removed afterwards.
 class TempDir {
 public:
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("vintrel_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("vintrel_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
         fs::create_directories(path);
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ignored;
         fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(path, ignored);
@@ -42,22 +41,19 @@ private:
     static inline int counter = 0;
 };
 
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
+void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Read the way the window reads a file: in one pass, keeping no list of lines.
-SubstitutionTable readBack(const std::string& fileBytes, SubstitutionTable table = simpleSet())
-{
+SubstitutionTable readBack(const std::string& fileBytes, SubstitutionTable table = simpleSet()) {
     applyTableFile(table, fileBytes);
     return table;
 }
 
-} // namespace
+}  // namespace
 
-TEST(TableFormat, SimpleSetLinesByteForByte)
-{
+TEST(TableFormat, SimpleSetLinesByteForByte) {
     const std::string file = formatTableFile(simpleSet());
     EXPECT_EQ(file.substr(0, 16), "000={0}\r\n001=\x01\r\n");
     EXPECT_NE(file.find("\r\n009=\t\r\n010=[10]\r\n011=\x0B\r\n012=\x0C\r\n013=[13]\r\n"), std::string::npos);
@@ -68,15 +64,15 @@ TEST(TableFormat, SimpleSetLinesByteForByte)
     EXPECT_EQ(file.size(), 256u * 7 + 2 + 3 + 3);
 }
 
-TEST(TableFormat, RoundTripKeepsEveryEntry)
-{
+TEST(TableFormat, RoundTripKeepsEveryEntry) {
     const SubstitutionTable simple = simpleSet();
     EXPECT_EQ(readBack(formatTableFile(simple), SubstitutionTable{}).entries, simple.entries);
 
     // Longer, empty and control-byte entries, and the bracket texts at other indices.
     SubstitutionTable varied;
-    for (std::size_t k = 0; k < 256; ++k)
+    for (std::size_t k = 0; k < 256; ++k) {
         varied.entries[k] = std::string(k % 4, static_cast<char>(k == 10 || k == 13 ? 'x' : (k ? k : 1)));
+    }
     varied.entries[10] = "\n";
     varied.entries[13] = "\r";
     varied.entries[40] = "[10]";
@@ -84,8 +80,7 @@ TEST(TableFormat, RoundTripKeepsEveryEntry)
     EXPECT_EQ(readBack(formatTableFile(varied), SubstitutionTable{}).entries, varied.entries);
 }
 
-TEST(TableFormat, SingleBreakAtAnotherIndexComesBackAsText)
-{
+TEST(TableFormat, SingleBreakAtAnotherIndexComesBackAsText) {
     SubstitutionTable table = simpleSet();
     table.entries[32] = "\n";
     table.entries[33] = "\r";
@@ -96,8 +91,7 @@ TEST(TableFormat, SingleBreakAtAnotherIndexComesBackAsText)
     EXPECT_EQ(back.entries[33], "[13]");
 }
 
-TEST(TableParse, LineRules)
-{
+TEST(TableParse, LineRules) {
     struct Case {
         const char* name;
         std::string file;
@@ -111,11 +105,16 @@ TEST(TableParse, LineRules)
         {"empty line is entry 0", "\r\n", {{0, ""}}},
         {"index too large", "999=x", {}},
         {"negative index", "-01=x", {}},
-        {"brackets only at their own index", "010=[10]\n013=[13]\n011=[10]\n010=[13]",
+        {"brackets only at their own index",
+         "010=[10]\n013=[13]\n011=[10]\n010=[13]",
          {{10, "\n"}, {13, "\r"}, {11, "[10]"}, {10, "[13]"}}},
         {"lone LF ends", "001=a\n002=b\n", {{1, "a"}, {2, "b"}}},
         {"lone CR ends", "001=a\r002=b\r", {{1, "a"}, {2, "b"}}},
-        {"zero byte ends and is dropped", std::string("001=a\0" "002=b", 11), {{1, "a"}, {2, "b"}}},
+        {"zero byte ends and is dropped",
+         std::string("001=a\0"
+                     "002=b",
+                     11),
+         {{1, "a"}, {2, "b"}}},
         {"LF CR is two line ends", "001=a\n\r002=b", {{1, "a"}, {0, ""}, {2, "b"}}},
         {"no line end at the end", "003=xyz", {{3, "xyz"}}},
         {"spaces before the index", " 66=B", {{66, "B"}}},
@@ -131,8 +130,7 @@ TEST(TableParse, LineRules)
     }
 }
 
-TEST(TableParse, OnlyNamedEntriesChangeAndTheLastWins)
-{
+TEST(TableParse, OnlyNamedEntriesChangeAndTheLastWins) {
     const SubstitutionTable before = simpleSet();
     SubstitutionTable table = before;
     const WrittenFields written = applyTableLines(table, parseTableFile("066=XY\r\n"));
@@ -146,8 +144,7 @@ TEST(TableParse, OnlyNamedEntriesChangeAndTheLastWins)
     EXPECT_EQ(table.entries[70], "2");
 }
 
-TEST(TableParse, LineEndsOfAnyKindReadTheSame)
-{
+TEST(TableParse, LineEndsOfAnyKindReadTheSame) {
     SubstitutionTable source = simpleSet();
     source.entries[65] = "Alpha";
     const std::string crlf = formatTableFile(source);
@@ -166,8 +163,7 @@ TEST(TableParse, LineEndsOfAnyKindReadTheSame)
     EXPECT_EQ(readBack(cr, SubstitutionTable{}).entries, source.entries);
 }
 
-TEST(TableFiles, ExtensionRule)
-{
+TEST(TableFiles, ExtensionRule) {
     EXPECT_EQ(withCharsetExtension("table"), "table.charset");
     EXPECT_EQ(withCharsetExtension("TABLE.CHARSET"), "TABLE.CHARSET");
     EXPECT_EQ(withCharsetExtension("a.Charset"), "a.Charset");
@@ -176,11 +172,10 @@ TEST(TableFiles, ExtensionRule)
     EXPECT_EQ(withCharsetExtension("x.charset.txt"), "x.charset.txt.charset");
 }
 
-TEST(TableFiles, EntriesMixingBreaksWithTextAreRefused)
-{
+TEST(TableFiles, EntriesMixingBreaksWithTextAreRefused) {
     TempDir dir;
     SubstitutionTable table = simpleSet();
-    EXPECT_TRUE(entriesWithLineBreaks(table).empty()); // single CR and LF have their own forms
+    EXPECT_TRUE(entriesWithLineBreaks(table).empty());  // single CR and LF have their own forms
     table.entries[10] = "\nx";
     table.entries[200] = "a\rb";
     EXPECT_EQ(entriesWithLineBreaks(table), (std::vector<int>{10, 200}));
@@ -188,14 +183,13 @@ TEST(TableFiles, EntriesMixingBreaksWithTextAreRefused)
     writeBytes(path, "keep");
     EXPECT_EQ(writeTableFile(path, table), FileOutcome::HasLineBreaks);
     std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep"); // the old file is untouched
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");  // the old file is untouched
 }
 
-TEST(TableFiles, WriteAndFailures)
-{
+TEST(TableFiles, WriteAndFailures) {
     TempDir dir;
     const fs::path path = dir.path / "t.charset";
-    writeBytes(path, std::string(5000, 'z')); // replaced, not appended to
+    writeBytes(path, std::string(5000, 'z'));  // replaced, not appended to
     ASSERT_EQ(writeTableFile(path, simpleSet()), FileOutcome::Done);
     EXPECT_EQ(*readWholeFile(path), formatTableFile(simpleSet()));
 
@@ -211,21 +205,19 @@ TEST(TableFiles, WriteAndFailures)
     EXPECT_EQ(readWholeFile(dir.path / "empty.txt"), std::string());
 }
 
-TEST(TableFiles, FailedSaveKeepsTheOldTable)
-{
+TEST(TableFiles, FailedSaveKeepsTheOldTable) {
     TempDir dir;
     const fs::path path = dir.path / "t.charset";
     writeBytes(path, "065=old\r\n");
     {
-        const kit_test::FileSizeLimit limit(100); // the disk fills up after 100 bytes of the new table
+        const kit_test::FileSizeLimit limit(100);  // the disk fills up after 100 bytes of the new table
         EXPECT_EQ(writeTableFile(path, simpleSet()), FileOutcome::CannotCreate);
     }
     EXPECT_EQ(kit_test::readBytes(path), "065=old\r\n");
     EXPECT_EQ(kit_test::folderNames(dir.path), std::set<std::string>{"t.charset"});
 }
 
-TEST(TextLoading, ZeroBytesTakeTheTextOfCodeFieldZero)
-{
+TEST(TextLoading, ZeroBytesTakeTheTextOfCodeFieldZero) {
     std::array<std::string, kEntryCount> fields = simpleSet().entries;
     const std::string fileBytes("A\0B\r\n", 5);
     EXPECT_EQ(substituteLoadedBytes(fileBytes, fields), "A{0}B\r\n");
