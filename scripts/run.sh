@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Install what is missing, build a release build and start one program:
 #   scripts/run.sh <morvane|lumbrek|vintrel|palomir> [arguments...]
-# Any other target of the build works too, e.g. scripts/run.sh palomir_bench.
+# A benchmark starts the same way from the bench build: scripts/run.sh palomir_bench.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -12,9 +12,11 @@ fi
 target="$1"; shift
 
 kit_ensure_packages "${kit_build_packages[@]}"
-build="$kit_root/build/release"
-cmake -S "$kit_root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(kit_jobs)" --target "$target"
-exe="$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)"
+preset=release
+case "$target" in *_bench) preset=bench ;; esac
+cd "$kit_root"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(kit_jobs)" --target "$target"
+exe="$(find "$kit_root/build/$preset" -type f -name "$target" -perm -u+x | head -n 1)"
 [ -n "$exe" ] || { echo "no program named $target was built" >&2; exit 2; }
 exec "$exe" "$@"

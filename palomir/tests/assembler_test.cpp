@@ -18,26 +18,6 @@ using testing::readBytes;
 using testing::ScratchFolder;
 using testing::writeScreen;
 
-// The tool's full path when it is on PATH, else empty.
-std::string findOnPath(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) {
-        return {};
-    }
-    const std::string dirs = path;
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / tool;
-        std::error_code error;
-        if (end > start && fs::is_regular_file(candidate, error)) {
-            return candidate.string();
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
 std::string quoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
@@ -48,16 +28,18 @@ std::string quoted(const std::string& text) {
 
 struct Assembler {
     const char* name;
+    const char* tool;  // the path that the build found
+
     // Command line for source -> object, with the tool's path in front.
     std::string (*command)(const std::string& tool, const std::string& source, const std::string& object);
 };
 
 const Assembler assemblers[] = {
-    {"pasmo",
+    {"pasmo", PASMO_EXECUTABLE,
      [](const std::string& tool, const std::string& source, const std::string& object) {
          return quoted(tool) + " " + quoted(source) + " " + quoted(object);
      }},
-    {"z80asm",
+    {"z80asm", Z80ASM_EXECUTABLE,
      [](const std::string& tool, const std::string& source, const std::string& object) {
          return quoted(tool) + " -i " + quoted(source) + " -o " + quoted(object);
      }},
@@ -67,10 +49,7 @@ class AssemblerOracle : public ::testing::TestWithParam<Assembler> {};
 
 TEST_P(AssemblerOracle, IncAssemblesToTheBinOfTheSameScreens) {
     const Assembler& assembler = GetParam();
-    const std::string tool = findOnPath(assembler.name);
-    if (tool.empty()) {
-        GTEST_SKIP() << assembler.name << " is not on PATH; scripts/test.sh installs it";
-    }
+    const std::string tool = assembler.tool;
 
     // Three screens: sparse changes, then every byte of the next screen different, so that
     // every value and the whole address range 0x4000-0x5AFF appear.
