@@ -38,23 +38,23 @@ void emitBin(const std::vector<Store>& stores, std::vector<std::uint8_t>& code) 
     std::uint8_t* out = code.data();
     std::size_t next = 0;
     for (unsigned v = 0; v < 256; ++v) {
-        *out++ = v == 0 ? opXorA : opIncA;
+        *out++ = v == 0 ? kOpXorA : kOpIncA;
         for (; next < stores.size() && stores[next].value == v; ++next) {
-            *out++ = opLdNnA;
+            *out++ = kOpLdNnA;
             *out++ = static_cast<std::uint8_t>(stores[next].address & 0xFF);
             *out++ = static_cast<std::uint8_t>(stores[next].address >> 8);
         }
     }
-    *out = opRet;
+    *out = kOpRet;
 }
 
 void emitInc(const std::vector<Store>& stores, std::string& text) {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-    static constexpr char storeLine[] = " ld($XXXX),a\r\n";
-    constexpr std::size_t storeLineLength = sizeof storeLine - 1;
-    constexpr std::size_t addressAt = 5;
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    static constexpr char kStoreLine[] = " ld($XXXX),a\r\n";  // the Xs are the address in hex
+    constexpr std::size_t kStoreLineLength = sizeof kStoreLine - 1;
+    constexpr std::size_t kAddressAt = 5;  // where the first X is
     text.clear();
-    text.reserve(8 + 255 * 13 + stores.size() * storeLineLength + 6);
+    text.reserve(8 + 255 * 13 + stores.size() * kStoreLineLength + 6);
     std::size_t next = 0;
     for (unsigned v = 0; v < 256; ++v) {
         if (v == 0) {
@@ -69,12 +69,12 @@ void emitInc(const std::vector<Store>& stores, std::string& text) {
         }
         for (; next < stores.size() && stores[next].value == v; ++next) {
             const std::size_t at = text.size();
-            text.append(storeLine, storeLineLength);
+            text.append(kStoreLine, kStoreLineLength);
             const unsigned address = stores[next].address;
-            text[at + addressAt + 0] = hexDigits[(address >> 12) & 0xF];
-            text[at + addressAt + 1] = hexDigits[(address >> 8) & 0xF];
-            text[at + addressAt + 2] = hexDigits[(address >> 4) & 0xF];
-            text[at + addressAt + 3] = hexDigits[address & 0xF];
+            text[at + kAddressAt + 0] = kHexDigits[(address >> 12) & 0xF];
+            text[at + kAddressAt + 1] = kHexDigits[(address >> 8) & 0xF];
+            text[at + kAddressAt + 2] = kHexDigits[(address >> 4) & 0xF];
+            text[at + kAddressAt + 3] = kHexDigits[address & 0xF];
         }
     }
     text += " ret\r\n";

@@ -1,5 +1,4 @@
-// Z80 code for one pair of screens (machine code or assembler text), its size estimate,
-// and the generation run over a whole file list.
+// Z80 code for a pair of screens (machine code or assembler text), its size, and the run over a list.
 #pragma once
 
 #include <cstddef>
@@ -32,24 +31,27 @@ struct RunResult {
     // Those of unwritableCodeFiles that were left alone because they name a screen of the list.
     std::vector<std::string> codeFilesNamingScreens;
 
-    bool hasFailures() const { return !unreadableScreens.empty() || !unwritableCodeFiles.empty(); }
+    [[nodiscard]] bool hasFailures() const {
+        return !unreadableScreens.empty() || !unwritableCodeFiles.empty();
+    }
 };
 
 // Machine code of the instructions the routine is made of.
-constexpr std::uint8_t opXorA = 0xAF;
-constexpr std::uint8_t opIncA = 0x3C;
-constexpr std::uint8_t opLdNnA = 0x32;  // followed by the address, low byte first
-constexpr std::uint8_t opRet = 0xC9;
+constexpr std::uint8_t kOpXorA = 0xAF;   // XOR A: A = 0
+constexpr std::uint8_t kOpIncA = 0x3C;   // INC A
+constexpr std::uint8_t kOpLdNnA = 0x32;  // LD (nn),A, followed by the address, low byte first
+constexpr std::uint8_t kOpRet = 0xC9;    // RET
 
-const char* fileExtension(OutputFormat format);
+[[nodiscard]] const char* fileExtension(OutputFormat format);
 
 // Folder of the pair's first screen file (up to and including the last '/' or '\'),
 // the pair's index in decimal and the format's extension.
-std::string outputPath(const std::string& firstScreenPath, std::size_t pairIndex, OutputFormat format);
+[[nodiscard]] std::string outputPath(const std::string& firstScreenPath, std::size_t pairIndex,
+                                     OutputFormat format);
 
 // Bytes of machine code of a routine with that many stores: 256 set instructions of one
 // byte, three bytes per store, one RET.
-std::int32_t pairSize(std::size_t storeCount);
+[[nodiscard]] std::int32_t pairSize(std::size_t storeCount);
 
 // The routine for a store list grouped by value (as scanDifferences gives it): XOR A,
 // the stores of 0, INC A, the stores of 1, ... INC A, the stores of 255, RET.
@@ -57,8 +59,8 @@ std::int32_t pairSize(std::size_t storeCount);
 void emitBin(const std::vector<Store>& stores, std::vector<std::uint8_t>& code);
 void emitInc(const std::vector<Store>& stores, std::string& text);
 
-std::string estimateLine(std::size_t pairIndex, std::int32_t size);
-std::string totalLine(std::int64_t total);
+[[nodiscard]] std::string estimateLine(std::size_t pairIndex, std::int32_t size);
+[[nodiscard]] std::string totalLine(std::int64_t total);
 
 // Walks every pair of the list (n >= 1): loads both screens into the buffers, writes the
 // pair's code file unless estimateOnly is set, and lists the pair's size and the total.
@@ -66,7 +68,7 @@ std::string totalLine(std::int64_t total);
 // of it is written. A screen that fails to load leaves the buffer as the last load left it;
 // the run lists it. A code file whose path names one of the list's own screen files is never
 // written: it would overwrite a screen that later pairs still read.
-RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSettings& settings,
-                        ScreenBuffers& buffers);
+[[nodiscard]] RunResult runGeneration(const std::vector<std::string>& screenPaths,
+                                      const RunSettings& settings, ScreenBuffers& buffers);
 
 }  // namespace palomir

@@ -60,7 +60,7 @@ std::uint16_t nextLineOffset(std::uint16_t offset) {
 
 namespace {
 
-using Positions = std::array<std::uint16_t, screenBytes>;
+using Positions = std::array<std::uint16_t, kScreenBytes>;
 
 // Appends the offsets in [begin, end) at which the screens differ, in ascending order.
 // Equal stretches are skipped eight bytes at a time.
@@ -99,16 +99,16 @@ void scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen, S
     const std::uint8_t* newBytes = newScreen.data();
     switch (order) {
         case ScanOrder::Linear:
-            collectDifferences(oldBytes, newBytes, 0, includeAttributes ? screenBytes : bitmapBytes,
+            collectDifferences(oldBytes, newBytes, 0, includeAttributes ? kScreenBytes : kBitmapBytes,
                                positions, found);
             break;
         case ScanOrder::DisplayLines: {
             std::uint16_t line = 0;
-            for (std::size_t y = 0; y < pixelLines; ++y) {
-                collectDifferences(oldBytes, newBytes, line, line + bytesPerLine, positions, found);
+            for (std::size_t y = 0; y < kPixelLines; ++y) {
+                collectDifferences(oldBytes, newBytes, line, line + kBytesPerLine, positions, found);
                 if (includeAttributes && y % 8 == 0) {
-                    const std::size_t row = attributeOffset + bytesPerLine * (y / 8);
-                    collectDifferences(oldBytes, newBytes, row, row + bytesPerLine, positions, found);
+                    const std::size_t row = kAttributeOffset + kBytesPerLine * (y / 8);
+                    collectDifferences(oldBytes, newBytes, row, row + kBytesPerLine, positions, found);
                 }
                 line = nextLineOffset(line);
             }
@@ -128,7 +128,7 @@ void scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen, S
     for (std::size_t i = 0; i < found; ++i) {
         const std::uint16_t p = positions[i];
         const std::uint8_t value = newBytes[p];
-        stores[groupStart[value]++] = Store{value, static_cast<std::uint16_t>(screenAddress + p)};
+        stores[groupStart[value]++] = Store{value, static_cast<std::uint16_t>(kScreenAddress + p)};
     }
 }
 

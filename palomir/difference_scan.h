@@ -1,5 +1,4 @@
-// ZX screen dumps (6912 bytes, bitmap then attributes), their loading, the pairing of a
-// file list and the scan that lists every byte in which two screens differ.
+// ZX screen dumps: their layout, loading, the pairing of a file list and the scan for changed bytes.
 #pragma once
 
 #include <array>
@@ -10,15 +9,15 @@
 
 namespace palomir {
 
-constexpr std::size_t screenBytes = 6912;      // bitmap followed by attributes
-constexpr std::size_t bitmapBytes = 6144;      // 192 pixel lines of 32 bytes
-constexpr std::size_t attributeOffset = 6144;  // attributes start right after the bitmap
-constexpr std::size_t bytesPerLine = 32;       // pixel line and attribute row alike
-constexpr std::size_t pixelLines = 192;
-constexpr std::uint16_t screenAddress = 0x4000;  // Z80 address of offset 0
+constexpr std::size_t kScreenBytes = 6912;        // bitmap followed by attributes
+constexpr std::size_t kBitmapBytes = 6144;        // 192 pixel lines of 32 bytes
+constexpr std::size_t kAttributeOffset = 6144;    // attributes start right after the bitmap
+constexpr std::size_t kBytesPerLine = 32;         // pixel line and attribute row alike
+constexpr std::size_t kPixelLines = 192;          // three thirds of 8 character rows of 8 lines
+constexpr std::uint16_t kScreenAddress = 0x4000;  // Z80 address of offset 0
 
 // The image of the screen memory from 0x4000 to 0x5AFF.
-using ScreenDump = std::array<std::uint8_t, screenBytes>;
+using ScreenDump = std::array<std::uint8_t, kScreenBytes>;
 
 // The two buffers of the program. They start zero-filled and are never cleared: a short
 // or unreadable file leaves bytes of the previous load in place.
@@ -44,24 +43,24 @@ enum class ScanOrder {
 // Reads up to 6912 bytes from the start of the file into the buffer. A shorter file
 // replaces only its leading bytes. Returns false when the file could not be opened or
 // read (a missing file, a folder); the buffer is then left exactly as it was.
-bool loadScreen(const std::string& path, ScreenDump& buffer);
+[[nodiscard]] bool loadScreen(const std::string& path, ScreenDump& buffer);
 
 // The partner of file i in a list of n files: the next one, the last wrapping to the first.
-std::size_t successorIndex(std::size_t index, std::size_t count);
+[[nodiscard]] std::size_t successorIndex(std::size_t index, std::size_t count);
 
 // Offset of pixel line y, for y in 0..191.
-std::uint16_t lineOffset(std::size_t y);
+[[nodiscard]] std::uint16_t lineOffset(std::size_t y);
 
 // The step from the start offset of one pixel line to that of the line below, done on
 // the high and low byte the way Z80 screen code does it.
-std::uint16_t nextLineOffset(std::uint16_t offset);
+[[nodiscard]] std::uint16_t nextLineOffset(std::uint16_t offset);
 
 // Lists the differing bytes (bitmap only, or bitmap and attributes) grouped by their new
 // value, 0 first, and in scan order within one value. Reuses the capacity of `stores`.
 void scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen, ScanOrder order,
                      bool includeAttributes, std::vector<Store>& stores);
 
-std::vector<Store> scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen, ScanOrder order,
-                                   bool includeAttributes);
+[[nodiscard]] std::vector<Store> scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen,
+                                                 ScanOrder order, bool includeAttributes);
 
 }  // namespace palomir

@@ -16,11 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file a save lands in: a chain of symbolic links is followed to its end (which may not
-// exist yet).
+// The file a save lands in: a chain of symbolic links is followed to its end (which may not exist yet).
 fs::path followLinks(fs::path path) {
-    constexpr int maxLinks = 40;  // the system's own limit on a chain of links
-    for (int i = 0; i < maxLinks; ++i) {
+    constexpr int kMaxLinks = 40;  // the system's own limit on a chain of links
+    for (int i = 0; i < kMaxLinks; ++i) {
         std::error_code error;
         if (!fs::is_symlink(fs::symlink_status(path, error))) {
             break;
@@ -108,7 +107,7 @@ ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
     if (!exists && errno != ENOENT) {
         return ReplaceOutcome::CannotCreate;  // a loop of links, a folder we may not search
     }
-    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+    if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
         return ReplaceOutcome::CannotCreate;
     }
     mode_t mode = 0;
@@ -121,7 +120,16 @@ ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
     }
 
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // The temporary name adds 8 bytes to the file's name; a name near the system's limit of 255
+    // bytes is shortened there, so that any file that can exist can be replaced.
+    constexpr std::size_t kMaxTemporaryStem = 200;
+    std::string stem = target.filename().string();
+    if (stem.size() > kMaxTemporaryStem) {
+        stem.resize(kMaxTemporaryStem);
+    }
+    std::string name(1, '.');  // built by appending: "." + stem trips a false -Wrestrict in GCC 12 at -O2
+    name.append(stem).append(".XXXXXX");
+    std::string temporary = (folder / name).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return ReplaceOutcome::CannotCreate;

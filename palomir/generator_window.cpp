@@ -1,20 +1,21 @@
-// The window of palomir: gadgets created from one table, events dispatched on the
-// gadget numbers, runs handed to the core and their outcome shown.
+// The window of palomir: gadgets made from one table, events dispatched on the gadget numbers.
 #include "generator_window.h"
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFont>
-#include <QGridLayout>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,56 +25,46 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "file_access.h"
+#include "messages.h"
 
 namespace palomir {
 
-namespace {
+// The box for a text taller than a box may be: the text scrolls inside it, so that the box and
+// its OK button stay on the screen. Like the program's message boxes it has no icon.
+class ScrollingMessageBox : public QDialog {
+    Q_OBJECT
 
-enum class GadgetKind { ListBox, CheckBox, Option, PushButton };
-
-struct GadgetRow {
-    GadgetId id;
-    GadgetKind kind;
-    int x, y, width, height;
-    const char* caption;
-    const char* name;
+public:
+    ScrollingMessageBox(const Message& message, int maxTextHeight, QWidget* parent);
 };
 
-// In creation order, which is also the keyboard focus order; 6 comes before 5. An option
-// created straight after another option joins its group.
-constexpr std::array<GadgetRow, 9> gadgetTable{{
-    {GadgetId::FileList, GadgetKind::ListBox, 5, 25, 250, 175, "", "FileList"},
-    {GadgetId::EstimateList, GadgetKind::ListBox, 260, 25, 250, 175, "", "EstimateList"},
-    {GadgetId::ScanAttributesBox, GadgetKind::CheckBox, 5, 5, 100, 20, "Scan atrributes",
-     "ScanAttributesBox"},
-    {GadgetId::BinOption, GadgetKind::Option, 105, 5, 40, 20, "BIN", "BinOption"},
-    {GadgetId::IncOption, GadgetKind::Option, 145, 5, 40, 20, "INC", "IncOption"},
-    {GadgetId::GoButton, GadgetKind::PushButton, 185, 5, 40, 20, "go!", "GoButton"},
-    {GadgetId::EstimateBox, GadgetKind::CheckBox, 225, 5, 100, 20, "Estimate", "EstimateBox"},
-    {GadgetId::WayOneOption, GadgetKind::Option, 325, 5, 60, 20, "way 1", "WayOneOption"},
-    {GadgetId::WayTwoOption, GadgetKind::Option, 385, 5, 60, 20, "way 2", "WayTwoOption"},
-}};
+namespace {
 
-constexpr const char* initialEstimateText = "Estimate field";
-constexpr int dialogFontPixels = 11;
+constexpr char kWindowTitle[] = "Palomir 1.0";
+constexpr int kClientWidth = 520;
+constexpr int kClientHeight = 200;
+constexpr char kInitialEstimateText[] = "Estimate field";
+// The fixed gadget sizes were laid out for an 11-pixel dialog font with the caption close to its
+// box; the desktop's larger defaults would cut off "Scan atrributes".
+constexpr int kDialogFontPixels = 11;
+// The item data role of FileList that holds an item's path as the bytes the system gave; the
+// item's text only shows it, with a replacement character for bytes that are not UTF-8.
+constexpr int kPathBytesRole = Qt::UserRole;
 
-// The list only reads the dropped files, so it takes them as a copy and nothing else: a
-// source that is told "move" deletes its files. A drag that cannot be a copy is refused.
-bool offersCopy(const QDropEvent& event) {
+// The list only reads the dropped files, so it takes them as a copy and nothing else: a source
+// that is told "move" deletes its files. A drag that cannot be a copy is refused.
+[[nodiscard]] bool offersCopy(const QDropEvent& event) {
     return (event.possibleActions() & Qt::CopyAction) != 0;
 }
 
-}  // namespace
-
-QString windowTitleText() {
-    return QStringLiteral("Palomir 1.0");
-}
-
-std::vector<std::string> droppedFilePaths(const QMimeData& mime) {
-    // QUrl and QString would turn bytes that are not UTF-8 into replacement characters, and
-    // the file could no longer be opened: the raw list is decoded to bytes instead.
+// Local file paths of a drop as bytes, in the order the desktop delivered them; empty when the
+// drop carries no local files (text, web links). QUrl and QString would turn bytes that are not
+// UTF-8 into replacement characters, and the file could no longer be opened: the raw list is
+// decoded to bytes instead.
+[[nodiscard]] std::vector<std::string> droppedFilePaths(const QMimeData& mime) {
     if (!mime.hasUrls()) {
         return {};
     }
@@ -81,38 +72,40 @@ std::vector<std::string> droppedFilePaths(const QMimeData& mime) {
     return pathsFromUriList(std::string_view(uriList.constData(), static_cast<std::size_t>(uriList.size())));
 }
 
-QString runErrorText(const RunResult& result) {
-    QStringList sections;
-    const auto section = [&sections, &result](const char* heading, const std::vector<std::string>& paths) {
-        if (paths.empty()) {
-            return;
-        }
-        QStringList lines{QString::fromLatin1(heading)};
-        for (const std::string& path : paths) {
-            QString line = QFile::decodeName(QByteArray::fromStdString(path));
-            const auto& namingScreens = result.codeFilesNamingScreens;
-            if (std::find(namingScreens.begin(), namingScreens.end(), path) != namingScreens.end()) {
-                line += QStringLiteral(" (would overwrite a screen file of the list)");
-            }
-            lines.append(line);
-        }
-        sections.append(lines.join(QLatin1Char('\n')));
-    };
-    section("Can't read screen files:", result.unreadableScreens);
-    section("Can't write code files:", result.unwritableCodeFiles);
-    return sections.join(QStringLiteral("\n\n"));
+}  // namespace
+
+ScrollingMessageBox::ScrollingMessageBox(const Message& message, int maxTextHeight, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(message.title);
+    auto* text = new QLabel(message.text);
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(text);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(maxTextHeight);
+    scroll->setMinimumWidth(text->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(scroll);
+    layout->addWidget(buttons);
 }
 
 FileDropList::FileDropList(QWidget* parent) : QListWidget(parent) {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
     setDragDropMode(QAbstractItemView::DropOnly);
 }
 
 bool FileDropList::event(QEvent* event) {
-    // The scroll area passes drag events sent to itself on unhandled, which would refuse
-    // a drop on a scroll bar; the whole list box takes files.
+    // The scroll area passes drag events sent to itself on unhandled, which would refuse a drop on
+    // a scroll bar; the whole list box takes files.
     switch (event->type()) {
         case QEvent::DragEnter:
             dragEnterEvent(static_cast<QDragEnterEvent*>(event));
@@ -157,50 +150,39 @@ void FileDropList::dropEvent(QDropEvent* event) {
 GeneratorWindow::GeneratorWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
-    setWindowTitle(windowTitleText());
-    setFixedSize(clientWidth, clientHeight);
-    // The fixed gadget sizes were laid out for an 11-pixel dialog font with the caption
-    // close to its box; the desktop's larger defaults would cut off "Scan atrributes".
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    setFixedSize(kClientWidth, kClientHeight);
     QFont dialogFont = font();
-    dialogFont.setPixelSize(dialogFontPixels);
+    dialogFont.setPixelSize(kDialogFontPixels);
     setFont(dialogFont);
     setStyleSheet(QStringLiteral("QCheckBox, QRadioButton { spacing: 3px; }"));
     createGadgets();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
-        move(available.center() - QPoint(clientWidth / 2, clientHeight / 2));
+        move(available.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
     }
 }
 
 void GeneratorWindow::createGadgets() {
     QButtonGroup* group = nullptr;
-    for (const GadgetRow& row : gadgetTable) {
+    for (const GadgetRow& row : kGadgets) {
         const QString caption = QString::fromLatin1(row.caption);
-        QWidget* gadget = nullptr;
+        QWidget* widget = nullptr;
         switch (row.kind) {
+            case GadgetKind::DropList:
             case GadgetKind::ListBox: {
-                QListWidget* list = nullptr;
-                if (row.id == GadgetId::FileList) {
-                    fileList = new FileDropList(this);
-                    list = fileList;
-                } else {
-                    list = new QListWidget(this);
-                    list->setSelectionMode(QAbstractItemView::SingleSelection);
-                    estimateList = list;
-                    estimateList->addItem(QString::fromLatin1(initialEstimateText));
-                }
+                QListWidget* list =
+                    row.kind == GadgetKind::DropList ? new FileDropList(this) : new QListWidget(this);
+                list->setSelectionMode(QAbstractItemView::SingleSelection);
                 list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
                 list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
                 list->setSortingEnabled(false);
-                gadget = list;
+                widget = list;
                 break;
             }
-            case GadgetKind::CheckBox: {
-                auto* box = new QCheckBox(caption, this);
-                (row.id == GadgetId::ScanAttributesBox ? scanAttributesBox : estimateBox) = box;
-                gadget = box;
+            case GadgetKind::CheckBox:
+                widget = new QCheckBox(caption, this);
                 break;
-            }
             case GadgetKind::Option: {
                 auto* option = new QRadioButton(caption, this);
                 if (group == nullptr) {
@@ -208,63 +190,37 @@ void GeneratorWindow::createGadgets() {
                     group->setExclusive(true);
                 }
                 group->addButton(option, static_cast<int>(row.id));
-                switch (row.id) {
-                    case GadgetId::BinOption:
-                        binOption = option;
-                        break;
-                    case GadgetId::IncOption:
-                        incOption = option;
-                        break;
-                    case GadgetId::WayOneOption:
-                        wayOneOption = option;
-                        break;
-                    case GadgetId::WayTwoOption:
-                        wayTwoOption = option;
-                        break;
-                    case GadgetId::FileList:
-                    case GadgetId::EstimateList:
-                    case GadgetId::ScanAttributesBox:
-                    case GadgetId::EstimateBox:
-                    case GadgetId::GoButton:
-                        break;
-                }
-                gadget = option;
+                widget = option;
                 break;
             }
-            case GadgetKind::PushButton: {
-                goButton = new QPushButton(caption, this);
-                gadget = goButton;
-                const GadgetId id = row.id;
-                connect(goButton, &QPushButton::clicked, this,
-                        [this, id] { onGadget(id, GadgetEvent::LeftClick); });
+            case GadgetKind::PushButton:
+                widget = new QPushButton(caption, this);
                 break;
-            }
         }
         if (row.kind != GadgetKind::Option) {
             group = nullptr;  // any other gadget in between starts a new option group
         }
-        gadget->setObjectName(QString::fromLatin1(row.name));
-        gadget->setGeometry(row.x, row.y, row.width, row.height);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            const GadgetId id = row.id;
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, id] { onGadget(id, GadgetEvent::LeftClick); });
+        }
+        widget->setObjectName(QString::fromLatin1(row.name));
+        widget->setAccessibleName(QString::fromLatin1(row.name));
+        widget->setGeometry(row.x, row.y, row.width, row.height);
+        gadgets[static_cast<std::size_t>(row.id)] = widget;
     }
-    binOption->setChecked(true);
-    wayOneOption->setChecked(true);
-    connect(fileList, &FileDropList::filesDropped, this, &GeneratorWindow::onDrop);
+    estimateList()->addItem(QString::fromLatin1(kInitialEstimateText));
+    gadget<QRadioButton>(GadgetId::BinOption)->setChecked(true);
+    gadget<QRadioButton>(GadgetId::WayOneOption)->setChecked(true);
+    connect(fileList(), &FileDropList::filesDropped, this, &GeneratorWindow::onDrop);
 }
 
-RunSettings GeneratorWindow::runSettings() const {
-    RunSettings settings;
-    settings.format = incOption->isChecked() ? OutputFormat::Inc : OutputFormat::Bin;
-    settings.order = wayOneOption->isChecked() ? ScanOrder::Linear : ScanOrder::DisplayLines;
-    settings.includeAttributes = scanAttributesBox->isChecked();
-    settings.estimateOnly = estimateBox->isChecked();
-    return settings;
-}
-
-void GeneratorWindow::onGadget(GadgetId gadget, GadgetEvent /*type: "go!" acts on any*/) {
-    switch (gadget) {
+void GeneratorWindow::onGadget(GadgetId id, GadgetEvent /*type: "go!" acts on any*/) {
+    switch (id) {
         case GadgetId::GoButton:
-            if (fileList->count() == 0) {
-                showMessage(QStringLiteral("error"), QStringLiteral("No Items!"));
+            if (fileList()->count() == 0) {
+                showMessage(messageFor(MessageId::NoItems));
             } else {
                 startRun();
             }
@@ -283,65 +239,69 @@ void GeneratorWindow::onGadget(GadgetId gadget, GadgetEvent /*type: "go!" acts o
 }
 
 void GeneratorWindow::onDrop(const std::vector<std::string>& paths) {
-    // Every drop appends, duplicates and folders included; items are never removed. The
-    // bytes are what a run opens; the text is only shown.
+    // Every drop appends, duplicates and folders included; items are never removed. The bytes are
+    // what a run opens; the text is only shown.
     for (const std::string& path : paths) {
         const QByteArray bytes = QByteArray::fromStdString(path);
         auto* item = new QListWidgetItem(QFile::decodeName(bytes));
-        item->setData(pathBytesRole, bytes);
-        fileList->addItem(item);
+        item->setData(kPathBytesRole, bytes);
+        fileList()->addItem(item);
     }
 }
 
-void GeneratorWindow::startRun() {
-    std::vector<std::string> paths;
-    paths.reserve(static_cast<std::size_t>(fileList->count()));
-    for (int i = 0; i < fileList->count(); ++i) {
-        paths.push_back(fileList->item(i)->data(pathBytesRole).toByteArray().toStdString());
-    }
-    const RunResult result = runGeneration(paths, runSettings(), screens);
-
-    estimateList->clear();
-    for (const std::string& line : result.estimateLines) {
-        estimateList->addItem(QString::fromStdString(line));
-    }
-    if (result.hasFailures()) {
-        showMessage(QStringLiteral("error"), runErrorText(result));
-    }
-}
-
-void GeneratorWindow::showMessage(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
-    keepOnScreen(box);
-    box.exec();
-}
-
-void GeneratorWindow::keepOnScreen(QMessageBox& box) const {
-    // A run over many files can list hundreds of paths; a box taller than the screen would
-    // hide its OK button, so such a text scrolls inside a box of half the screen's height.
-    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    const QScreen* shownOn = screen();
-    if (label == nullptr || grid == nullptr || shownOn == nullptr) {
-        return;
-    }
-    const int maxHeight = shownOn->availableGeometry().height() / 2;
-    if (label->sizeHint().height() <= maxHeight) {
-        return;
-    }
-    auto* scroll = new QScrollArea(&box);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    delete grid->replaceWidget(label, scroll);
-    scroll->setWidget(label);
-    scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(maxHeight);
-    scroll->setMinimumWidth(label->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+void GeneratorWindow::onClose() {
+    // Nothing to save or ask: the program simply ends.
 }
 
 void GeneratorWindow::closeEvent(QCloseEvent* event) {
-    // Nothing to save or ask: the program simply ends.
+    onClose();
     event->accept();
 }
 
+RunSettings GeneratorWindow::runSettings() const {
+    RunSettings settings;
+    settings.format =
+        gadget<QRadioButton>(GadgetId::IncOption)->isChecked() ? OutputFormat::Inc : OutputFormat::Bin;
+    settings.order = gadget<QRadioButton>(GadgetId::WayOneOption)->isChecked() ? ScanOrder::Linear
+                                                                               : ScanOrder::DisplayLines;
+    settings.includeAttributes = gadget<QCheckBox>(GadgetId::ScanAttributesBox)->isChecked();
+    settings.estimateOnly = gadget<QCheckBox>(GadgetId::EstimateBox)->isChecked();
+    return settings;
+}
+
+void GeneratorWindow::startRun() {
+    const QListWidget* list = fileList();
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(list->count()));
+    for (int i = 0; i < list->count(); ++i) {
+        paths.push_back(list->item(i)->data(kPathBytesRole).toByteArray().toStdString());
+    }
+    const RunResult result = runGeneration(paths, runSettings(), screens);
+
+    estimateList()->clear();
+    for (const std::string& line : result.estimateLines) {
+        estimateList()->addItem(QString::fromStdString(line));
+    }
+    if (result.hasFailures()) {
+        showMessage(messageFor(MessageId::RunFailures, result));
+    }
+}
+
+void GeneratorWindow::showMessage(const Message& message) {
+    // A run over many files can list hundreds of paths; a box taller than the screen would hide
+    // its OK button, so such a text scrolls inside a box of half the screen's height.
+    const QScreen* shownOn = screen();
+    const int maxTextHeight = shownOn != nullptr ? shownOn->availableGeometry().height() / 2 : 0;
+    const QFontMetrics metrics(QApplication::font("QLabel"));
+    if (shownOn != nullptr && metrics.size(0, message.text).height() > maxTextHeight) {
+        ScrollingMessageBox box(message, maxTextHeight, this);
+        box.exec();
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, message.title, message.text, QMessageBox::Ok, this);
+    box.exec();
+}
+
 }  // namespace palomir
+
+#include "generator_window.moc"

@@ -1,26 +1,20 @@
-// The window of palomir: the file list fed by drops, the run settings, "go!" and the
-// estimate list.
+// The window of palomir: the file list fed by drops, the run settings, "go!" and the estimate list.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include <QListWidget>
-#include <QString>
 #include <QWidget>
 
 #include "code_emitters.h"
 #include "difference_scan.h"
 
-class QAbstractButton;
-class QButtonGroup;
-class QCheckBox;
-class QMessageBox;
-class QMimeData;
-class QPushButton;
-class QRadioButton;
-
 namespace palomir {
+
+struct Message;
 
 // Gadget numbers name the gadgets in events; they are part of the design: do not renumber.
 enum class GadgetId : int {
@@ -35,23 +29,40 @@ enum class GadgetId : int {
     WayTwoOption = 8,
 };
 
-enum class GadgetEvent { LeftClick, RightClick, Change, DragStart };
+// A click on a button, check box or option; the lists send no gadget events.
+enum class GadgetEvent { LeftClick };
 
-constexpr int clientWidth = 520;
-constexpr int clientHeight = 200;
+enum class GadgetKind {
+    DropList,  // a list box that takes dropped files
+    ListBox,
+    CheckBox,
+    Option,  // joins the group of an option created straight before it
+    PushButton,
+};
 
-// The item data role of FileList that holds an item's path as the bytes the system gave;
-// the item's text only shows it, with a replacement character for bytes that are not UTF-8.
-constexpr int pathBytesRole = Qt::UserRole;
+struct GadgetRow {
+    GadgetId id;
+    GadgetKind kind;
+    int x, y, width, height;  // inside the client area
+    const char* caption;
+    const char* name;  // the gadget's objectName and accessible name
+};
 
-QString windowTitleText();
-
-// Local file paths of a drop as bytes, read from the raw text/uri-list data, in the order
-// the desktop delivered them; empty when the drop carries no local files (text, web links).
-std::vector<std::string> droppedFilePaths(const QMimeData& mime);
-
-// The text of the box shown after a run that met failures; empty when all went well.
-QString runErrorText(const RunResult& result);
+// In creation order, which is also the keyboard focus order: 6 comes before 5. "BIN" and "INC"
+// form one option group, "way 1" and "way 2" another.
+inline constexpr std::array<GadgetRow, 9> kGadgets{{
+    // id, kind, x, y, width, height, caption, name
+    {GadgetId::FileList, GadgetKind::DropList, 5, 25, 250, 175, "", "FileList"},
+    {GadgetId::EstimateList, GadgetKind::ListBox, 260, 25, 250, 175, "", "EstimateList"},
+    {GadgetId::ScanAttributesBox, GadgetKind::CheckBox, 5, 5, 100, 20, "Scan atrributes",
+     "ScanAttributesBox"},
+    {GadgetId::BinOption, GadgetKind::Option, 105, 5, 40, 20, "BIN", "BinOption"},
+    {GadgetId::IncOption, GadgetKind::Option, 145, 5, 40, 20, "INC", "IncOption"},
+    {GadgetId::GoButton, GadgetKind::PushButton, 185, 5, 40, 20, "go!", "GoButton"},
+    {GadgetId::EstimateBox, GadgetKind::CheckBox, 225, 5, 100, 20, "Estimate", "EstimateBox"},
+    {GadgetId::WayOneOption, GadgetKind::Option, 325, 5, 60, 20, "way 1", "WayOneOption"},
+    {GadgetId::WayTwoOption, GadgetKind::Option, 385, 5, 60, 20, "way 2", "WayTwoOption"},
+}};
 
 // A list box that takes dropped files as a copy and hands their paths on.
 class FileDropList : public QListWidget {
@@ -77,33 +88,33 @@ class GeneratorWindow : public QWidget {
 public:
     explicit GeneratorWindow(QWidget* parent = nullptr);
 
-    // The settings of a run as the gadgets show them now.
-    RunSettings runSettings() const;
-
-    void onGadget(GadgetId gadget, GadgetEvent type);
-    void onDrop(const std::vector<std::string>& paths);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createGadgets();
+    void onGadget(GadgetId id, GadgetEvent type);
+    void onDrop(const std::vector<std::string>& paths);
+    void onClose();
+
     void startRun();
-    void showMessage(const QString& title, const QString& text);
-    void keepOnScreen(QMessageBox& box) const;
+    // The settings of a run as the gadgets show them now.
+    [[nodiscard]] RunSettings runSettings() const;
+    void showMessage(const Message& message);
+
+    // The gadget with that number, as the class its row in kGadgets creates.
+    template <typename T>
+    [[nodiscard]] T* gadget(GadgetId id) const {
+        return static_cast<T*>(gadgets[static_cast<std::size_t>(id)]);
+    }
+    [[nodiscard]] FileDropList* fileList() const { return gadget<FileDropList>(GadgetId::FileList); }
+    [[nodiscard]] QListWidget* estimateList() const { return gadget<QListWidget>(GadgetId::EstimateList); }
 
     // Live from start-up to the end: a short or unreadable screen leaves earlier bytes here.
     ScreenBuffers screens;
 
-    FileDropList* fileList = nullptr;
-    QListWidget* estimateList = nullptr;
-    QCheckBox* scanAttributesBox = nullptr;
-    QRadioButton* binOption = nullptr;
-    QRadioButton* incOption = nullptr;
-    QPushButton* goButton = nullptr;
-    QCheckBox* estimateBox = nullptr;
-    QRadioButton* wayOneOption = nullptr;
-    QRadioButton* wayTwoOption = nullptr;
+    // Indexed by gadget number.
+    std::array<QWidget*, kGadgets.size()> gadgets{};
 };
 
 }  // namespace palomir

@@ -1,5 +1,5 @@
-// What a user of palomir waits for: one screen pair scanned and turned into code, and a
-// run over a long list of screens on disk. memcmp of the same two screens is the baseline.
+// What a user of palomir waits for: a screen pair scanned and turned into code, a run on disk.
+// memcmp of the same two screens is the baseline.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +31,7 @@ ScreenPair makePair(std::size_t changed, unsigned seed) {
         byte = static_cast<std::uint8_t>(random());
     }
     pair.after = pair.before;
-    std::vector<std::size_t> offsets(screenBytes);
+    std::vector<std::size_t> offsets(kScreenBytes);
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         offsets[i] = i;
     }
@@ -46,10 +46,10 @@ void BM_MemcmpBaseline(benchmark::State& state) {
     const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
     for (auto _ : state) {
         benchmark::DoNotOptimize(pair.before.data());
-        benchmark::DoNotOptimize(std::memcmp(pair.before.data(), pair.after.data(), screenBytes));
+        benchmark::DoNotOptimize(std::memcmp(pair.before.data(), pair.after.data(), kScreenBytes));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
 }
 // With 1000 changed bytes memcmp stops at the first difference; with identical screens
 // (argument 0) it compares all 6912 bytes, the fair lower bound for a full scan.
@@ -63,7 +63,7 @@ void BM_ScanOnly(benchmark::State& state) {
         scanDifferences(pair.before, pair.after, order, true, stores);
         benchmark::DoNotOptimize(stores.data());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
 }
 BENCHMARK(BM_ScanOnly)->Args({1000, 0})->Args({1000, 1});
 
@@ -78,7 +78,7 @@ void BM_PairScanAndEmitBin(benchmark::State& state) {
         emitBin(stores, code);
         benchmark::DoNotOptimize(code.data());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
     state.counters["pairs/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -93,7 +93,7 @@ void BM_PairScanAndEmitInc(benchmark::State& state) {
         emitInc(stores, text);
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(screenBytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kScreenBytes));
 }
 BENCHMARK(BM_PairScanAndEmitInc)->Arg(1000);
 
@@ -109,7 +109,7 @@ public:
         ScreenDump screen = makePair(0, 7).before;
         for (std::size_t i = 0; i < count; ++i) {
             ScreenPair step = makePair(1000, static_cast<unsigned>(i));
-            for (std::size_t p = 0; p < screenBytes; ++p) {
+            for (std::size_t p = 0; p < kScreenBytes; ++p) {
                 if (step.before[p] != step.after[p]) {
                     screen[p] = static_cast<std::uint8_t>(screen[p] + 1 + step.after[p] % 255);
                 }
@@ -118,7 +118,7 @@ public:
             name += ".scr";
             const std::string path = (folder / name).string();
             std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(screen.data()), screenBytes);
+                .write(reinterpret_cast<const char*>(screen.data()), kScreenBytes);
             paths.push_back(path);
         }
     }

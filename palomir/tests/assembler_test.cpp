@@ -1,5 +1,4 @@
-// The assembler text must assemble, with the Z80 assemblers people use, to exactly the
-// machine code written for the same screens.
+// The assembler text must assemble, with the Z80 assemblers people use, to exactly the machine code.
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -34,7 +33,7 @@ struct Assembler {
     std::string (*command)(const std::string& tool, const std::string& source, const std::string& object);
 };
 
-const Assembler assemblers[] = {
+const Assembler kAssemblers[] = {
     {"pasmo", PASMO_EXECUTABLE,
      [](const std::string& tool, const std::string& source, const std::string& object) {
          return quoted(tool) + " " + quoted(source) + " " + quoted(object);
@@ -61,10 +60,10 @@ TEST_P(AssemblerOracle, IncAssemblesToTheBinOfTheSameScreens) {
     }
     ScreenDump second = first;
     for (int k = 0; k < 300; ++k) {
-        second[random() % screenBytes] = static_cast<std::uint8_t>(random());
+        second[random() % kScreenBytes] = static_cast<std::uint8_t>(random());
     }
     ScreenDump third{};
-    for (std::size_t p = 0; p < screenBytes; ++p) {
+    for (std::size_t p = 0; p < kScreenBytes; ++p) {
         third[p] = static_cast<std::uint8_t>(second[p] + 1 + random() % 255);
     }
     const std::vector<std::string> screens = {folder.file("a.scr"), folder.file("b.scr"),
@@ -98,7 +97,7 @@ TEST_P(AssemblerOracle, IncAssemblesToTheBinOfTheSameScreens) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, AssemblerOracle, ::testing::ValuesIn(assemblers),
+INSTANTIATE_TEST_SUITE_P(Tools, AssemblerOracle, ::testing::ValuesIn(kAssemblers),
                          [](const ::testing::TestParamInfo<Assembler>& param) {
                              return std::string(param.param.name);
                          });

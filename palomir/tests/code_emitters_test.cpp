@@ -52,7 +52,7 @@ TEST(Estimate, SizesAndLines) {
 }
 
 // Stores of values 0, 10 (two of them) and 255.
-const std::vector<Store> fixtureStores = {{0, 0x4000}, {10, 0x5AFF}, {10, 0x4001}, {255, 0x4020}};
+const std::vector<Store> kFixtureStores = {{0, 0x4000}, {10, 0x5AFF}, {10, 0x4001}, {255, 0x4020}};
 
 TEST(Emitters, BinBytes) {
     std::vector<std::uint8_t> expected = {0xAF, 0x32, 0x00, 0x40};
@@ -62,9 +62,9 @@ TEST(Emitters, BinBytes) {
     expected.insert(expected.end(), {0x32, 0x20, 0x40, 0xC9});
 
     std::vector<std::uint8_t> code(3, 0x11);  // old content must go
-    emitBin(fixtureStores, code);
+    emitBin(kFixtureStores, code);
     EXPECT_EQ(code, expected);
-    EXPECT_EQ(code.size(), static_cast<std::size_t>(pairSize(fixtureStores.size())));
+    EXPECT_EQ(code.size(), 269u);  // 256 value steps, 4 stores of 3 bytes, RET
 
     emitBin({}, code);
     ASSERT_EQ(code.size(), 257u);
@@ -84,7 +84,7 @@ TEST(Emitters, IncLines) {
     expected += " ld($4020),a\r\n ret\r\n";
 
     std::string text = "stale";
-    emitInc(fixtureStores, text);
+    emitInc(kFixtureStores, text);
     EXPECT_EQ(text, expected);
 
     // Two lines byte for byte.
@@ -141,7 +141,7 @@ TEST_F(Run, OneFileInc) {
     const std::string a = screen("a.scr", {});
     RunSettings settings;
     settings.format = OutputFormat::Inc;
-    runGeneration({a}, settings, buffers);
+    EXPECT_FALSE(runGeneration({a}, settings, buffers).hasFailures());
     const std::string text = readText(folder.file("0.inc"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 257);
     EXPECT_EQ(text.substr(0, 8), " xor a\r\n");
@@ -222,7 +222,7 @@ TEST_F(Run, ShortScreenReplacesOnlyLeadingBytesOfWhatEarlierLoadsLeft) {
     writeBytes(shortScreen, {7});
     RunSettings settings;
     settings.estimateOnly = true;
-    runGeneration({full}, settings, buffers);  // both buffers now hold full
+    EXPECT_FALSE(runGeneration({full}, settings, buffers).hasFailures());  // both buffers now hold full
     const RunResult result = runGeneration({shortScreen, full}, settings, buffers);
     // Pair 0: old = full with byte 0 = 7, new = full: one store (a cleared buffer would
     // also differ at byte 100). Pair 1: old = full, new = full with byte 0 = 7: one store.
@@ -309,13 +309,13 @@ TEST_F(Run, CodeFileNamedLikeAScreenOfTheListIsNotWritten) {
     // Spelled differently in the list: the clash is still found.
     const std::string spelled = (folder.path / "." / "0.inc").string();
     const RunResult result = runGeneration({spelled, second}, settings, buffers);
-    EXPECT_EQ(result.unwritableCodeFiles, (Lines{(folder.path / "." / "0.inc").string()}));
-    EXPECT_EQ(result.codeFilesNamingScreens, result.unwritableCodeFiles);
+    EXPECT_EQ(result.unwritableCodeFiles, (Lines{spelled}));
+    EXPECT_EQ(result.codeFilesNamingScreens, (Lines{spelled}));
     EXPECT_TRUE(result.unreadableScreens.empty());
     EXPECT_EQ(readBytes(first), std::vector<std::uint8_t>(zero.begin(), zero.end()));
     // Pair 1 read the intact screen: one store back to 3.
     EXPECT_EQ(result.estimateLines, (Lines{"0.per pic:260", "1.per pic:260", "total:520"}));
-    EXPECT_EQ(readText(folder.file("1.inc")).find(" inc a;3\r\n ld($400A),a\r\n") != std::string::npos, true);
+    EXPECT_NE(readText(folder.file("1.inc")).find(" inc a;3\r\n ld($400A),a\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -28,19 +28,27 @@ TEST(ScreenLayout, LineOffsetsOfKnownLines) {
     }
 }
 
+// Offset of pixel line y as the screen layout describes it, independently of the bit pattern the
+// code uses: a third of the screen (64 lines) takes 2048 bytes, the lines of one character row lie
+// 256 bytes apart, and the character rows of a third 32 bytes apart.
+std::size_t layoutLineOffset(std::size_t y) {
+    return 2048 * (y / 64) + 256 * (y % 8) + 32 * (y / 8 % 8);
+}
+
 TEST(ScreenLayout, NextLineOffsetWalksEveryLineThenLeavesTheBitmap) {
     std::uint16_t offset = 0;
-    for (std::size_t y = 1; y < pixelLines; ++y) {
+    for (std::size_t y = 1; y < 192; ++y) {
         offset = nextLineOffset(offset);
-        ASSERT_EQ(offset, lineOffset(y)) << "line " << y;
+        ASSERT_EQ(offset, layoutLineOffset(y)) << "line " << y;
+        ASSERT_EQ(lineOffset(y), layoutLineOffset(y)) << "line " << y;
     }
     EXPECT_EQ(nextLineOffset(offset), 6144);
 }
 
 TEST(ScreenLayout, LinesCoverTheBitmapOnce) {
-    std::vector<int> seen(bitmapBytes, 0);
-    for (std::size_t y = 0; y < pixelLines; ++y) {
-        for (std::size_t x = 0; x < bytesPerLine; ++x) {
+    std::vector<int> seen(kBitmapBytes, 0);
+    for (std::size_t y = 0; y < kPixelLines; ++y) {
+        for (std::size_t x = 0; x < kBytesPerLine; ++x) {
             ++seen[lineOffset(y) + x];
         }
     }
@@ -57,9 +65,9 @@ TEST(Pairing, SuccessorWrapsToTheFirst) {
     }
 }
 
-// The scan as the plain rule states it: for each value, visit every position in scan
-// order and take those that differ and hold that value. Visit order built from the line
-// formula, independently of nextLineOffset.
+// The scan as the plain rule states it: for each value, visit every position in scan order and
+// take those that differ and hold that value. Visit order built from the screen layout,
+// independently of lineOffset and nextLineOffset.
 std::vector<Store> referenceScan(const ScreenDump& before, const ScreenDump& after, ScanOrder order,
                                  bool attributes) {
     std::vector<std::size_t> visit;
@@ -69,7 +77,7 @@ std::vector<Store> referenceScan(const ScreenDump& before, const ScreenDump& aft
         }
     } else {
         for (std::size_t y = 0; y < 192; ++y) {
-            const std::size_t line = ((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2);
+            const std::size_t line = layoutLineOffset(y);
             for (std::size_t x = 0; x < 32; ++x) {
                 visit.push_back(line + x);
             }
@@ -98,7 +106,7 @@ TEST(DifferenceScan, MatchesTheValueByValueRuleOnRandomScreens) {
     for (int density : {1, 30, 500, 1000}) {
         ScreenDump before{};
         ScreenDump after{};
-        for (std::size_t p = 0; p < screenBytes; ++p) {
+        for (std::size_t p = 0; p < kScreenBytes; ++p) {
             before[p] = static_cast<std::uint8_t>(random() % 4);
             after[p] = random() % 1000 < static_cast<unsigned>(density)
                            ? static_cast<std::uint8_t>(random() % 6 == 0 ? 255 : random() % 4)

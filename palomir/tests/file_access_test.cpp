@@ -1,4 +1,4 @@
-// Whole-file replacement that keeps the old file on failure, and dropped paths as bytes.
+// Tests of whole-file replacement and of reading dropped file names as bytes.
 #include "file_access.h"
 
 #include <functional>
@@ -23,8 +23,8 @@ using kit_test::readBytes;
 using kit_test::writeBytes;
 using testing::ScratchFolder;
 
-const std::string oldContent(100, 'o');
-const std::string newContent(300, 'n');
+const std::string kOldContent(100, 'o');
+const std::string kNewContent(300, 'n');
 
 mode_t permissions(const fs::path& path) {
     struct stat info {};
@@ -42,36 +42,36 @@ TEST(ReplaceFile, NewContentLandsWhereTheNameLeads) {
     const std::vector<Row> rows = {
         {"a missing file is created", [](const fs::path&) {},
          [](const fs::path& dir) {
-             EXPECT_EQ(readBytes(dir / "code.bin"), newContent);
+             EXPECT_EQ(readBytes(dir / "code.bin"), kNewContent);
          }},
         {"an old file is replaced and keeps its permission bits",
          [](const fs::path& dir) {
-             writeBytes(dir / "code.bin", oldContent);
+             writeBytes(dir / "code.bin", kOldContent);
              fs::permissions(dir / "code.bin", fs::perms(0640));
          },
          [](const fs::path& dir) {
-             EXPECT_EQ(readBytes(dir / "code.bin"), newContent);
+             EXPECT_EQ(readBytes(dir / "code.bin"), kNewContent);
              EXPECT_EQ(permissions(dir / "code.bin"), 0640u);
          }},
         {"a symbolic link is followed and stays a link",
          [](const fs::path& dir) {
              fs::create_directory(dir / "real");
-             writeBytes(dir / "real" / "target.bin", oldContent);
+             writeBytes(dir / "real" / "target.bin", kOldContent);
              fs::create_symlink("real/target.bin", dir / "code.bin");
          },
          [](const fs::path& dir) {
              EXPECT_TRUE(fs::is_symlink(dir / "code.bin"));
-             EXPECT_EQ(readBytes(dir / "real" / "target.bin"), newContent);
+             EXPECT_EQ(readBytes(dir / "real" / "target.bin"), kNewContent);
              EXPECT_EQ(folderNames(dir / "real"), (std::set<std::string>{"target.bin"}));
          }},
         {"a hard link is split off: the other name keeps the old bytes",
          [](const fs::path& dir) {
-             writeBytes(dir / "screen.scr", oldContent);
+             writeBytes(dir / "screen.scr", kOldContent);
              fs::create_hard_link(dir / "screen.scr", dir / "code.bin");
          },
          [](const fs::path& dir) {
-             EXPECT_EQ(readBytes(dir / "code.bin"), newContent);
-             EXPECT_EQ(readBytes(dir / "screen.scr"), oldContent);
+             EXPECT_EQ(readBytes(dir / "code.bin"), kNewContent);
+             EXPECT_EQ(readBytes(dir / "screen.scr"), kOldContent);
          }},
     };
     for (const Row& row : rows) {
@@ -79,7 +79,7 @@ TEST(ReplaceFile, NewContentLandsWhereTheNameLeads) {
         ScratchFolder folder;
         row.prepare(folder.path);
         const std::set<std::string> namesBefore = folderNames(folder.path);
-        EXPECT_EQ(replaceFile((folder.path / "code.bin").string(), newContent), ReplaceOutcome::Replaced);
+        EXPECT_EQ(replaceFile((folder.path / "code.bin").string(), kNewContent), ReplaceOutcome::Replaced);
         row.check(folder.path);
         std::set<std::string> expectedNames = namesBefore;
         expectedNames.insert("code.bin");
@@ -112,7 +112,7 @@ TEST(ReplaceFile, FailureLeavesTheOldFileAndNoTemporary) {
         ScratchFolder folder;
         row.prepare(folder.path);
         const std::set<std::string> namesBefore = folderNames(folder.path);
-        EXPECT_EQ(replaceFile((folder.path / row.name).string(), newContent), row.outcome);
+        EXPECT_EQ(replaceFile((folder.path / row.name).string(), kNewContent), row.outcome);
         EXPECT_EQ(folderNames(folder.path), namesBefore);
     }
 }
@@ -120,26 +120,45 @@ TEST(ReplaceFile, FailureLeavesTheOldFileAndNoTemporary) {
 TEST(ReplaceFile, WriteFailingPartWayKeepsTheOldBytes) {
     ScratchFolder folder;
     const fs::path path = folder.path / "code.bin";
-    writeBytes(path, oldContent);
+    writeBytes(path, kOldContent);
     {
-        const kit_test::FileSizeLimit limit(newContent.size() / 2);
-        EXPECT_EQ(replaceFile(path.string(), newContent), ReplaceOutcome::WriteFailed);
+        const kit_test::FileSizeLimit limit(kNewContent.size() / 2);
+        EXPECT_EQ(replaceFile(path.string(), kNewContent), ReplaceOutcome::WriteFailed);
     }
-    EXPECT_EQ(readBytes(path), oldContent);
+    EXPECT_EQ(readBytes(path), kOldContent);
     EXPECT_EQ(folderNames(folder.path), (std::set<std::string>{"code.bin"}));
 }
 
-TEST(ReplaceFile, ReadOnlyFileIsRefusedUnlessWeMayWriteIt) {
+TEST(ReplaceFile, NameNearTheSystemLimitIsCreatedAndReplaced) {
+    ScratchFolder folder;
+    const std::string name = std::string(250, 'a') + ".bin";  // 254 bytes, the limit is 255
+    const fs::path path = folder.path / name;
+    EXPECT_EQ(replaceFile(path.string(), kOldContent), ReplaceOutcome::Replaced);
+    EXPECT_EQ(replaceFile(path.string(), kNewContent), ReplaceOutcome::Replaced);
+    EXPECT_EQ(readBytes(path), kNewContent);
+    EXPECT_EQ(folderNames(folder.path), (std::set<std::string>{name}));
+}
+
+TEST(ReplaceFile, ReadOnlyFileIsRefusedAndKept) {
     ScratchFolder folder;
     const fs::path path = folder.path / "code.bin";
-    writeBytes(path, oldContent);
+    writeBytes(path, kOldContent);
     fs::permissions(path, fs::perms(0444));
-    // As root every file may be written, as an open for writing would.
-    const bool mayWrite = ::access(path.c_str(), W_OK) == 0;
-    EXPECT_EQ(replaceFile(path.string(), newContent),
-              mayWrite ? ReplaceOutcome::Replaced : ReplaceOutcome::CannotCreate);
-    EXPECT_EQ(readBytes(path), mayWrite ? newContent : oldContent);
+    // The folder stays writable, so a rename could replace the file: only the file's own mode
+    // protects it. Root may write any file, so the call runs as an ordinary user then.
+    fs::permissions(folder.path, fs::perms(0777));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    const ReplaceOutcome outcome = replaceFile(path.string(), kNewContent);
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    EXPECT_EQ(outcome, ReplaceOutcome::CannotCreate);
+    EXPECT_EQ(readBytes(path), kOldContent);
     EXPECT_EQ(permissions(path), 0444u);
+    EXPECT_EQ(folderNames(folder.path), (std::set<std::string>{"code.bin"}));
 }
 
 TEST(PathsFromUriList, LocalFilesAsRawBytes) {

@@ -5,66 +5,33 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
 #include "drop_events.h"
 #include "file_faults.h"
+#include "messages.h"
+#include "modal_dialogs.h"
 
 using namespace palomir;
 
 namespace {
-
-// Answers the next message box: records what it showed and presses OK. Polls so that
-// it also finds a box opened from inside a click handler.
-class BoxAnswerer {
-public:
-    BoxAnswerer() {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                return;
-            }
-            seen = true;
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            buttons = box->standardButtons();
-            size = box->frameGeometry().size();
-            screenHeight = box->screen()->availableGeometry().height();
-            timer.stop();
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer.start();
-    }
-
-    QTimer timer;
-    bool seen = false;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::Information;
-    QMessageBox::StandardButtons buttons;
-    QSize size;
-    int screenHeight = 0;
-};
 
 QStringList items(const QListWidget* list) {
     QStringList texts;
@@ -74,23 +41,11 @@ QStringList items(const QListWidget* list) {
     return texts;
 }
 
-// Sends enter, move and drop as a drag from another program would; true when the drop
-// was taken.
-bool dropOn(QWidget* target, const QMimeData& mime) {
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(QPoint(10, 10), actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) {
-        return false;
-    }
-    QDragMoveEvent move(QPoint(12, 12), actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    if (!move.isAccepted()) {
-        return false;
-    }
-    QDropEvent drop(QPointF(12, 12), actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+// What a file manager's drag, which offers copy, move and link, is told to do with its files:
+// CopyAction when the target took them, IgnoreAction when it refused them.
+Qt::DropAction dropFromFileManager(QWidget* target, const QMimeData& mime) {
+    return kit_test::sendDrop(target, QPoint(12, 12), mime, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+        .action;
 }
 
 std::unique_ptr<QMimeData> filesMime(const QStringList& paths) {
@@ -128,12 +83,24 @@ private:
     std::string path;
 };
 
-void writeScreen(const QString& path, int offset, char byte) {
-    QByteArray bytes(6912, '\0');
-    bytes[offset] = byte;
+// A screen of zeros with the given bytes set.
+void writeScreen(const QString& path, std::initializer_list<std::pair<int, char>> bytes) {
+    QByteArray screen(6912, '\0');
+    for (const auto& [offset, byte] : bytes) {
+        screen[offset] = byte;
+    }
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64(6912));
+    QCOMPARE(file.write(screen), qint64(6912));
+}
+
+void writeScreen(const QString& path, int offset, char byte) {
+    writeScreen(path, {{offset, byte}});
+}
+
+QByteArray fileStart(const QString& path, qint64 size) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray("(cannot read)");
 }
 
 }  // namespace
@@ -219,18 +186,52 @@ private slots:
         QVERIFY(window->close());
     }
 
+    // Every row of the gadget table made one gadget of its kind, found by its name, which is also
+    // its accessible name, at the table's place.
+    void everyGadgetIsWhereTheTableSays() {
+        for (const GadgetRow& row : kGadgets) {
+            QWidget* w = gadget<QWidget>(row.name);
+            QCOMPARE(w->objectName(), QString::fromLatin1(row.name));
+            QCOMPARE(w->accessibleName(), QString::fromLatin1(row.name));
+            QCOMPARE(w->geometry(), QRect(row.x, row.y, row.width, row.height));
+            const char* className = "";
+            switch (row.kind) {
+                case GadgetKind::DropList:
+                case GadgetKind::ListBox:
+                    className = "QListWidget";
+                    break;
+                case GadgetKind::CheckBox:
+                    className = "QCheckBox";
+                    break;
+                case GadgetKind::Option:
+                    className = "QRadioButton";
+                    break;
+                case GadgetKind::PushButton:
+                    className = "QPushButton";
+                    break;
+            }
+            QVERIFY2(w->inherits(className), row.name);
+            if (auto* list = qobject_cast<QListWidget*>(w)) {
+                QCOMPARE(list->viewport()->acceptDrops(), row.kind == GadgetKind::DropList);
+            }
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                QCOMPARE(button->text(), QString::fromLatin1(row.caption));
+            }
+        }
+    }
+
     void dropsAppendToTheFileList() {
         QTemporaryDir dir;
         const QString a = dir.filePath("a.scr");
         const QString b = dir.filePath("b.scr");
         const QString c = dir.filePath("c.scr");
-        QVERIFY(dropOn(fileList()->viewport(), *filesMime({a, b, c})));
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({a, b, c})), Qt::CopyAction);
         QCOMPARE(items(fileList()), (QStringList{a, b, c}));
         // A second drop appends; a folder and a duplicate become items too.
-        QVERIFY(dropOn(fileList()->viewport(), *filesMime({dir.path(), a})));
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({dir.path(), a})), Qt::CopyAction);
         QCOMPARE(items(fileList()), (QStringList{a, b, c, dir.path(), a}));
         // Drags over the list's frame and scroll bars arrive at the list itself.
-        QVERIFY(dropOn(fileList(), *filesMime({b})));
+        QCOMPARE(dropFromFileManager(fileList(), *filesMime({b})), Qt::CopyAction);
         QCOMPARE(items(fileList()), (QStringList{a, b, c, dir.path(), a, b}));
     }
 
@@ -295,12 +296,12 @@ private slots:
         mime.setData("text/uri-list", kit_test::uriListOf({first, second}));
         QVERIFY(kit_test::sendDrop(fileList()->viewport(), QPoint(5, 5), mime, Qt::CopyAction).dropped);
         QCOMPARE(fileList()->count(), 2);
-        QCOMPARE(fileList()->item(0)->data(pathBytesRole).toByteArray(), QByteArray::fromStdString(first));
+        QCOMPARE(fileList()->item(0)->data(Qt::UserRole).toByteArray(), QByteArray::fromStdString(first));
         QVERIFY(fileList()->item(0)->text().contains(QChar::ReplacementCharacter));
 
-        BoxAnswerer box;
+        kit_test::ModalDialogs dialogs;  // none expected
         clickGo();
-        QVERIFY2(!box.seen, qPrintable(box.text));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
         QCOMPARE(items(estimateList()), (QStringList{"0.per pic:260", "1.per pic:260", "total:520"}));
         QCOMPARE(kit_test::readBytes(folder + "/0.bin").substr(0, 5), std::string("\xAF\x32\x00\x40\x3C", 5));
         QCOMPARE(kit_test::readBytes(folder + "/1.bin").size(), std::size_t(260));
@@ -312,8 +313,8 @@ private slots:
         text.setText("/tmp/a.scr");
         QMimeData web;
         web.setUrls({QUrl("https://example.org/a.scr")});
-        QVERIFY(!dropOn(fileList()->viewport(), text));
-        QVERIFY(!dropOn(fileList()->viewport(), web));
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), text), Qt::IgnoreAction);
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), web), Qt::IgnoreAction);
         for (const char* name :
              {"EstimateList", "GoButton", "ScanAttributesBox", "BinOption", "EstimateBox", "WayTwoOption"}) {
             QWidget* target = gadget<QWidget>(name);
@@ -322,7 +323,7 @@ private slots:
                 target = list->viewport();
             }
             QVERIFY2(!target->acceptDrops(), name);
-            QVERIFY2(!dropOn(target, *files), name);
+            QVERIFY2(dropFromFileManager(target, *files) == Qt::IgnoreAction, name);
         }
         QVERIFY(!window->acceptDrops());
         QCOMPARE(items(fileList()), QStringList());
@@ -330,43 +331,115 @@ private slots:
         QVERIFY(fileList()->viewport()->acceptDrops());
     }
 
+    // Each click changes only its own gadget and the other option of its group, and a run reads
+    // the settings from what the gadgets show: BIN or INC, way 1 or way 2, attributes, estimate.
     void optionGroupsAndCheckBoxes() {
-        auto* bin = gadget<QRadioButton>("BinOption");
-        auto* inc = gadget<QRadioButton>("IncOption");
-        auto* way1 = gadget<QRadioButton>("WayOneOption");
-        auto* way2 = gadget<QRadioButton>("WayTwoOption");
-        QTest::mouseClick(inc, Qt::LeftButton);
-        QVERIFY(inc->isChecked() && !bin->isChecked() && way1->isChecked() && !way2->isChecked());
-        QTest::mouseClick(way2, Qt::LeftButton);
-        QVERIFY(inc->isChecked() && !bin->isChecked() && !way1->isChecked() && way2->isChecked());
-        QTest::mouseClick(bin, Qt::LeftButton);
-        QVERIFY(!inc->isChecked() && bin->isChecked() && way2->isChecked());
+        QTemporaryDir dir;
+        // Pair 0 clears line 8, line 1 and, with attributes, attribute row 0; pair 1 sets them.
+        const QString a = dir.filePath("a.scr");
+        const QString b = dir.filePath("b.scr");
+        writeScreen(a, {{0x0020, 9}, {0x0100, 9}, {0x1800, 9}});
+        writeScreen(b, {});
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({a, b})), Qt::CopyAction);
 
-        auto* attributes = gadget<QCheckBox>("ScanAttributesBox");
-        QTest::mouseClick(attributes, Qt::LeftButton);
-        QVERIFY(attributes->isChecked());
-        QTest::mouseClick(gadget<QCheckBox>("EstimateBox"), Qt::LeftButton);
-        RunSettings settings = window->runSettings();
-        QVERIFY(settings.format == OutputFormat::Bin);
-        QVERIFY(settings.order == ScanOrder::DisplayLines);
-        QVERIFY(settings.includeAttributes && settings.estimateOnly);
-        QTest::mouseClick(attributes, Qt::LeftButton);
-        QTest::mouseClick(inc, Qt::LeftButton);
-        QTest::mouseClick(way1, Qt::LeftButton);
-        settings = window->runSettings();
-        QVERIFY(settings.format == OutputFormat::Inc);
-        QVERIFY(settings.order == ScanOrder::Linear);
-        QVERIFY(!settings.includeAttributes && settings.estimateOnly);
+        const QStringList withoutAttributes{"0.per pic:263", "1.per pic:263", "total:526"};
+        const QStringList withAttributes{"0.per pic:266", "1.per pic:266", "total:532"};
+        const struct {
+            const char* name;
+            std::vector<const char*> clicks;  // on top of the steps before
+            QStringList checked;              // of the check boxes and options
+            QStringList lines;
+            QString codeFile;  // pair 0's code file; empty: no file written
+            QByteArray codeStart;
+        } steps[] = {
+            {"as started: BIN, way 1",
+             {},
+             {"BinOption", "WayOneOption"},
+             withoutAttributes,
+             "0.bin",
+             QByteArray("\xAF\x32\x20\x40\x32\x00\x41\x3C", 8)},
+            {"INC clears BIN only",
+             {"IncOption"},
+             {"IncOption", "WayOneOption"},
+             withoutAttributes,
+             "0.inc",
+             " xor a\r\n ld($4020),a\r\n ld($4100),a\r\n inc a;1\r\n"},
+            {"way 2 clears way 1 only",
+             {"WayTwoOption"},
+             {"IncOption", "WayTwoOption"},
+             withoutAttributes,
+             "0.inc",
+             " xor a\r\n ld($4100),a\r\n ld($4020),a\r\n inc a;1\r\n"},
+            {"BIN again",
+             {"BinOption"},
+             {"BinOption", "WayTwoOption"},
+             withoutAttributes,
+             "0.bin",
+             QByteArray("\xAF\x32\x00\x41\x32\x20\x40\x3C", 8)},
+            {"attributes scanned",
+             {"ScanAttributesBox"},
+             {"ScanAttributesBox", "BinOption", "WayTwoOption"},
+             withAttributes,
+             "0.bin",
+             QByteArray("\xAF\x32\x00\x58\x32\x00\x41\x32\x20\x40\x3C", 11)},
+            {"estimate only",
+             {"EstimateBox"},
+             {"ScanAttributesBox", "BinOption", "EstimateBox", "WayTwoOption"},
+             withAttributes,
+             {},
+             {}},
+            {"attributes off, INC, way 1, still estimate only",
+             {"ScanAttributesBox", "IncOption", "WayOneOption"},
+             {"IncOption", "EstimateBox", "WayOneOption"},
+             withoutAttributes,
+             {},
+             {}},
+            {"estimate off",
+             {"EstimateBox"},
+             {"IncOption", "WayOneOption"},
+             withoutAttributes,
+             "0.inc",
+             " xor a\r\n ld($4020),a\r\n ld($4100),a\r\n inc a;1\r\n"},
+        };
+        const QStringList settingGadgets{"ScanAttributesBox", "BinOption",    "IncOption",
+                                         "EstimateBox",       "WayOneOption", "WayTwoOption"};
+        for (const auto& step : steps) {
+            for (const QString& name : QDir(dir.path()).entryList({"0.*", "1.*"}, QDir::Files)) {
+                QVERIFY(QFile::remove(dir.filePath(name)));
+            }
+            for (const char* name : step.clicks) {
+                QTest::mouseClick(gadget<QAbstractButton>(name), Qt::LeftButton);
+            }
+            QStringList checked;
+            for (const QString& name : settingGadgets) {
+                if (gadget<QAbstractButton>(name.toLatin1().constData())->isChecked()) {
+                    checked.append(name);
+                }
+            }
+            QVERIFY2(checked == step.checked, step.name);
+
+            kit_test::ModalDialogs dialogs;  // none expected
+            clickGo();
+            QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+            QVERIFY2(items(estimateList()) == step.lines, step.name);
+            QStringList written = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+            written.removeAll("a.scr");
+            written.removeAll("b.scr");
+            if (step.codeFile.isEmpty()) {
+                QVERIFY2(written.isEmpty(), step.name);
+                continue;
+            }
+            QVERIFY2(written == (QStringList{step.codeFile, "1" + step.codeFile.mid(1)}), step.name);
+            QVERIFY2(fileStart(dir.filePath(step.codeFile), step.codeStart.size()) == step.codeStart,
+                     step.name);
+        }
     }
 
     void goWithEmptyListShowsNoItems() {
-        BoxAnswerer box;
+        kit_test::ModalDialogs dialogs;
+        dialogs.expectMessage("error", "No Items!");
         clickGo();
-        QTRY_VERIFY_WITH_TIMEOUT(box.seen, 2000);
-        QCOMPARE(box.title, QStringLiteral("error"));
-        QCOMPARE(box.text, QStringLiteral("No Items!"));
-        QCOMPARE(box.icon, QMessageBox::NoIcon);
-        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
         QCOMPARE(items(estimateList()), QStringList{"Estimate field"});
     }
 
@@ -376,8 +449,9 @@ private slots:
         const QString b = dir.filePath("b.scr");
         writeScreen(a, 0, char(0xFF));
         writeScreen(b, 0, 0);
-        QVERIFY(dropOn(fileList()->viewport(), *filesMime({a, b})));
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({a, b})), Qt::CopyAction);
         const QStringList lines{"0.per pic:260", "1.per pic:260", "total:520"};
+        kit_test::ModalDialogs dialogs;  // none expected
 
         // Estimate only: the lines, and no file.
         QTest::mouseClick(gadget<QCheckBox>("EstimateBox"), Qt::LeftButton);
@@ -405,6 +479,7 @@ private slots:
         QVERIFY(text.startsWith(" xor a\r\n inc a;1\r\n"));
         QVERIFY(text.endsWith(" inc a;255\r\n ld($4000),a\r\n ret\r\n"));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
 
     void runWithFailuresListsThemInOneBox() {
@@ -413,15 +488,13 @@ private slots:
         const QString a = dir.filePath("a.scr");
         writeScreen(a, 0, 1);
         QVERIFY(QDir(dir.path()).mkdir("0.bin"));  // pair 0's code file cannot be created
-        QVERIFY(dropOn(fileList()->viewport(), *filesMime({missing, a})));
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({missing, a})), Qt::CopyAction);
 
-        BoxAnswerer box;
+        kit_test::ModalDialogs dialogs;
+        dialogs.expectMessage("error", "Can't read screen files:\n" + missing +
+                                           "\n\nCan't write code files:\n" + dir.filePath("0.bin"));
         clickGo();
-        QTRY_VERIFY_WITH_TIMEOUT(box.seen, 2000);
-        QCOMPARE(box.title, QStringLiteral("error"));
-        QCOMPARE(box.text, "Can't read screen files:\n" + missing + "\n\nCan't write code files:\n" +
-                               dir.filePath("0.bin"));
-        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
         // Every pair is still listed.
         QCOMPARE(items(estimateList()), (QStringList{"0.per pic:260", "1.per pic:257", "total:517"}));
         QVERIFY(QFile::exists(dir.filePath("1.bin")));
@@ -431,46 +504,90 @@ private slots:
         QTemporaryDir dir;
         const QString screen = dir.filePath("0.bin");  // pair 0's code file would replace it
         writeScreen(screen, 0, 1);
-        QVERIFY(dropOn(fileList()->viewport(), *filesMime({screen})));
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({screen})), Qt::CopyAction);
 
-        BoxAnswerer box;
+        kit_test::ModalDialogs dialogs;
+        dialogs.expectMessage(
+            "error", "Can't write code files:\n" + screen + " (would overwrite a screen file of the list)");
         clickGo();
-        QTRY_VERIFY_WITH_TIMEOUT(box.seen, 2000);
-        QCOMPARE(box.title, QStringLiteral("error"));
-        QCOMPARE(box.text,
-                 "Can't write code files:\n" + screen + " (would overwrite a screen file of the list)");
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
         QFile file(screen);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), qint64(6912));
     }
 
+    // Hundreds of failures make a text taller than the screen: it scrolls inside a box of the
+    // program's own that keeps its title, its OK button and no icon, and fits on the screen.
     void longFailureListKeepsTheBoxOnScreen() {
         QTemporaryDir dir;
         QStringList missing;
         for (int i = 0; i < 300; ++i) {
             missing.append(dir.filePath(QStringLiteral("missing%1.scr").arg(i)));
         }
-        QVERIFY(dropOn(fileList()->viewport(), *filesMime(missing)));
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime(missing)), Qt::CopyAction);
         QTest::mouseClick(gadget<QCheckBox>("EstimateBox"), Qt::LeftButton);
 
-        BoxAnswerer box;
+        struct {
+            QStringList texts;  // of every label: the message, and no icon
+            QDialogButtonBox::StandardButtons buttons;
+            int height = 0;
+            int screenHeight = 0;
+        } shown;
+        kit_test::ModalDialogs dialogs;
+        dialogs.expect("palomir::ScrollingMessageBox", "error", [&shown](QWidget& box) {
+            for (const QLabel* label : box.findChildren<QLabel*>()) {
+                shown.texts.append(label->text());
+            }
+            shown.height = box.frameGeometry().height();
+            shown.screenHeight = box.screen()->availableGeometry().height();
+            auto* buttons = box.findChild<QDialogButtonBox*>();
+            if (buttons == nullptr) {
+                box.close();
+                return;
+            }
+            shown.buttons = buttons->standardButtons();
+            buttons->button(QDialogButtonBox::Ok)->click();
+        });
         clickGo();
-        QTRY_VERIFY_WITH_TIMEOUT(box.seen, 2000);
-        QCOMPARE(box.title, QStringLiteral("error"));
-        QCOMPARE(box.text, "Can't read screen files:\n" + missing.join('\n'));
-        QVERIFY2(box.size.height() <= box.screenHeight,
-                 qPrintable(QStringLiteral("%1 > %2").arg(box.size.height()).arg(box.screenHeight)));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+        QCOMPARE(shown.texts, QStringList{"Can't read screen files:\n" + missing.join('\n')});
+        QCOMPARE(shown.buttons, QDialogButtonBox::StandardButtons(QDialogButtonBox::Ok));
+        QVERIFY2(shown.height <= shown.screenHeight,
+                 qPrintable(QStringLiteral("%1 > %2").arg(shown.height).arg(shown.screenHeight)));
         QCOMPARE(estimateList()->count(), 301);
     }
 
-    void errorTextHasOnlyTheSectionsThatApply() {
-        RunResult result;
-        QCOMPARE(runErrorText(result), QString());
-        result.unwritableCodeFiles = {"/x/0.inc", "/x/1.inc"};
-        QCOMPARE(runErrorText(result), QStringLiteral("Can't write code files:\n/x/0.inc\n/x/1.inc"));
-        result.unwritableCodeFiles.clear();
-        result.unreadableScreens = {"/x/a.scr"};
-        QCOMPARE(runErrorText(result), QStringLiteral("Can't read screen files:\n/x/a.scr"));
+    void messagesHaveOnlyTheSectionsThatApply() {
+        const auto result = [](std::vector<std::string> unreadable, std::vector<std::string> unwritable,
+                               std::vector<std::string> namingScreens = {}) {
+            RunResult run;
+            run.unreadableScreens = std::move(unreadable);
+            run.unwritableCodeFiles = std::move(unwritable);
+            run.codeFilesNamingScreens = std::move(namingScreens);
+            return run;
+        };
+        const struct {
+            const char* name;
+            MessageId id;
+            RunResult result;
+            QString text;
+        } rows[] = {
+            {"empty list", MessageId::NoItems, {}, "No Items!"},
+            {"no failures", MessageId::RunFailures, {}, ""},
+            {"code files only", MessageId::RunFailures, result({}, {"/x/0.inc", "/x/1.inc"}),
+             "Can't write code files:\n/x/0.inc\n/x/1.inc"},
+            {"screens only", MessageId::RunFailures, result({"/x/a.scr"}, {}),
+             "Can't read screen files:\n/x/a.scr"},
+            {"both, one code file naming a screen", MessageId::RunFailures,
+             result({"/x/a.scr"}, {"/x/0.inc", "/x/1.inc"}, {"/x/1.inc"}),
+             "Can't read screen files:\n/x/a.scr\n\nCan't write code files:\n/x/0.inc\n"
+             "/x/1.inc (would overwrite a screen file of the list)"},
+        };
+        for (const auto& row : rows) {
+            const Message message = messageFor(row.id, row.result);
+            QVERIFY2(message.title == QStringLiteral("error"), row.name);
+            QVERIFY2(message.text == row.text, qPrintable(row.name + (": " + message.text)));
+        }
     }
 };
 
