@@ -1,5 +1,4 @@
-// Built-in character sets of the font editor: four read-only glyph tables and loading one into the font
-// buffer.
+// The glyph data of the four built-in character sets and loading one into the font.
 #include "charsets.h"
 
 #include <algorithm>

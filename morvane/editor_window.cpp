@@ -1,4 +1,4 @@
-// The font editor's window and its event dispatch.
+// The font editor's window: gadget and menu tables, event dispatch and the redraw.
 #include "editor_window.h"
 
 #include <QAction>
@@ -20,6 +20,8 @@
 
 #include "charsets.h"
 #include "file_access.h"
+#include "font_files.h"
+#include "messages.h"
 
 namespace morvane {
 
@@ -46,80 +48,97 @@ constexpr std::array<char16_t, 128> kCodePage1251High = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8-FF ш-я
 };
 
-// The menu bar as a table, built by one loop. Menu opens a top-level menu, Submenu and End bracket
-// a submenu. Identifiers are CommandId values; Checked marks the item checked at start-up.
-enum class Row { Menu, Submenu, End, Item, Check, Checked, Separator };
+// The menu bar, built by one loop. Menu opens a top-level menu, Submenu and End bracket a submenu.
+// An item's label shows its keys as text after a tab; the shortcut itself is an action of the
+// window with the item's identifier, like the shortcuts that have no item.
+enum class Entry { Menu, Submenu, End, Item, Separator };
+enum class Check { None, Off, On };  // no check mark, or the mark at start-up
+
 struct MenuRow {
-    Row kind;
+    Entry entry;
     const char* label;
     CommandId id;
-};
-constexpr MenuRow kMenuTable[] = {
-    {Row::Menu, "File", {}},
-    {Row::Item, "Open\tCtrl+O", CommandId::Open},
-    {Row::Submenu, "Save", {}},
-    {Row::Item, "ZX 96 chars(768bytes)", CommandId::SaveZx},
-    {Row::Item, "Atari 128 chars(1024bytes)", CommandId::SaveAtari},
-    {Row::Item, "IBM 256 chars(2048bytes)", CommandId::SaveIbm},
-    {Row::Separator, nullptr, {}},
-    {Row::Checked, "save from begin", CommandId::SaveFromBegin},
-    {Row::Check, "save from cursor", CommandId::SaveFromCursor},
-    {Row::End, nullptr, {}},
-    {Row::Separator, nullptr, {}},
-    {Row::Submenu, "Charset", {}},
-    {Row::Item, "ZX Spectrum", CommandId::CharsetZxSpectrum},
-    {Row::Item, "Atari", CommandId::CharsetAtari},
-    {Row::Item, "MS-DOS VGA", CommandId::CharsetVga},
-    {Row::Item, "MS-DOS VGA cp866(rus)", CommandId::CharsetVgaCp866},
-    {Row::End, nullptr, {}},
-    {Row::Separator, nullptr, {}},
-    {Row::Item, "Quit\tCtrl+Q", CommandId::Quit},
-    {Row::Menu, "Character", {}},
-    {Row::Item, "Clear", CommandId::Clear},
-    {Row::Item, "Delete\tDel", CommandId::Delete},
-    {Row::Item, "Insert\tIns", CommandId::Insert},
-    {Row::Item, "Invert", CommandId::Invert},
-    {Row::Item, "Reverse", CommandId::Reverse},
-    {Row::Item, "Clear all", CommandId::ClearAll},
-    {Row::Submenu, "Scroll", {}},
-    {Row::Item, "Scroll left\tCtrl+LeftArrow", CommandId::ScrollLeft},
-    {Row::Item, "Scroll right\tCtrl+RightArrow", CommandId::ScrollRight},
-    {Row::Item, "Scroll up\tCtrl+UpArrow", CommandId::ScrollUp},
-    {Row::Item, "Scroll down\tctrl+DownArrow", CommandId::ScrollDown},
-    {Row::End, nullptr, {}},
-    {Row::Menu, "Drag Mode", {}},
-    {Row::Checked, "Copy", CommandId::DragCopy},
-    {Row::Check, "Swap", CommandId::DragSwap},
-    {Row::Menu, "Zoom", {}},
-    {Row::Check, "x1", CommandId::ZoomX1},
-    {Row::Checked, "x2", CommandId::ZoomX2},
+    QKeyCombination shortcut;  // kNoKeys: none
+    Check check;
 };
 
-// The ten shortcuts; each raises the command of its menu item (27-30 have none). Delete, Insert
-// and Escape are not among them: they are polled keys.
+constexpr QKeyCombination kNoKeys{};
+
+constexpr MenuRow kMenu[] = {
+    {Entry::Menu, "File", {}, kNoKeys, Check::None},
+    {Entry::Item, "Open\tCtrl+O", CommandId::Open, Qt::CTRL | Qt::Key_O, Check::None},
+    {Entry::Submenu, "Save", {}, kNoKeys, Check::None},
+    {Entry::Item, "ZX 96 chars(768bytes)", CommandId::SaveZx, kNoKeys, Check::None},
+    {Entry::Item, "Atari 128 chars(1024bytes)", CommandId::SaveAtari, kNoKeys, Check::None},
+    {Entry::Item, "IBM 256 chars(2048bytes)", CommandId::SaveIbm, kNoKeys, Check::None},
+    {Entry::Separator, "", {}, kNoKeys, Check::None},
+    {Entry::Item, "save from begin", CommandId::SaveFromBegin, kNoKeys, Check::On},
+    {Entry::Item, "save from cursor", CommandId::SaveFromCursor, kNoKeys, Check::Off},
+    {Entry::End, "", {}, kNoKeys, Check::None},
+    {Entry::Separator, "", {}, kNoKeys, Check::None},
+    {Entry::Submenu, "Charset", {}, kNoKeys, Check::None},
+    {Entry::Item, "ZX Spectrum", CommandId::CharsetZxSpectrum, kNoKeys, Check::None},
+    {Entry::Item, "Atari", CommandId::CharsetAtari, kNoKeys, Check::None},
+    {Entry::Item, "MS-DOS VGA", CommandId::CharsetVga, kNoKeys, Check::None},
+    {Entry::Item, "MS-DOS VGA cp866(rus)", CommandId::CharsetVgaCp866, kNoKeys, Check::None},
+    {Entry::End, "", {}, kNoKeys, Check::None},
+    {Entry::Separator, "", {}, kNoKeys, Check::None},
+    {Entry::Item, "Quit\tCtrl+Q", CommandId::Quit, Qt::CTRL | Qt::Key_Q, Check::None},
+    {Entry::Menu, "Character", {}, kNoKeys, Check::None},
+    {Entry::Item, "Clear", CommandId::Clear, kNoKeys, Check::None},
+    // Delete and Insert are polled keys (kPolledKeys), not shortcuts, although the labels name them.
+    {Entry::Item, "Delete\tDel", CommandId::Delete, kNoKeys, Check::None},
+    {Entry::Item, "Insert\tIns", CommandId::Insert, kNoKeys, Check::None},
+    {Entry::Item, "Invert", CommandId::Invert, kNoKeys, Check::None},
+    {Entry::Item, "Reverse", CommandId::Reverse, kNoKeys, Check::None},
+    {Entry::Item, "Clear all", CommandId::ClearAll, kNoKeys, Check::None},
+    {Entry::Submenu, "Scroll", {}, kNoKeys, Check::None},
+    {Entry::Item, "Scroll left\tCtrl+LeftArrow", CommandId::ScrollLeft, Qt::CTRL | Qt::Key_Left, Check::None},
+    {Entry::Item, "Scroll right\tCtrl+RightArrow", CommandId::ScrollRight, Qt::CTRL | Qt::Key_Right,
+     Check::None},
+    {Entry::Item, "Scroll up\tCtrl+UpArrow", CommandId::ScrollUp, Qt::CTRL | Qt::Key_Up, Check::None},
+    {Entry::Item, "Scroll down\tctrl+DownArrow", CommandId::ScrollDown, Qt::CTRL | Qt::Key_Down, Check::None},
+    {Entry::End, "", {}, kNoKeys, Check::None},
+    {Entry::Menu, "Drag Mode", {}, kNoKeys, Check::None},
+    {Entry::Item, "Copy", CommandId::DragCopy, kNoKeys, Check::On},
+    {Entry::Item, "Swap", CommandId::DragSwap, kNoKeys, Check::Off},
+    {Entry::Menu, "Zoom", {}, kNoKeys, Check::None},
+    {Entry::Item, "x1", CommandId::ZoomX1, kNoKeys, Check::Off},
+    {Entry::Item, "x2", CommandId::ZoomX2, kNoKeys, Check::On},
+};
+
+// Shortcuts without a menu item: the arrow keys move the cursor.
 struct ShortcutRow {
     QKeyCombination keys;
     CommandId id;
 };
-constexpr ShortcutRow kShortcutTable[] = {
-    {Qt::CTRL | Qt::Key_O, CommandId::Open},
-    {Qt::CTRL | Qt::Key_Q, CommandId::Quit},
-    {QKeyCombination(Qt::Key_Left), CommandId::CursorLeft},
-    {QKeyCombination(Qt::Key_Right), CommandId::CursorRight},
-    {QKeyCombination(Qt::Key_Up), CommandId::CursorUp},
-    {QKeyCombination(Qt::Key_Down), CommandId::CursorDown},
-    {Qt::CTRL | Qt::Key_Left, CommandId::ScrollLeft},
-    {Qt::CTRL | Qt::Key_Right, CommandId::ScrollRight},
-    {Qt::CTRL | Qt::Key_Up, CommandId::ScrollUp},
-    {Qt::CTRL | Qt::Key_Down, CommandId::ScrollDown},
+
+constexpr ShortcutRow kShortcuts[] = {
+    {Qt::Key_Left, CommandId::CursorLeft},
+    {Qt::Key_Right, CommandId::CursorRight},
+    {Qt::Key_Up, CommandId::CursorUp},
+    {Qt::Key_Down, CommandId::CursorDown},
+};
+
+// Keys that act once per press that reaches this window, before the event that carries them is
+// handled, as the command beside them.
+struct PolledKeyRow {
+    int key;
+    CommandId id;
+};
+
+constexpr PolledKeyRow kPolledKeys[] = {
+    {Qt::Key_Escape, CommandId::Quit},
+    {Qt::Key_Delete, CommandId::Delete},
+    {Qt::Key_Insert, CommandId::Insert},
 };
 
 // The requester's pattern list, first entry preselected. Qt's "*" stands for every file; its
 // "*.*" would hide names without a dot.
-const QStringList kFontFilters = {QStringLiteral("FNT (*.fnt)"), QStringLiteral("Binary (*.bin)"),
-                                  QStringLiteral("All files (*)")};
+constexpr const char* kFontFilters[] = {"FNT (*.fnt)", "Binary (*.bin)", "All files (*)"};
 
-const char* const kCellDragFormat = "application/x-morvane-cell";
+constexpr char kRequesterTitle[] = "Please choose file to load";
+constexpr char kCellDragFormat[] = "application/x-morvane-cell";
 
 int toInt(CommandId id) {
     return static_cast<int>(id);
@@ -191,11 +210,9 @@ protected:
 // A glyph cell: shows its image, reports clicks and drag starts, takes drops of other cells.
 class GlyphCell : public ImageView {
 public:
-    GlyphCell(EditorWindow& owner, int index, QWidget* parent)
-        : ImageView(kCellSize, parent), window(owner), id(index) {
-        setObjectName(QString::number(index));
-        setGeometry(QRect(cellPosition(index), QSize(kCellSize, kCellSize)));
-        setToolTip(cellToolTip(index));
+    GlyphCell(EditorWindow& owner, GadgetId gadget, QWidget* parent)
+        : ImageView(kCellSize, parent), window(owner), id(gadget) {
+        setToolTip(cellToolTip(glyphOf(id)));
         setAcceptDrops(true);
     }
 
@@ -239,7 +256,7 @@ protected:
 
 private:
     EditorWindow& window;
-    int id;
+    GadgetId id;
     bool pressed = false;
     QPoint pressPos;
 };
@@ -247,20 +264,16 @@ private:
 // The zoom view: the cursor glyph 16 times enlarged; a click flips the pixel under the pointer.
 class ZoomView : public ImageView {
 public:
-    ZoomView(EditorWindow& owner, QWidget* parent) : ImageView(kZoomSize, parent), window(owner) {
-        setObjectName(QStringLiteral("zoom view"));
-        setGeometry(kZoomX, 0, kZoomSize, kZoomSize);
-    }
+    ZoomView(EditorWindow& owner, QWidget* parent) : ImageView(kZoomSize, parent), window(owner) {}
 
 protected:
     void mousePressEvent(QMouseEvent* event) override { pressed = event->button() == Qt::LeftButton; }
-    // A click is a left button released over the view after being pressed there.
     void mouseReleaseEvent(QMouseEvent* event) override {
         const QPoint pos = event->position().toPoint();
         const bool click = pressed && event->button() == Qt::LeftButton && rect().contains(pos);
         pressed = false;
         if (click) {
-            window.onGadget(kZoomViewId, GadgetEvent::LeftClick, pos + QPoint(kZoomX, 0));
+            window.onGadget(GadgetId::ZoomView, GadgetEvent::LeftClick, mapToParent(pos));
         }
     }
     // A double click flips the pixel once, not twice: its second press is no click.
@@ -271,8 +284,10 @@ private:
     bool pressed = false;
 };
 
-QPoint cellPosition(int index) {
-    return {(index % kGridColumns) * kCellPitch, (index / kGridColumns) * kCellPitch};
+QRect gadgetGeometry(const GadgetRow& row, int indexInRun) {
+    const int column = indexInRun % row.columns;
+    const int line = indexInRun / row.columns;
+    return {row.x + column * row.pitch, row.y + line * row.pitch, row.width, row.height};
 }
 
 QChar codePageChar(std::uint8_t code) {
@@ -340,15 +355,10 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     client = new QWidget(this);
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
-    zoom = new ZoomView(*this, client);
+    createGadgets();
     setAcceptDrops(true);
-
     buildMenus();
-    buildShortcuts();
 
-    for (int i = 0; i < kGlyphCount; ++i) {
-        cells[static_cast<std::size_t>(i)] = new GlyphCell(*this, i, client);
-    }
     setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -362,51 +372,78 @@ EditorWindow::~EditorWindow() {
     qApp->removeEventFilter(this);
 }
 
-void EditorWindow::buildMenus() {
-    QMenu* menu = nullptr;
-    QMenu* current = nullptr;
-    for (const MenuRow& row : kMenuTable) {
-        switch (row.kind) {
-            case Row::Menu:
-                menu = current = menuBar()->addMenu(QString::fromLatin1(row.label));
-                break;
-            case Row::Submenu:
-                current = menu->addMenu(QString::fromLatin1(row.label));
-                break;
-            case Row::End:
-                current = menu;
-                break;
-            case Row::Separator:
-                current->addSeparator();
-                break;
-            case Row::Item:
-            case Row::Check:
-            case Row::Checked: {
-                QAction* action = current->addAction(QString::fromLatin1(row.label));
-                action->setData(toInt(row.id));
-                action->setCheckable(row.kind != Row::Item);
-                action->setChecked(row.kind == Row::Checked);
-                const CommandId id = row.id;
-                connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
-                actions[static_cast<std::size_t>(toInt(id))] = action;
-                break;
+void EditorWindow::createGadgets() {
+    for (const GadgetRow& row : kGadgets) {
+        for (int k = 0; k < row.count; ++k) {
+            const auto id = static_cast<GadgetId>(static_cast<int>(row.id) + k);
+            ImageView* view = nullptr;
+            switch (row.kind) {
+                case GadgetKind::ZoomView:
+                    zoom = new ZoomView(*this, client);
+                    view = zoom;
+                    break;
+                case GadgetKind::Cell:
+                    cells[static_cast<std::size_t>(glyphOf(id))] = new GlyphCell(*this, id, client);
+                    view = cells[static_cast<std::size_t>(glyphOf(id))];
+                    break;
             }
+            const QString name =
+                row.name != nullptr ? QString::fromLatin1(row.name) : QString::number(static_cast<int>(id));
+            view->setObjectName(name);
+            view->setAccessibleName(name);
+            view->setGeometry(gadgetGeometry(row, k));
         }
     }
 }
 
-void EditorWindow::buildShortcuts() {
-    for (const ShortcutRow& row : kShortcutTable) {
-        auto* action = new QAction(this);
-        action->setShortcut(QKeySequence(row.keys));
-        action->setData(toInt(row.id));
-        const CommandId id = row.id;
-        connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
-        addAction(action);
-        QAction*& slot = actions[static_cast<std::size_t>(toInt(id))];
-        if (slot == nullptr) {
-            slot = action;
+void EditorWindow::buildMenus() {
+    QMenu* menu = nullptr;
+    QMenu* current = nullptr;
+    for (const MenuRow& row : kMenu) {
+        switch (row.entry) {
+            case Entry::Menu:
+                menu = current = menuBar()->addMenu(QString::fromLatin1(row.label));
+                break;
+            case Entry::Submenu:
+                current = menu->addMenu(QString::fromLatin1(row.label));
+                break;
+            case Entry::End:
+                current = menu;
+                break;
+            case Entry::Separator:
+                current->addSeparator();
+                break;
+            case Entry::Item: {
+                QAction* item = current->addAction(QString::fromLatin1(row.label));
+                item->setCheckable(row.check != Check::None);
+                item->setChecked(row.check == Check::On);
+                addCommandAction(item, row.id);
+                if (row.shortcut != kNoKeys) {
+                    auto* shortcut = new QAction(this);
+                    shortcut->setShortcut(QKeySequence(row.shortcut));
+                    addAction(shortcut);
+                    addCommandAction(shortcut, row.id);
+                }
+                break;
+            }
         }
+    }
+    for (const ShortcutRow& row : kShortcuts) {
+        auto* shortcut = new QAction(this);
+        shortcut->setShortcut(QKeySequence(row.keys));
+        addAction(shortcut);
+        addCommandAction(shortcut, row.id);
+    }
+}
+
+// Connects an action to onMenu. A command's menu item, or its shortcut where it has no item, is the
+// action that commandAction gives.
+void EditorWindow::addCommandAction(QAction* action, CommandId id) {
+    action->setData(toInt(id));
+    connect(action, &QAction::triggered, this, [this, id] { onMenu(id); });
+    QAction*& slot = actions[static_cast<std::size_t>(toInt(id))];
+    if (slot == nullptr) {
+        slot = action;
     }
 }
 
@@ -414,12 +451,11 @@ QAction* EditorWindow::commandAction(CommandId id) const {
     return actions[static_cast<std::size_t>(toInt(id))];
 }
 
-QWidget* EditorWindow::cell(int index) const {
-    return cells[static_cast<std::size_t>(index)];
-}
-
-QWidget* EditorWindow::zoomView() const {
-    return zoom;
+QWidget* EditorWindow::gadget(GadgetId id) const {
+    if (id == GadgetId::ZoomView) {
+        return zoom;
+    }
+    return cells[static_cast<std::size_t>(glyphOf(id))];
 }
 
 const QImage& EditorWindow::cellImage(int index) const {
@@ -439,12 +475,12 @@ void EditorWindow::checkPair(CommandId on, CommandId off) {
     commandAction(off)->setChecked(false);
 }
 
-void EditorWindow::onCommand(CommandId id) {
+void EditorWindow::onMenu(CommandId id) {
     switch (id) {
         case CommandId::Open: {
             const QString path = requestFile();
             if (path.isEmpty()) {
-                showNotice(Notice::RequesterCanceled);
+                showMessage(messageFor(Notice::RequesterCanceled));
             } else {
                 loadPath(QFile::encodeName(path).toStdString());
             }
@@ -538,40 +574,23 @@ void EditorWindow::onCommand(CommandId id) {
     redraw();
 }
 
-void EditorWindow::onGadget(int gadgetId, GadgetEvent type, QPoint clientPos) {
-    switch (type) {
+void EditorWindow::onGadget(GadgetId id, GadgetEvent event, QPoint clientPos) {
+    switch (event) {
         case GadgetEvent::LeftClick:
-            if (gadgetId == kZoomViewId) {
+            if (id == GadgetId::ZoomView) {
                 togglePixel(fontBuffer, (clientPos.x() - kZoomX) / kZoomPitch, clientPos.y() / kZoomPitch);
             } else {
-                selectGlyph(fontBuffer, gadgetId);
+                selectGlyph(fontBuffer, glyphOf(id));
             }
             break;
-        case GadgetEvent::DragStart: {
-            if (gadgetId < 0 || gadgetId >= kGlyphCount) {
-                return;
-            }
-            // The source is known before the system drag loop runs, because the drop on the target
-            // cell arrives inside that loop.
-            dragSourceIndex = gadgetId;
-            auto* drag = new QDrag(cell(gadgetId));
-            drag->setMimeData(cellDragData(gadgetId));
-            drag->setPixmap(QPixmap::fromImage(cellImage(gadgetId)));
-            if (dragRunner) {
-                dragRunner(*drag);
-            } else {
-                drag->exec(Qt::CopyAction);
-            }
-            drag->deleteLater();
-            // A drag that ended anywhere but on a cell leaves no source behind for a later drop.
-            dragSourceIndex = -1;
+        case GadgetEvent::DragStart:  // from a cell
+            startCellDrag(glyphOf(id));
             return;
-        }
-        case GadgetEvent::Drop:
+        case GadgetEvent::Drop:  // on a cell
             if (dragSourceIndex < 0) {
                 return;
             }
-            dragGlyph(fontBuffer, dragSourceIndex, gadgetId,
+            dragGlyph(fontBuffer, dragSourceIndex, glyphOf(id),
                       isChecked(CommandId::DragSwap) ? DragMode::Swap : DragMode::Copy);
             dragSourceIndex = -1;
             break;
@@ -579,6 +598,23 @@ void EditorWindow::onGadget(int gadgetId, GadgetEvent type, QPoint clientPos) {
     redraw();
 }
 
+void EditorWindow::startCellDrag(int source) {
+    if (source < 0 || source >= kGlyphCount) {
+        return;
+    }
+    // The source is known before the system drag loop runs, because the drop on the target cell
+    // arrives inside that loop.
+    dragSourceIndex = source;
+    auto* drag = new QDrag(cells[static_cast<std::size_t>(source)]);
+    drag->setMimeData(cellDragData(source));
+    drag->setPixmap(QPixmap::fromImage(cellImage(source)));
+    drag->exec(Qt::CopyAction);
+    drag->deleteLater();
+    // A drag that ended anywhere but on a cell leaves no source behind for a later drop.
+    dragSourceIndex = -1;
+}
+
+// What a drag of cell `source` carries: its image and a mark that only this window accepts.
 QMimeData* EditorWindow::cellDragData(int source) const {
     auto* mime = new QMimeData;
     mime->setImageData(cellImage(source));
@@ -591,15 +627,15 @@ bool EditorWindow::acceptsCellDrop(const QMimeData& mime) const {
                                        dragMark + ' ' + QByteArray::number(dragSourceIndex);
 }
 
-void EditorWindow::onDrop(const QMimeData& mime) {
-    // The names are read as the bytes the system sent: a name that is not UTF-8 would not survive
-    // QUrl and QString.
-    const std::vector<std::string> paths =
-        pathsFromUriList(mime.data(QStringLiteral("text/uri-list")).toStdString());
+void EditorWindow::onDrop(const std::vector<std::string>& paths) {
     if (!paths.empty()) {
         loadPath(paths.front());  // further files are ignored
     }
     redraw();
+}
+
+void EditorWindow::onClose() {
+    quitFlag = true;
 }
 
 // The window takes files only; text and images dropped beside the cells are refused.
@@ -613,8 +649,16 @@ void EditorWindow::dragMoveEvent(QDragMoveEvent* event) {
 
 void EditorWindow::dropEvent(QDropEvent* event) {
     if (takeAsCopy(event, event->mimeData()->hasUrls())) {
-        onDrop(*event->mimeData());
+        // The names are read as the bytes the system sent: a name that is not UTF-8 would not
+        // survive QUrl and QString.
+        onDrop(pathsFromUriList(event->mimeData()->data(QStringLiteral("text/uri-list")).toStdString()));
     }
+}
+
+// The close box ends the program with no question and nothing saved.
+void EditorWindow::closeEvent(QCloseEvent* event) {
+    onClose();
+    event->accept();
 }
 
 // Escape, Delete and Insert act once per press that reaches this window, before the key event
@@ -625,38 +669,23 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched != nullptr && watched == windowHandle() &&
         isActiveWindow()) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat()) {
-            pollKey(key->key());
+        for (const PolledKeyRow& row : kPolledKeys) {
+            if (row.key == key->key() && !key->isAutoRepeat()) {
+                onMenu(row.id);
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void EditorWindow::pollKey(int key) {
-    switch (key) {
-        case Qt::Key_Escape:
-            requestQuit();
-            break;
-        case Qt::Key_Delete:
-            deleteAtCursor();
-            redraw();
-            break;
-        case Qt::Key_Insert:
-            insertGlyph(fontBuffer);
-            redraw();
-            break;
-        default:
-            break;
-    }
-}
-
 void EditorWindow::deleteAtCursor() {
     if (deleteGlyph(fontBuffer) == DeleteResult::RefusedAtLastGlyph) {
-        showNotice(Notice::DeleteRefused);
+        showMessage(messageFor(Notice::DeleteRefused));
     }
 }
 
-// The window closes once the event being handled is done, with no question and nothing saved.
+// Escape and Quit close the window once the event being handled is done, with no question and
+// nothing saved.
 void EditorWindow::requestQuit() {
     if (quitFlag) {
         return;
@@ -665,20 +694,19 @@ void EditorWindow::requestQuit() {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void EditorWindow::closeEvent(QCloseEvent* event) {
-    quitFlag = true;
-    event->accept();
-}
-
 // The one requester for loading and saving: opens in the working directory with no name filled
 // in, takes names of files that do not exist yet and asks nothing before replacing a file.
 QString EditorWindow::requestFile() {
-    QFileDialog dialog(this, QStringLiteral("Please choose file to load"), QDir::currentPath());
+    QStringList filters;
+    for (const char* filter : kFontFilters) {
+        filters << QString::fromLatin1(filter);
+    }
+    QFileDialog dialog(this, QString::fromLatin1(kRequesterTitle), QDir::currentPath());
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(kFontFilters);
-    dialog.selectNameFilter(kFontFilters.first());
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
@@ -693,7 +721,7 @@ void EditorWindow::loadPath(const std::string& path) {
             break;
         case LoadResult::CannotOpen:
         case LoadResult::CannotRead:
-            showNotice(Notice::ReadError, QFile::decodeName(QByteArray::fromStdString(path)));
+            showMessage(messageFor(Notice::ReadError, QFile::decodeName(QByteArray::fromStdString(path))));
             break;
     }
 }
@@ -701,7 +729,7 @@ void EditorWindow::loadPath(const std::string& path) {
 void EditorWindow::saveFont(std::size_t size) {
     const QString chosen = requestFile();
     if (chosen.isEmpty()) {
-        showNotice(Notice::RequesterCanceled);
+        showMessage(messageFor(Notice::RequesterCanceled));
         return;
     }
     const std::string name = withFontExtension(QFile::encodeName(chosen).toStdString());
@@ -712,33 +740,13 @@ void EditorWindow::saveFont(std::size_t size) {
             break;
         case SaveResult::CannotCreate:
         case SaveResult::WriteFailed:
-            showNotice(Notice::WriteError);
+            showMessage(messageFor(Notice::WriteError));
             break;
     }
 }
 
-void EditorWindow::showNotice(Notice notice, const QString& path) {
-    QString title;
-    QString text;
-    switch (notice) {
-        case Notice::DeleteRefused:
-            title = QStringLiteral("Oops!");
-            text = QStringLiteral("delete last char!");
-            break;
-        case Notice::RequesterCanceled:
-            title = QStringLiteral("Information");
-            text = QStringLiteral("The requester was canceled.");
-            break;
-        case Notice::ReadError:
-            title = QStringLiteral("Error!");
-            text = QStringLiteral("error reading file:\n") + path;
-            break;
-        case Notice::WriteError:
-            title = QStringLiteral("Error");
-            text = QStringLiteral("Error writing file.try again");
-            break;
-    }
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
+void EditorWindow::showMessage(const Message& message) {
+    QMessageBox box(QMessageBox::NoIcon, message.title, message.text, QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -1,27 +1,26 @@
-// The font editor's window: the 16 x 16 grid of glyph cells, the zoom view, menus, shortcuts,
-// polled keys, cell drags and file drops, each turned into a call of the logic modules and a redraw.
+// The font editor's window: glyph cells, zoom view, menus, shortcuts, polled keys, drags and drops.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
-#include "font_files.h"
 #include "glyph_buffer.h"
 
 class QAction;
-class QDrag;
 class QMimeData;
 
 namespace morvane {
 
-// Identifiers of the menu items and shortcuts. The numbers are fixed: 1 and 5 are unassigned.
+// Identifiers of the menu items and shortcuts; part of the design: never renumber. 1 and 5 are
+// unassigned.
 enum class CommandId : int {
     Open = 0,
     SaveZx = 2,
@@ -55,8 +54,21 @@ enum class CommandId : int {
 };
 inline constexpr int kCommandIdLimit = 31;
 
-// Gadget identifiers: cells 0-255 are glyphs 0-255, 256 is the zoom view.
-inline constexpr int kZoomViewId = 256;
+// Identifiers of the gadgets; part of the design: never renumber. Cells 0-255 show glyphs 0-255
+// (cellId names the cell of a glyph), 256 is the zoom view.
+enum class GadgetId : int {
+    FirstCell = 0,
+    ZoomView = 256,
+};
+
+[[nodiscard]] constexpr GadgetId cellId(int glyph) {
+    return static_cast<GadgetId>(glyph);
+}
+[[nodiscard]] constexpr int glyphOf(GadgetId cell) {
+    return static_cast<int>(cell);
+}
+
+// A click is a left button released over the gadget it was pressed on.
 enum class GadgetEvent { LeftClick, DragStart, Drop };
 
 // Window geometry, in pixels of the client area below the menu bar.
@@ -68,19 +80,41 @@ inline constexpr int kZoomX = 272;
 inline constexpr int kZoomSize = 128;
 inline constexpr int kZoomPitch = 16;  // each glyph pixel is a 15 x 15 box with a 1-pixel gap
 
-// The boxes a message can show; titles and texts live in one switch of the window.
-enum class Notice { DeleteRefused, RequesterCanceled, ReadError, WriteError };
+enum class GadgetKind { ZoomView, Cell };
+
+// One gadget, or a run of `count` gadgets numbered on from `id` and laid out in rows of `columns`,
+// `pitch` pixels apart across and down.
+struct GadgetRow {
+    GadgetId id;
+    GadgetKind kind;
+    int count;
+    int columns;
+    int pitch;
+    int x, y, width, height;
+    const char* caption;  // none here: both kinds show images
+    const char* name;     // objectName and accessible name; nullptr: the gadget's number
+};
+
+// In creation order. Neither kind takes the keyboard focus.
+inline constexpr GadgetRow kGadgets[] = {
+    // The cursor glyph 16 times enlarged, right of the grid, as wide as the rest of the window.
+    {GadgetId::ZoomView, GadgetKind::ZoomView, 1, 1, 0, kZoomX, 0, kZoomSize, kZoomSize, "", "zoom view"},
+    // The 16 x 16 grid from the top-left corner: cell i in column i % 16 and row i / 16.
+    {GadgetId::FirstCell, GadgetKind::Cell, kGlyphCount, kGridColumns, kCellPitch, 0, 0, kCellSize, kCellSize,
+     "", nullptr},
+};
 
 // Window arithmetic, free of any widget.
-QPoint cellPosition(int index);
-QChar codePageChar(std::uint8_t code);  // the byte as a character of code page 1251
-QString cellToolTip(int index);
-QString windowTitleFor(int cursor);
+[[nodiscard]] QRect gadgetGeometry(const GadgetRow& row, int indexInRun);
+[[nodiscard]] QChar codePageChar(std::uint8_t code);  // the byte as a character of code page 1251
+[[nodiscard]] QString cellToolTip(int index);
+[[nodiscard]] QString windowTitleFor(int cursor);
 // Paints glyph `index` into a 16 x 16 RGB888 image at scale 1 or 2, blue background for the cursor glyph.
 void paintCellImage(QImage& image, const FontBuffer& font, int index, int scale);
 // Paints the cursor glyph into a 128 x 128 RGB888 image, one 15 x 15 box per pixel.
 void paintZoomImage(QImage& image, const FontBuffer& font);
 
+struct Message;
 class GlyphCell;
 class ZoomView;
 
@@ -98,21 +132,20 @@ public:
 
     // The menu item (or, for 27-30, the shortcut action) of a command.
     QAction* commandAction(CommandId id) const;
-    QWidget* cell(int index) const;
-    QWidget* zoomView() const;
+    QWidget* gadget(GadgetId id) const;
     QWidget* clientArea() const { return client; }
     const QImage& cellImage(int index) const;
     const QImage& zoomImage() const;
 
-    // What a drag of cell `source` carries: its image and a mark that only this window accepts.
-    QMimeData* cellDragData(int source) const;
-    // Runs the system's drag loop for a cell drag; replaceable so that tests can drop in its place.
-    void setDragRunner(std::function<void(QDrag&)> runner) { dragRunner = std::move(runner); }
+    // The four event handlers: menu items and shortcuts, gadgets, files dropped on the window, the close
+    // request.
+    void onMenu(CommandId id);
+    // `clientPos`: where a click on the zoom view was, in client-area coordinates.
+    void onGadget(GadgetId id, GadgetEvent event, QPoint clientPos = {});
+    void onDrop(const std::vector<std::string>& paths);  // the names as bytes
+    void onClose();
 
-    // Event handlers; each ends with a redraw.
-    void onCommand(CommandId id);
-    void onGadget(int gadgetId, GadgetEvent type, QPoint clientPos = {});
-    void onDrop(const QMimeData& mime);
+    // Whether a drop on a cell is the drag of a cell of this window that is under way.
     bool acceptsCellDrop(const QMimeData& mime) const;
 
     void redraw();
@@ -125,9 +158,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void createGadgets();
     void buildMenus();
-    void buildShortcuts();
-    void pollKey(int key);
+    void addCommandAction(QAction* action, CommandId id);
+    void startCellDrag(int source);
+    QMimeData* cellDragData(int source) const;
     void requestQuit();
     void deleteAtCursor();
     void checkPair(CommandId on, CommandId off);
@@ -135,7 +170,7 @@ private:
     QString requestFile();
     void loadPath(const std::string& path);  // the name as bytes, shown as text only in a message
     void saveFont(std::size_t size);
-    void showNotice(Notice notice, const QString& path = {});
+    void showMessage(const Message& message);
 
     FontBuffer fontBuffer;
     int dragSourceIndex = -1;
@@ -144,7 +179,6 @@ private:
     std::array<GlyphCell*, kGlyphCount> cells{};
     ZoomView* zoom = nullptr;
     std::array<QAction*, kCommandIdLimit> actions{};
-    std::function<void(QDrag&)> dragRunner;
     QByteArray dragMark;
 };
 

@@ -127,7 +127,9 @@ ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
     if (stem.size() > kMaxTemporaryStem) {
         stem.resize(kMaxTemporaryStem);
     }
-    std::string temporary = (folder / ("." + stem + ".XXXXXX")).string();
+    std::string name(1, '.');  // built by appending: "." + stem trips a false -Wrestrict in GCC 12 at -O2
+    name.append(stem).append(".XXXXXX");
+    std::string temporary = (folder / name).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return ReplaceOutcome::CannotCreate;

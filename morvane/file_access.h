@@ -20,11 +20,11 @@ enum class ReplaceOutcome {
 // is refused as a plain open for writing would refuse it; a symbolic link is followed, so the file
 // it points to is replaced and the link stays; a hard link to another name is split off, not written
 // through.
-ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes);
+[[nodiscard]] ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes);
 
 // The local paths of a text/uri-list drop, as the bytes the system gave: each "file:" line is
 // percent-decoded byte for byte, so a name that is not UTF-8 survives. Comment lines, other
 // schemes, files on other hosts and names holding a zero byte (no file can have one) are skipped.
-std::vector<std::string> pathsFromUriList(std::string_view uriList);
+[[nodiscard]] std::vector<std::string> pathsFromUriList(std::string_view uriList);
 
 }  // namespace morvane

@@ -1,5 +1,4 @@
-// Raw font files: glyph rows exactly as the buffer holds them, no header. Load at the cursor, save
-// 768/1024/2048 bytes.
+// Raw font files, glyph rows with no header: loading at the cursor glyph, saving 768/1024/2048 bytes.
 #pragma once
 
 #include <cstddef>
@@ -32,23 +31,23 @@ enum class SaveResult {
 
 // Reads the whole file into the buffer from the first row of the cursor glyph, if it fits.
 // The buffer changes only on Loaded.
-LoadResult loadFontFile(FontBuffer& font, const std::filesystem::path& path);
+[[nodiscard]] LoadResult loadFontFile(FontBuffer& font, const std::filesystem::path& path);
 
 // The bytes a save writes: `size` bytes from glyph 0 or from the cursor glyph, cut at the end of the buffer.
 struct SaveRange {
     std::size_t start = 0;
     std::size_t size = 0;
 };
-SaveRange saveRange(const FontBuffer& font, std::size_t size, SaveOrigin origin);
+[[nodiscard]] SaveRange saveRange(const FontBuffer& font, std::size_t size, SaveOrigin origin);
 
 // The name a save writes to: the name unchanged when its extension is "fnt" in any letter case,
 // else the name with ".fnt" appended. The extension search stops at a blank, '/' or '\\', and a dot
 // that begins the name or follows a separator does not start one.
-std::string withFontExtension(const std::string& name);
+[[nodiscard]] std::string withFontExtension(const std::string& name);
 
 // Creates or replaces the file `path` (already completed by withFontExtension) with the saveRange bytes.
 // A failed save leaves an old file of that name byte for byte as it was; a symbolic link is followed.
-SaveResult saveFontFile(const FontBuffer& font, const std::filesystem::path& path, std::size_t size,
-                        SaveOrigin origin);
+[[nodiscard]] SaveResult saveFontFile(const FontBuffer& font, const std::filesystem::path& path,
+                                      std::size_t size, SaveOrigin origin);
 
 }  // namespace morvane

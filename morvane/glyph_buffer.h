@@ -30,8 +30,8 @@ enum class DeleteResult { Done, RefusedAtLastGlyph };
 using GlyphRows = std::array<std::uint8_t, kGlyphRows>;
 
 // Reading. Indices outside 0..255 (glyph) or 0..7 (column, row) give a blank glyph / clear pixel.
-GlyphRows glyph(const FontBuffer& font, int index);
-bool pixel(const FontBuffer& font, int index, int column, int row);
+[[nodiscard]] GlyphRows glyph(const FontBuffer& font, int index);
+[[nodiscard]] bool pixel(const FontBuffer& font, int index, int column, int row);
 
 // Cursor. An index outside 0..255 is ignored.
 void selectGlyph(FontBuffer& font, int index);
@@ -50,7 +50,8 @@ void togglePixel(FontBuffer& font, int column, int row);  // positions outside 0
 
 // Commands that shift the glyphs after the cursor.
 void insertGlyph(FontBuffer& font);  // glyphs k..254 move up one place, glyph 255 is lost, glyph k blank
-DeleteResult deleteGlyph(FontBuffer& font);  // glyphs k+1..255 move down one place, glyph 255 stays
+// Glyphs k+1..255 move down one place, glyph 255 stays.
+[[nodiscard]] DeleteResult deleteGlyph(FontBuffer& font);
 
 void clearAll(FontBuffer& font);  // every byte 0, cursor kept
 

@@ -1,5 +1,4 @@
-// Benchmarks of what a user of the font editor waits for: the full redraw after every event, and the editing
-// commands.
+// Benchmarks of what a font editor user waits for: the redraw after every event and the editing commands.
 #include <cstring>
 #include <vector>
 
@@ -19,11 +18,11 @@ EditorWindow* theWindow = nullptr;
 
 void prepare(bool x2) {
     loadCharset(theWindow->font(), Charset::Vga);
-    theWindow->onCommand(x2 ? CommandId::ZoomX2 : CommandId::ZoomX1);
+    theWindow->onMenu(x2 ? CommandId::ZoomX2 : CommandId::ZoomX1);
 }
 
 // Baseline: copying as many bytes as a redraw writes into the cell images (256 x 16 x 16 x 3).
-void BM_BaselineMemcpyCellPixels(benchmark::State& state) {
+void memcpyCellPixelsBaseline(benchmark::State& state) {
     std::vector<std::uint8_t> from(256 * 16 * 16 * 3, 0x55);
     std::vector<std::uint8_t> to(from.size());
     for (auto _ : state) {
@@ -34,10 +33,10 @@ void BM_BaselineMemcpyCellPixels(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(from.size()));
 }
-BENCHMARK(BM_BaselineMemcpyCellPixels);
+BENCHMARK(memcpyCellPixelsBaseline);
 
 // The redraw every handled event runs: title, all 256 cell images, the zoom view.
-void BM_Redraw(benchmark::State& state) {
+void redrawWindow(benchmark::State& state) {
     prepare(state.range(0) == 2);
     int cursor = 0;
     for (auto _ : state) {
@@ -46,37 +45,37 @@ void BM_Redraw(benchmark::State& state) {
         theWindow->redraw();
     }
 }
-BENCHMARK(BM_Redraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(redrawWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Painting the client area (256 cells and the zoom view) as the screen shows it after a redraw.
-void BM_Paint(benchmark::State& state) {
+void paintClientArea(benchmark::State& state) {
     prepare(true);
     QWidget* client = theWindow->clientArea();
     for (auto _ : state) {
         benchmark::DoNotOptimize(client->grab());
     }
 }
-BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(paintClientArea)->Unit(benchmark::kMicrosecond);
 
 // What a user waits for after a command: the command, the redraw and the painting.
-void BM_InvertRedrawAndPaint(benchmark::State& state) {
+void invertRedrawAndPaint(benchmark::State& state) {
     prepare(true);
     QWidget* client = theWindow->clientArea();
     for (auto _ : state) {
-        theWindow->onCommand(CommandId::Invert);
+        theWindow->onMenu(CommandId::Invert);
         benchmark::DoNotOptimize(client->grab());
     }
 }
-BENCHMARK(BM_InvertRedrawAndPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(invertRedrawAndPaint)->Unit(benchmark::kMicrosecond);
 
 // The editing commands on the buffer alone.
-template <void (*Command)(FontBuffer&)>
-void BM_Command(benchmark::State& state) {
+template <void (*command)(FontBuffer&)>
+void bufferCommand(benchmark::State& state) {
     FontBuffer font;
     loadCharset(font, Charset::Vga);
     font.cursor = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        Command(font);
+        command(font);
         benchmark::DoNotOptimize(font.bytes.data());
     }
 }
@@ -89,18 +88,18 @@ void dragCommand(FontBuffer& font) {
 void toggleCommand(FontBuffer& font) {
     togglePixel(font, 3, 4);
 }
-BENCHMARK(BM_Command<clearGlyph>)->Name("BM_clearGlyph")->Arg(65);
-BENCHMARK(BM_Command<invertGlyph>)->Name("BM_invertGlyph")->Arg(65);
-BENCHMARK(BM_Command<reverseGlyph>)->Name("BM_reverseGlyph")->Arg(65);
-BENCHMARK(BM_Command<scrollLeft>)->Name("BM_scrollLeft")->Arg(65);
-BENCHMARK(BM_Command<scrollRight>)->Name("BM_scrollRight")->Arg(65);
-BENCHMARK(BM_Command<scrollUp>)->Name("BM_scrollUp")->Arg(65);
-BENCHMARK(BM_Command<scrollDown>)->Name("BM_scrollDown")->Arg(65);
-BENCHMARK(BM_Command<toggleCommand>)->Name("BM_togglePixel")->Arg(65);
-BENCHMARK(BM_Command<insertGlyph>)->Name("BM_insertGlyph")->Arg(0);
-BENCHMARK(BM_Command<deleteCommand>)->Name("BM_deleteGlyph")->Arg(0);
-BENCHMARK(BM_Command<clearAll>)->Name("BM_clearAll")->Arg(0);
-BENCHMARK(BM_Command<dragCommand>)->Name("BM_dragGlyphSwap")->Arg(0);
+BENCHMARK(bufferCommand<clearGlyph>)->Name("clearGlyph")->Arg(65);
+BENCHMARK(bufferCommand<invertGlyph>)->Name("invertGlyph")->Arg(65);
+BENCHMARK(bufferCommand<reverseGlyph>)->Name("reverseGlyph")->Arg(65);
+BENCHMARK(bufferCommand<scrollLeft>)->Name("scrollLeft")->Arg(65);
+BENCHMARK(bufferCommand<scrollRight>)->Name("scrollRight")->Arg(65);
+BENCHMARK(bufferCommand<scrollUp>)->Name("scrollUp")->Arg(65);
+BENCHMARK(bufferCommand<scrollDown>)->Name("scrollDown")->Arg(65);
+BENCHMARK(bufferCommand<toggleCommand>)->Name("togglePixel")->Arg(65);
+BENCHMARK(bufferCommand<insertGlyph>)->Name("insertGlyph")->Arg(0);
+BENCHMARK(bufferCommand<deleteCommand>)->Name("deleteGlyph")->Arg(0);
+BENCHMARK(bufferCommand<clearAll>)->Name("clearAll")->Arg(0);
+BENCHMARK(bufferCommand<dragCommand>)->Name("dragGlyphSwap")->Arg(0);
 
 }  // namespace
 

@@ -126,6 +126,13 @@ TEST(Charsets, ZxAndAtariGlyphsAreTheMachinesRomDataByteForByte) {
     EXPECT_EQ(fnv1a(charsetTable(Charset::Atari)), 0x332d26ef2b2ecee8u);
 }
 
+TEST(Charsets, PcFontsAreTheirTablesByteForByte) {
+    // Hashes of the whole code page 437 and code page 866 tables, taken when their glyphs were
+    // checked: one changed pixel anywhere changes them.
+    EXPECT_EQ(fnv1a(charsetTable(Charset::Vga)), 0x85ed1fb0fc5b4652u);
+    EXPECT_EQ(fnv1a(charsetTable(Charset::VgaCp866)), 0x800b207249a2bc48u);
+}
+
 TEST(Charsets, ZxBlockGraphicsFollowTheQuadrantBits) {
     const FontBuffer font = loaded(Charset::ZxSpectrum);
     for (int n = 0; n < 16; ++n) {

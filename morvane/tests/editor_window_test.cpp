@@ -1,149 +1,79 @@
 // Tests of the font editor's window under the offscreen platform.
 #include "editor_window.h"
 
-#include <deque>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QDrag>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
 #include "drop_events.h"
 #include "file_faults.h"
+#include "modal_dialogs.h"
 
 using namespace morvane;
 
 namespace {
 
-// Answers the modal dialogs an action opens, in order, checking each one against what is expected.
-class ModalDriver {
-public:
-    ModalDriver() {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
-        timer.start();
+constexpr char kRequesterTitle[] = "Please choose file to load";
+
+// The requester opens in the working directory with the FNT pattern chosen, every time.
+void checkRequester(kit_test::ModalDialogs& dialogs, const QFileDialog& dialog) {
+    if (dialog.directory().absolutePath() != QDir::currentPath()) {
+        dialogs.problems << "requester opened in " + dialog.directory().absolutePath();
     }
-
-    void expectBox(const QString& title, const QString& text) { steps.push_back({Kind::Box, title, text}); }
-    void chooseFile(const QString& path) { steps.push_back({Kind::ChooseFile, {}, path}); }
-    // Moves the requester to `folder`, as a user does, and chooses `name` there.
-    void chooseFileIn(const QString& folder, const QString& name) {
-        steps.push_back({Kind::ChooseFile, {}, name, Qt::Key_unknown, folder});
+    if (dialog.selectedNameFilter() != QStringLiteral("FNT (*.fnt)")) {
+        dialogs.problems << "requester pattern " + dialog.selectedNameFilter();
     }
-    void cancelRequester() { steps.push_back({Kind::CancelRequester, {}, {}}); }
-    // A key typed into the requester, which must not reach the main window.
-    void pressInRequester(Qt::Key key) { steps.push_back({Kind::KeyInRequester, {}, {}, key}); }
+}
 
-    // A modal that opens once every expected one has been answered is a problem, and is closed.
-    void refuseOthers() { strict = true; }
+// Chooses `name` in the requester, after moving it to `folder` first when one is given, as a user does.
+void chooseInRequester(kit_test::ModalDialogs& dialogs, const QString& name, const QString& folder = {}) {
+    dialogs.expectFileDialog(QString::fromLatin1(kRequesterTitle),
+                             [&dialogs, name, folder](QFileDialog& dialog) {
+                                 checkRequester(dialogs, dialog);
+                                 if (!folder.isEmpty()) {
+                                     dialog.setDirectory(folder);
+                                 }
+                                 dialog.selectFile(name);
+                                 static_cast<QDialog&>(dialog).accept();  // QFileDialog hides its override
+                             });
+}
 
-    bool done() const { return steps.empty(); }
-    QStringList problems;
+void cancelRequester(kit_test::ModalDialogs& dialogs) {
+    dialogs.expectFileDialog(QString::fromLatin1(kRequesterTitle), [&dialogs](QFileDialog& dialog) {
+        checkRequester(dialogs, dialog);
+        dialog.reject();
+    });
+}
 
-private:
-    enum class Kind { Box, ChooseFile, CancelRequester, KeyInRequester };
-    struct Step {
-        Kind kind;
-        QString title;
-        QString text;
-        Qt::Key key = Qt::Key_unknown;
-        QString folder = {};
-    };
-
-    void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) {
-            return;
+// A key typed into the requester, which must not reach the main window.
+void pressInRequester(kit_test::ModalDialogs& dialogs, Qt::Key key) {
+    dialogs.expectFileDialog(QString::fromLatin1(kRequesterTitle), [&dialogs, key](QFileDialog& dialog) {
+        checkRequester(dialogs, dialog);
+        QTest::keyClick(dialog.windowHandle(), key);
+        if (dialog.isVisible()) {
+            dialog.reject();
         }
-        if (steps.empty()) {
-            if (strict) {
-                problems << QStringLiteral("unexpected %1 \"%2\"")
-                                .arg(modal->metaObject()->className(), modal->windowTitle());
-                modal->close();
-            }
-            return;
-        }
-        const Step step = steps.front();
-        steps.pop_front();
-        if (step.kind == Kind::Box) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (box == nullptr) {
-                problems
-                    << QStringLiteral("expected a message box, got %1").arg(modal->metaObject()->className());
-                modal->close();
-                return;
-            }
-            if (box->windowTitle() != step.title) {
-                problems << "title " + box->windowTitle();
-            }
-            if (box->text() != step.text) {
-                problems << "text " + box->text();
-            }
-            if (box->icon() != QMessageBox::NoIcon) {
-                problems << QStringLiteral("box has an icon");
-            }
-            if (box->standardButtons() != QMessageBox::Ok) {
-                problems << QStringLiteral("buttons other than OK");
-            }
-            box->button(QMessageBox::Ok)->click();
-            return;
-        }
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (dialog == nullptr) {
-            problems
-                << QStringLiteral("expected the requester, got %1").arg(modal->metaObject()->className());
-            modal->close();
-            return;
-        }
-        if (dialog->windowTitle() != QStringLiteral("Please choose file to load")) {
-            problems << dialog->windowTitle();
-        }
-        if (dialog->directory().absolutePath() != QDir::currentPath()) {
-            problems << dialog->directory().absolutePath();
-        }
-        if (dialog->selectedNameFilter() != QStringLiteral("FNT (*.fnt)")) {
-            problems << dialog->selectedNameFilter();
-        }
-        switch (step.kind) {
-            case Kind::ChooseFile:
-                if (!step.folder.isEmpty()) {
-                    dialog->setDirectory(step.folder);
-                }
-                dialog->selectFile(step.text);
-                static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
-                break;
-            case Kind::CancelRequester:
-                dialog->reject();
-                break;
-            case Kind::KeyInRequester:
-                QTest::keyClick(dialog->windowHandle(), step.key);
-                if (dialog->isVisible()) {
-                    dialog->reject();
-                }
-                break;
-            case Kind::Box:
-                break;
-        }
-    }
-
-    QTimer timer;
-    std::deque<Step> steps;
-    bool strict = false;
-};
+    });
+}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -173,25 +103,81 @@ constexpr QRgb kWhite = 0xFFFFFF;
 constexpr QRgb kBlack = 0x000000;
 constexpr QRgb kBlue = 0x0000FF;
 
-// Sends a drag of `mime` over `target` and drops it there; returns whether the drop was taken.
-bool dropOn(QWidget* target, const QMimeData& mime, QPoint pos = {4, 4}) {
-    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+QWidget* cellOf(const EditorWindow& window, int glyph) {
+    return window.gadget(cellId(glyph));
 }
 
-// Left button held on cell `from` and moved: the window starts the cell drag.
-void dragCell(EditorWindow& window, int from) {
-    QWidget* source = window.cell(from);
+// A drag from another program onto `target`, offering a copy; whether the drop was taken.
+bool dropped(QWidget* target, const QMimeData& mime, QPoint at = {4, 4}) {
+    return kit_test::sendDrop(target, at, mime, Qt::CopyAction).dropped;
+}
+
+// What a drag of a cell showed the system.
+struct CellDrag {
+    std::unique_ptr<QMimeData> carried;  // a copy of its data; null when no drag began
+    Qt::DropActions actions;
+    QImage image;  // what follows the pointer
+};
+
+// Runs `action` when the watched cell gets a child: the drag object that the window makes.
+class DragWatch : public QObject {
+public:
+    explicit DragWatch(std::function<void()> action) : whileDragging(std::move(action)) {}
+
+    QPointer<QObject> drag;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded && drag.isNull()) {
+            drag = static_cast<QChildEvent*>(event)->child();
+            if (whileDragging) {
+                whileDragging();
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> whileDragging;
+};
+
+// Drags cell `from` the way a user does: the left button pressed on it, moved past the drag
+// distance and released. The offscreen platform's system drag returns at once, without the nested
+// loop in which a desktop delivers the drop; `whileDragging` runs in its place, once the window has
+// made the drag object and knows the source, and gets what the drag carries (learned from an
+// earlier drag of the same cell, which carries the same).
+CellDrag dragCell(EditorWindow& window, int from,
+                  const std::function<void(const QMimeData&)>& whileDragging = {}) {
+    CellDrag earlier;
+    std::function<void()> action;
+    if (whileDragging) {
+        earlier = dragCell(window, from);
+        if (earlier.carried == nullptr) {
+            return earlier;
+        }
+        action = [&] {
+            whileDragging(*earlier.carried);
+        };
+    }
+    QWidget* source = cellOf(window, from);
+    DragWatch watch(action);
+    source->installEventFilter(&watch);
     QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     QMouseEvent move(QEvent::MouseMove, QPointF(14, 14), source->mapToGlobal(QPointF(14, 14)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(source, &move);
+    source->removeEventFilter(&watch);
+    CellDrag seen;
+    if (const auto* drag = qobject_cast<QDrag*>(watch.drag.data())) {
+        seen.carried = std::make_unique<QMimeData>();
+        for (const QString& format : drag->mimeData()->formats()) {
+            seen.carried->setData(format, drag->mimeData()->data(format));
+        }
+        seen.actions = drag->supportedActions();
+        seen.image = drag->pixmap().toImage();
+    }
     QTest::mouseRelease(source, Qt::LeftButton, Qt::NoModifier, QPoint(14, 14));
+    return seen;
 }
 
 }  // namespace
@@ -205,8 +191,11 @@ private slots:
     void cleanup();
 
     void startsBlankWithItsDefaults();
+    void gadgetsStandWhereTheirTableSays();
     void menuBarMatchesItsTable();
     void togglesCheckOneItemOfTheirPair();
+    void commandsActOnTheCursorGlyph_data();
+    void commandsActOnTheCursorGlyph();
     void titleAndTooltipTexts();
     void codePageAgreesWithTheSystemDecoder();
     void shortcutsRaiseTheirCommands();
@@ -285,10 +274,37 @@ void EditorWindowTest::startsBlankWithItsDefaults() {
     }());
 
     for (int i : {0, 17, 255}) {
-        QCOMPARE(window->cell(i)->geometry(), QRect((i % 16) * 17, (i / 16) * 17, 16, 16));
-        QCOMPARE(window->cell(i)->objectName(), QString::number(i));
+        QCOMPARE(cellOf(*window, i)->geometry(), QRect((i % 16) * 17, (i / 16) * 17, 16, 16));
+        QCOMPARE(cellOf(*window, i)->objectName(), QString::number(i));
     }
-    QCOMPARE(window->zoomView()->geometry(), QRect(272, 0, 128, 128));
+    QCOMPARE(window->gadget(GadgetId::ZoomView)->geometry(), QRect(272, 0, 128, 128));
+}
+
+// Every gadget is created by the table's loop, in the table's order, with its name, accessible name
+// and geometry.
+void EditorWindowTest::gadgetsStandWhereTheirTableSays() {
+    QList<QWidget*> created;
+    for (const GadgetRow& row : kGadgets) {
+        for (int k = 0; k < row.count; ++k) {
+            const auto id = static_cast<GadgetId>(static_cast<int>(row.id) + k);
+            QWidget* gadget = window->gadget(id);
+            const QString name =
+                row.name != nullptr ? QString::fromLatin1(row.name) : QString::number(static_cast<int>(id));
+            QCOMPARE(gadget->objectName(), name);
+            QCOMPARE(gadget->accessibleName(), name);
+            QCOMPARE(gadget->geometry(), gadgetGeometry(row, k));
+            created << gadget;
+        }
+    }
+    QCOMPARE(window->clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly), created);
+
+    // The table's numbers, as the window shows them.
+    QCOMPARE(gadgetGeometry(kGadgets[0], 0), QRect(272, 0, 128, 128));
+    QCOMPARE(gadgetGeometry(kGadgets[1], 0), QRect(0, 0, 16, 16));
+    QCOMPARE(gadgetGeometry(kGadgets[1], 17), QRect(17, 17, 16, 16));
+    QCOMPARE(gadgetGeometry(kGadgets[1], 255), QRect(255, 255, 16, 16));
+    QCOMPARE(window->gadget(GadgetId::ZoomView)->accessibleName(), QStringLiteral("zoom view"));
+    QCOMPARE(cellOf(*window, 65)->accessibleName(), QStringLiteral("65"));
 }
 
 void EditorWindowTest::menuBarMatchesItsTable() {
@@ -371,6 +387,51 @@ void EditorWindowTest::togglesCheckOneItemOfTheirPair() {
     }
 }
 
+void EditorWindowTest::commandsActOnTheCursorGlyph_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("glyph17");  // the cursor glyph, 0xC1 0x03 0x0F 0 0 0 0x40 0x80 before
+    QTest::addColumn<QByteArray>("glyph18");  // the glyph after it, 0x18 0x3C 0 0 0 0 0 0 before
+    QTest::addColumn<int>("cursor");
+    const QByteArray a("\xC1\x03\x0F\0\0\0\x40\x80", 8);
+    const QByteArray b("\x18\x3C\0\0\0\0\0\0", 8);
+    const QByteArray blank(8, '\0');
+    QTest::newRow("Clear") << int(CommandId::Clear) << blank << b << 17;
+    QTest::newRow("Delete") << int(CommandId::Delete) << b << blank << 17;
+    QTest::newRow("Invert") << int(CommandId::Invert) << QByteArray("\x3E\xFC\xF0\xFF\xFF\xFF\xBF\x7F", 8)
+                            << b << 17;
+    QTest::newRow("Insert") << int(CommandId::Insert) << blank << a << 17;
+    QTest::newRow("Clear all") << int(CommandId::ClearAll) << blank << blank << 17;
+    QTest::newRow("Reverse") << int(CommandId::Reverse) << QByteArray("\x83\xC0\xF0\0\0\0\x02\x01", 8) << b
+                             << 17;
+    QTest::newRow("Scroll right") << int(CommandId::ScrollRight)
+                                  << QByteArray("\xE0\x81\x87\0\0\0\x20\x40", 8) << b << 17;
+    QTest::newRow("Scroll left") << int(CommandId::ScrollLeft) << QByteArray("\x83\x06\x1E\0\0\0\x80\x01", 8)
+                                 << b << 17;
+    QTest::newRow("Scroll down") << int(CommandId::ScrollDown) << QByteArray("\x80\xC1\x03\x0F\0\0\0\x40", 8)
+                                 << b << 17;
+    QTest::newRow("Scroll up") << int(CommandId::ScrollUp) << QByteArray("\x03\x0F\0\0\0\x40\x80\xC1", 8) << b
+                               << 17;
+    QTest::newRow("Cursor up") << int(CommandId::CursorUp) << a << b << 1;
+    QTest::newRow("Cursor down") << int(CommandId::CursorDown) << a << b << 33;
+    QTest::newRow("Cursor left") << int(CommandId::CursorLeft) << a << b << 16;
+    QTest::newRow("Cursor right") << int(CommandId::CursorRight) << a << b << 18;
+}
+
+// Each command's menu item (or, for the cursor, its shortcut) reaches its operation.
+void EditorWindowTest::commandsActOnTheCursorGlyph() {
+    QFETCH(int, command);
+    QFETCH(QByteArray, glyph17);
+    QFETCH(QByteArray, glyph18);
+    QFETCH(int, cursor);
+    setGlyph(*window, 17, {0xC1, 0x03, 0x0F, 0, 0, 0, 0x40, 0x80});
+    setGlyph(*window, 18, {0x18, 0x3C, 0, 0, 0, 0, 0, 0});
+    window->onGadget(cellId(17), GadgetEvent::LeftClick);
+    window->commandAction(static_cast<CommandId>(command))->trigger();
+    QCOMPARE(fontBytes(*window, 17 * 8, 8), glyph17);
+    QCOMPARE(fontBytes(*window, 18 * 8, 8), glyph18);
+    QCOMPARE(window->font().cursor, cursor);
+}
+
 void EditorWindowTest::titleAndTooltipTexts() {
     QCOMPARE(windowTitleFor(0), QStringLiteral("Morvane,char:0"));
     QCOMPARE(windowTitleFor(10), QStringLiteral("Morvane,char:10"));
@@ -382,10 +443,10 @@ void EditorWindowTest::titleAndTooltipTexts() {
     QCOMPARE(cellToolTip(7), QStringLiteral("7,' '"));
     QCOMPARE(cellToolTip(0), QStringLiteral("0,' '"));
     QCOMPARE(cellToolTip(255), QString::fromUtf8("255,'\u044F'"));
-    QCOMPARE(window->cell(65)->toolTip(), QStringLiteral("65,'A'"));
-    QVERIFY(window->zoomView()->toolTip().isEmpty());
+    QCOMPARE(cellOf(*window, 65)->toolTip(), QStringLiteral("65,'A'"));
+    QVERIFY(window->gadget(GadgetId::ZoomView)->toolTip().isEmpty());
 
-    window->onGadget(65, GadgetEvent::LeftClick);
+    window->onGadget(cellId(65), GadgetEvent::LeftClick);
     QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:65,'A'"));
 }
 
@@ -406,7 +467,7 @@ void EditorWindowTest::codePageAgreesWithTheSystemDecoder() {
 
 void EditorWindowTest::shortcutsRaiseTheirCommands() {
     QWindow* handle = window->windowHandle();
-    window->onGadget(17, GadgetEvent::LeftClick);
+    window->onGadget(cellId(17), GadgetEvent::LeftClick);
     QTest::keyClick(handle, Qt::Key_Left);
     QCOMPARE(window->font().cursor, 16);
     QTest::keyClick(handle, Qt::Key_Left);  // no wrap to the previous grid row
@@ -433,12 +494,11 @@ void EditorWindowTest::shortcutsRaiseTheirCommands() {
     QCOMPARE(window->font().cursor, 17);
     QVERIFY(rgb(window->cellImage(17), 0, 0) == kWhite);  // redrawn after the command
 
-    ModalDriver driver;
-    driver.cancelRequester();
-    driver.expectBox("Information", "The requester was canceled.");
+    kit_test::ModalDialogs dialogs;
+    cancelRequester(dialogs);
+    dialogs.expectMessage("Information", "The requester was canceled.");
     QTest::keyClick(handle, Qt::Key_O, Qt::ControlModifier);
-    QVERIFY(driver.done());
-    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QVERIFY(!window->quitRequested());
 }
 
@@ -448,7 +508,7 @@ void EditorWindowTest::polledKeysActOncePerPressOnThisWindowOnly() {
         setGlyph(*window, g, {std::uint8_t(g), 0, 0, 0, 0, 0, 0, std::uint8_t(g)});
     }
 
-    window->onGadget(10, GadgetEvent::LeftClick);
+    window->onGadget(cellId(10), GadgetEvent::LeftClick);
     QTest::keyClick(handle, Qt::Key_Delete);
     QCOMPARE(window->font().bytes[80], 11);  // glyph 10 now holds what glyph 11 held
     QCOMPARE(window->font().bytes[88], 12);
@@ -465,13 +525,12 @@ void EditorWindowTest::polledKeysActOncePerPressOnThisWindowOnly() {
     QCOMPARE(window->font().bytes[104], 12);
 
     // At the last glyph Delete is refused with a box, Insert only clears.
-    window->onGadget(255, GadgetEvent::LeftClick);
+    window->onGadget(cellId(255), GadgetEvent::LeftClick);
     const auto before = window->font().bytes;
-    ModalDriver driver;
-    driver.expectBox("Oops!", "delete last char!");
+    kit_test::ModalDialogs dialogs;
+    dialogs.expectMessage("Oops!", "delete last char!");
     QTest::keyClick(handle, Qt::Key_Delete);
-    QVERIFY(driver.done());
-    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QCOMPARE(window->font().bytes, before);
     // The offscreen platform does not hand activation back after a modal box; a desktop does.
     window->activateWindow();
@@ -496,12 +555,11 @@ void EditorWindowTest::polledKeysActOncePerPressOnThisWindowOnly() {
 }
 
 void EditorWindowTest::escapeInTheRequesterDoesNotQuit() {
-    ModalDriver driver;
-    driver.pressInRequester(Qt::Key_Escape);
-    driver.expectBox("Information", "The requester was canceled.");
+    kit_test::ModalDialogs dialogs;
+    pressInRequester(dialogs, Qt::Key_Escape);
+    dialogs.expectMessage("Information", "The requester was canceled.");
     window->commandAction(CommandId::Open)->trigger();
-    QVERIFY(driver.done());
-    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QTest::qWait(20);
     QVERIFY(!window->quitRequested());
     QVERIFY(window->isVisible());
@@ -517,7 +575,7 @@ void EditorWindowTest::quitPaths_data() {
 
 void EditorWindowTest::quitPaths() {
     QFETCH(int, path);
-    window->onGadget(3, GadgetEvent::LeftClick);
+    window->onGadget(cellId(3), GadgetEvent::LeftClick);
     QTest::keyClick(window->windowHandle(), Qt::Key_Insert);  // an unsaved change asks nothing
     switch (path) {
         case 0:
@@ -539,18 +597,18 @@ void EditorWindowTest::quitPaths() {
 }
 
 void EditorWindowTest::clickSelectsACell() {
-    QTest::mouseClick(window->cell(65), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QTest::mouseClick(cellOf(*window, 65), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
     QCOMPARE(window->font().cursor, 65);
     QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:65,'A'"));
     QCOMPARE(rgb(window->cellImage(65), 8, 8), kBlue);
     QCOMPARE(rgb(window->cellImage(0), 8, 8), kBlack);
-    QTest::mouseClick(window->cell(200), Qt::RightButton, Qt::NoModifier, QPoint(8, 8));
+    QTest::mouseClick(cellOf(*window, 200), Qt::RightButton, Qt::NoModifier, QPoint(8, 8));
     QCOMPARE(window->font().cursor, 65);
 }
 
 void EditorWindowTest::clickInTheZoomViewFlipsThePixel() {
-    window->onGadget(9, GadgetEvent::LeftClick);
-    QWidget* zoom = window->zoomView();
+    window->onGadget(cellId(9), GadgetEvent::LeftClick);
+    QWidget* zoom = window->gadget(GadgetId::ZoomView);
     struct Click {
         QPoint at;
         int row;
@@ -586,15 +644,24 @@ void EditorWindowTest::cellDragCopiesOrSwaps() {
     const GlyphRows a = glyph(window->font(), 65);
     const GlyphRows b = glyph(window->font(), 66);
 
+    // The drag shows the system the cell's image and offers a copy only; dropped nowhere, it
+    // changes nothing.
+    const CellDrag seen = dragCell(*window, 65);
+    QVERIFY(seen.carried != nullptr);
+    QCOMPARE(seen.actions, Qt::DropActions(Qt::CopyAction));
+    QCOMPARE(seen.image.convertToFormat(QImage::Format_RGB32),
+             window->cellImage(65).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(glyph(window->font(), 66), b);
+
     int target = 66;
     bool accepted = false;
     int sourceDuringDrag = -2;
-    window->setDragRunner([&](QDrag& drag) {
+    const auto dropOnTarget = [&](const QMimeData& carried) {
         sourceDuringDrag = window->dragSource();
-        accepted = dropOn(window->cell(target), *drag.mimeData());
-    });
+        accepted = dropped(cellOf(*window, target), carried);
+    };
 
-    dragCell(*window, 65);
+    dragCell(*window, 65, dropOnTarget);
     QCOMPARE(sourceDuringDrag, 65);
     QVERIFY(accepted);
     QCOMPARE(glyph(window->font(), 66), a);
@@ -605,16 +672,16 @@ void EditorWindowTest::cellDragCopiesOrSwaps() {
 
     setGlyph(*window, 66, b);
     window->commandAction(CommandId::DragSwap)->trigger();
-    dragCell(*window, 65);
+    dragCell(*window, 65, dropOnTarget);
     QCOMPARE(glyph(window->font(), 66), a);
     QCOMPARE(glyph(window->font(), 65), b);
 
     // Onto itself, in either mode, nothing changes.
     target = 65;
     const auto before = window->font().bytes;
-    dragCell(*window, 65);
+    dragCell(*window, 65, dropOnTarget);
     window->commandAction(CommandId::DragCopy)->trigger();
-    dragCell(*window, 65);
+    dragCell(*window, 65, dropOnTarget);
     QCOMPARE(window->font().bytes, before);
 }
 
@@ -625,26 +692,21 @@ void EditorWindowTest::foreignOrStaleImageDropsAreIgnored() {
     // A bitmap from another program.
     QMimeData foreign;
     foreign.setImageData(QImage(16, 16, QImage::Format_RGB888));
-    QVERIFY(!dropOn(window->cell(66), foreign));
+    QVERIFY(!dropped(cellOf(*window, 66), foreign));
 
     // A drag of cell 65 that ended outside the cells leaves nothing behind for a later drop.
-    QMimeData* leftOver = nullptr;
-    window->setDragRunner([&](QDrag& drag) {
-        leftOver = new QMimeData;
-        for (const QString& format : drag.mimeData()->formats()) {
-            leftOver->setData(format, drag.mimeData()->data(format));
-        }
-    });
-    dragCell(*window, 65);
-    QVERIFY(leftOver != nullptr);
+    const CellDrag stale = dragCell(*window, 65);
+    QVERIFY(stale.carried != nullptr);
     QCOMPARE(window->dragSource(), -1);
-    QVERIFY(!dropOn(window->cell(66), *leftOver));
-    delete leftOver;
+    QVERIFY(!dropped(cellOf(*window, 66), *stale.carried));
 
-    // The mark of another window's drag.
-    std::unique_ptr<QMimeData> otherMark(window->cellDragData(65));
+    // The mark of another window's drag, whether that window is dragging a cell or not.
     EditorWindow second;
-    QVERIFY(!dropOn(second.cell(66), *otherMark));
+    QVERIFY(!dropped(cellOf(second, 66), *stale.carried));
+    bool takenDuringDrag = true;
+    dragCell(second, 65,
+             [&](const QMimeData&) { takenDuringDrag = dropped(cellOf(second, 66), *stale.carried); });
+    QVERIFY(!takenDuringDrag);
     QCOMPARE(window->font().bytes, before);
 }
 
@@ -655,11 +717,11 @@ void EditorWindowTest::fileDropLoadsTheFirstFileAtTheCursor() {
     writeBytes(first, QByteArray(16, '\x11'));
     writeBytes(second, QByteArray(16, '\x22'));
     writeBytes(third, QByteArray(16, '\x33'));
-    window->onGadget(40, GadgetEvent::LeftClick);
+    window->onGadget(cellId(40), GadgetEvent::LeftClick);
 
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second), QUrl::fromLocalFile(third)});
-    QVERIFY(dropOn(window->cell(5), files));  // a cell passes files on to the window
+    QVERIFY(dropped(cellOf(*window, 5), files));  // a cell passes files on to the window
     QCOMPARE(fontBytes(*window, 320, 16), QByteArray(16, '\x11'));
     QCOMPARE(fontBytes(*window, 336, 8), QByteArray(8, '\0'));
     QCOMPARE(fontBytes(*window, 0, 320), QByteArray(320, '\0'));
@@ -667,14 +729,14 @@ void EditorWindowTest::fileDropLoadsTheFirstFileAtTheCursor() {
     QCOMPARE(rgb(window->cellImage(40), 6, 0), kWhite);  // 0x11 row 0: column 3 set
 
     // Too large for the room after the cursor: silently not loaded.
-    window->onGadget(255, GadgetEvent::LeftClick);
-    QVERIFY(dropOn(window->zoomView(), files));
+    window->onGadget(cellId(255), GadgetEvent::LeftClick);
+    QVERIFY(dropped(window->gadget(GadgetId::ZoomView), files));
     QCOMPARE(glyph(window->font(), 255), GlyphRows{});
 
     // Plain text is not a file drop.
     QMimeData text;
     text.setText(QStringLiteral("hello"));
-    QVERIFY(!dropOn(window->cell(5), text));
+    QVERIFY(!dropped(cellOf(*window, 5), text));
 }
 
 void EditorWindowTest::dropsAreTakenAsCopiesOnly_data() {
@@ -714,10 +776,9 @@ void EditorWindowTest::dropsAreTakenAsCopiesOnly() {
     kit_test::DropOutcome outcome;
     if (target == QStringLiteral("glyph drag onto a cell")) {
         setGlyph(*window, 65, {1, 2, 3, 4, 5, 6, 7, 8});
-        window->setDragRunner([&](QDrag& drag) {
-            outcome = kit_test::sendDrop(window->cell(66), {4, 4}, *drag.mimeData(), actions, modifiers);
+        dragCell(*window, 65, [&](const QMimeData& carried) {
+            outcome = kit_test::sendDrop(cellOf(*window, 66), {4, 4}, carried, actions, modifiers);
         });
-        dragCell(*window, 65);
         QCOMPARE(glyph(window->font(), 66), taken ? glyph(window->font(), 65) : GlyphRows{});
     } else {
         const QString path = tempDir.filePath("dropped.fnt");
@@ -728,10 +789,10 @@ void EditorWindowTest::dropsAreTakenAsCopiesOnly() {
         QWidget* widget = window->clientArea();  // its blank part belongs to the window
         QPoint at(300, 200);
         if (target == QStringLiteral("cell")) {
-            widget = window->cell(5);
+            widget = cellOf(*window, 5);
             at = {4, 4};
         } else if (target == QStringLiteral("zoom view")) {
-            widget = window->zoomView();
+            widget = window->gadget(GadgetId::ZoomView);
             at = {4, 4};
         }
         outcome = kit_test::sendDrop(widget, at, files, actions, modifiers);
@@ -749,25 +810,23 @@ void EditorWindowTest::fileDropWithANameThatIsNotUtf8Loads() {
     kit_test::writeBytes(path, std::string(8, '\x55'));
     // QTemporaryDir removes what it can name as text only: this file goes by its bytes.
     const auto removeFile = qScopeGuard([&] { std::filesystem::remove(path); });
-    window->onGadget(3, GadgetEvent::LeftClick);
+    window->onGadget(cellId(3), GadgetEvent::LeftClick);
     QMimeData files;
     files.setData(QStringLiteral("text/uri-list"), kit_test::uriListOf({path}));
-    ModalDriver driver;
-    driver.refuseOthers();  // an "Error!" box would mean the name lost its bytes on the way
-    QVERIFY(kit_test::sendDrop(window->cell(0), {4, 4}, files, Qt::CopyAction).dropped);
-    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    kit_test::ModalDialogs dialogs;  // an "Error!" box would mean the name lost its bytes on the way
+    QVERIFY(dropped(cellOf(*window, 0), files));
+    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QCOMPARE(fontBytes(*window, 24, 8), QByteArray(8, '\x55'));
 }
 
 void EditorWindowTest::requesterCancelledShowsInformation() {
     for (CommandId id : {CommandId::Open, CommandId::SaveZx, CommandId::SaveAtari, CommandId::SaveIbm}) {
         const QStringList filesBefore = QDir(tempDir.path()).entryList(QDir::Files);
-        ModalDriver driver;
-        driver.cancelRequester();
-        driver.expectBox("Information", "The requester was canceled.");
+        kit_test::ModalDialogs dialogs;
+        cancelRequester(dialogs);
+        dialogs.expectMessage("Information", "The requester was canceled.");
         window->commandAction(id)->trigger();
-        QVERIFY(driver.done());
-        QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
         QCOMPARE(QDir(tempDir.path()).entryList(QDir::Files), filesBefore);
     }
 }
@@ -779,12 +838,11 @@ void EditorWindowTest::loadThroughTheRequester() {
         content[i] = char(i % 200 + 1);
     }
     writeBytes(path, content);
-    window->onGadget(32, GadgetEvent::LeftClick);
-    ModalDriver driver;
-    driver.chooseFile(path);
+    window->onGadget(cellId(32), GadgetEvent::LeftClick);
+    kit_test::ModalDialogs dialogs;
+    chooseInRequester(dialogs, path);
     window->commandAction(CommandId::Open)->trigger();
-    QVERIFY(driver.done());
-    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QCOMPARE(fontBytes(*window, 256, 768), content);
     QCOMPARE(fontBytes(*window, 0, 256), QByteArray(256, '\0'));
     QCOMPARE(fontBytes(*window, 1024, 1024), QByteArray(1024, '\0'));
@@ -795,12 +853,11 @@ void EditorWindowTest::unreadableFilesShowTheirPath() {
     const auto before = window->font().bytes;
     const QString missing = tempDir.filePath("missing.fnt");
     {
-        ModalDriver driver;
-        driver.chooseFile(missing);
-        driver.expectBox("Error!", "error reading file:\n" + missing);
+        kit_test::ModalDialogs dialogs;
+        chooseInRequester(dialogs, missing);
+        dialogs.expectMessage("Error!", "error reading file:\n" + missing);
         window->commandAction(CommandId::Open)->trigger();
-        QVERIFY(driver.done());
-        QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     {
         // A folder opens but cannot be read.
@@ -808,11 +865,10 @@ void EditorWindowTest::unreadableFilesShowTheirPath() {
         QVERIFY(QDir().mkpath(folder));
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(folder)});
-        ModalDriver driver;
-        driver.expectBox("Error!", "error reading file:\n" + folder);
-        QVERIFY(dropOn(window->cell(0), files));
-        QVERIFY(driver.done());
-        QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+        kit_test::ModalDialogs dialogs;
+        dialogs.expectMessage("Error!", "error reading file:\n" + folder);
+        QVERIFY(dropped(cellOf(*window, 0), files));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     QCOMPARE(window->font().bytes, before);
 }
@@ -839,12 +895,11 @@ void EditorWindowTest::saveAddsTheExtensionAndCutsAtTheEnd() {
     };
     for (const Save& s : saves) {
         window->commandAction(s.fromCursor ? CommandId::SaveFromCursor : CommandId::SaveFromBegin)->trigger();
-        window->onGadget(s.cursor, GadgetEvent::LeftClick);
-        ModalDriver driver;
-        driver.chooseFile(tempDir.filePath(s.chosen));
+        window->onGadget(cellId(s.cursor), GadgetEvent::LeftClick);
+        kit_test::ModalDialogs dialogs;
+        chooseInRequester(dialogs, tempDir.filePath(s.chosen));
         window->commandAction(s.command)->trigger();
-        QVERIFY(driver.done());
-        QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
         QCOMPARE(readAll(tempDir.filePath(s.written)), fontBytes(*window, s.start, s.size));
     }
     QVERIFY(!QFile::exists(tempDir.filePath("font.bin")));
@@ -852,24 +907,24 @@ void EditorWindowTest::saveAddsTheExtensionAndCutsAtTheEnd() {
 
 void EditorWindowTest::failedSaveShowsTheErrorBox() {
     const QString inMissingFolder = tempDir.filePath("no/such/folder/font.fnt");
-    ModalDriver driver;
-    driver.chooseFile(inMissingFolder);
-    driver.expectBox("Error", "Error writing file.try again");
-    window->commandAction(CommandId::SaveIbm)->trigger();
-    QVERIFY(driver.done());
-    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    {
+        kit_test::ModalDialogs dialogs;
+        chooseInRequester(dialogs, inMissingFolder);
+        dialogs.expectMessage("Error", "Error writing file.try again");
+        window->commandAction(CommandId::SaveIbm)->trigger();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
     QVERIFY(!QFile::exists(inMissingFolder));
 
     // A name that leads to a device through a link is not written to: the same box.
     const QString full = tempDir.filePath("disk-full.fnt");
     if (QFile::exists("/dev/full")) {
         QVERIFY(QFile::link("/dev/full", full));
-        ModalDriver shortWrite;
-        shortWrite.chooseFile(full);
-        shortWrite.expectBox("Error", "Error writing file.try again");
+        kit_test::ModalDialogs dialogs;
+        chooseInRequester(dialogs, full);
+        dialogs.expectMessage("Error", "Error writing file.try again");
         window->commandAction(CommandId::SaveZx)->trigger();
-        QVERIFY(shortWrite.done());
-        QVERIFY2(shortWrite.problems.isEmpty(), qPrintable(shortWrite.problems.join("; ")));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
 
     // The disk fills up part-way through a full font saved over a 768-byte one: the old font stays
@@ -881,12 +936,11 @@ void EditorWindowTest::failedSaveShowsTheErrorBox() {
     window->font().bytes.fill(0x11);
     {
         const kit_test::FileSizeLimit diskFull(1000);
-        ModalDriver filling;
-        filling.chooseFile(old);
-        filling.expectBox("Error", "Error writing file.try again");
+        kit_test::ModalDialogs dialogs;
+        chooseInRequester(dialogs, old);
+        dialogs.expectMessage("Error", "Error writing file.try again");
         window->commandAction(CommandId::SaveIbm)->trigger();
-        QVERIFY(filling.done());
-        QVERIFY2(filling.problems.isEmpty(), qPrintable(filling.problems.join("; ")));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     QCOMPARE(readAll(old), QByteArray(768, '\x77'));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -899,16 +953,15 @@ void EditorWindowTest::requestersLeaveNoSettingsBehind() {
     const QString elsewhere = tempDir.filePath("elsewhere");
     QVERIFY(QDir().mkpath(elsewhere));
     writeBytes(elsewhere + QStringLiteral("/in.fnt"), QByteArray(8, '\x66'));
-    ModalDriver driver;
-    driver.chooseFileIn(elsewhere, "in.fnt");
-    driver.chooseFileIn(elsewhere, "out.fnt");
-    driver.cancelRequester();
-    driver.expectBox("Information", "The requester was canceled.");
+    kit_test::ModalDialogs dialogs;
+    chooseInRequester(dialogs, "in.fnt", elsewhere);
+    chooseInRequester(dialogs, "out.fnt", elsewhere);
+    cancelRequester(dialogs);
+    dialogs.expectMessage("Information", "The requester was canceled.");
     window->commandAction(CommandId::Open)->trigger();
     window->commandAction(CommandId::SaveZx)->trigger();
     window->commandAction(CommandId::Open)->trigger();
-    QVERIFY(driver.done());
-    QVERIFY2(driver.problems.isEmpty(), qPrintable(driver.problems.join("; ")));
+    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QCOMPARE(fontBytes(*window, 0, 8), QByteArray(8, '\x66'));
     QCOMPARE(readAll(elsewhere + QStringLiteral("/out.fnt")).size(), 768);
 
@@ -919,7 +972,7 @@ void EditorWindowTest::requestersLeaveNoSettingsBehind() {
 }
 
 void EditorWindowTest::charsetItemsLoadTheirTables() {
-    window->onGadget(77, GadgetEvent::LeftClick);
+    window->onGadget(cellId(77), GadgetEvent::LeftClick);
     window->font().bytes.fill(0xAA);
     window->commandAction(CommandId::CharsetZxSpectrum)->trigger();
     QCOMPARE(glyph(window->font(), 65), (GlyphRows{0x00, 0x3C, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00}));
@@ -940,7 +993,7 @@ void EditorWindowTest::cellPixelsAtBothScales() {
     // Glyph 3: row 0 = 0x81 (columns 0 and 7), row 7 = 0x80 (column 0); glyph 3 is the cursor.
     setGlyph(*window, 3, {0x81, 0, 0, 0, 0, 0, 0, 0x80});
     setGlyph(*window, 4, {0x81, 0, 0, 0, 0, 0, 0, 0x80});
-    window->onGadget(3, GadgetEvent::LeftClick);
+    window->onGadget(cellId(3), GadgetEvent::LeftClick);
 
     window->commandAction(CommandId::ZoomX2)->trigger();
     const QImage x2 = window->cellImage(3);
@@ -983,7 +1036,8 @@ void EditorWindowTest::zoomViewPixels() {
         }
     }
     // What the widget shows is that image.
-    const QImage shown = window->zoomView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown =
+        window->gadget(GadgetId::ZoomView)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.pixel(0, 0) & 0xFFFFFFU, kWhite);
     QCOMPARE(shown.pixel(15, 15) & 0xFFFFFFU, kBlack);
     QCOMPARE(shown.pixel(126, 126) & 0xFFFFFFU, kWhite);

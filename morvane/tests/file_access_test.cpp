@@ -27,7 +27,7 @@ const std::string kOld = "old font bytes";
 const std::string kNew(2048, 'N');
 
 // A fresh folder per test, removed afterwards.
-class FileAccessTest : public ::testing::Test {
+class FileAccess : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device seed;
@@ -157,9 +157,9 @@ void PrintTo(const ReplaceCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ReplaceFileTest : public FileAccessTest, public ::testing::WithParamInterface<ReplaceCase> {};
+class ReplaceFile : public FileAccess, public ::testing::WithParamInterface<ReplaceCase> {};
 
-TEST_P(ReplaceFileTest, LeavesTheFolderAsExpected) {
+TEST_P(ReplaceFile, LeavesTheFolderAsExpected) {
     const ReplaceCase& c = GetParam();
     c.prepare(dir);
     ReplaceOutcome outcome{};
@@ -185,12 +185,12 @@ TEST_P(ReplaceFileTest, LeavesTheFolderAsExpected) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileTest, ::testing::ValuesIn(kReplaceCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFile, ::testing::ValuesIn(kReplaceCases),
                          [](const ::testing::TestParamInfo<ReplaceCase>& param) {
                              return std::string(param.param.name);
                          });
 
-TEST_F(FileAccessTest, AReplacedFileKeepsItsPermissionBits) {
+TEST_F(FileAccess, AReplacedFileKeepsItsPermissionBits) {
     const fs::path path = dir / "font.fnt";
     for (const mode_t mode : {0600U, 0640U, 0604U, 0755U}) {
         kit_test::writeBytes(path, kOld);
@@ -203,7 +203,7 @@ TEST_F(FileAccessTest, AReplacedFileKeepsItsPermissionBits) {
     }
 }
 
-TEST_F(FileAccessTest, AReadOnlyFileIsRefusedAndKept) {
+TEST_F(FileAccess, AReadOnlyFileIsRefusedAndKept) {
     const fs::path path = dir / "font.fnt";
     kit_test::writeBytes(path, kOld);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
@@ -251,13 +251,13 @@ void PrintTo(const UriListCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class PathsFromUriListTest : public ::testing::TestWithParam<UriListCase> {};
+class PathsFromUriList : public ::testing::TestWithParam<UriListCase> {};
 
-TEST_P(PathsFromUriListTest, GivesTheLocalPathsAsBytes) {
+TEST_P(PathsFromUriList, GivesTheLocalPathsAsBytes) {
     EXPECT_EQ(pathsFromUriList(GetParam().uriList), GetParam().paths);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PathsFromUriListTest, ::testing::ValuesIn(kUriListCases),
+INSTANTIATE_TEST_SUITE_P(Cases, PathsFromUriList, ::testing::ValuesIn(kUriListCases),
                          [](const ::testing::TestParamInfo<UriListCase>& param) {
                              return std::string(param.param.name);
                          });

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder per test, removed afterwards.
-class FontFilesTest : public ::testing::Test {
+class FontFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device seed;
@@ -72,9 +72,9 @@ struct LoadCase {
     LoadResult result;
 };
 
-class LoadFontFileTest : public FontFilesTest, public ::testing::WithParamInterface<LoadCase> {};
+class LoadFontFile : public FontFiles, public ::testing::WithParamInterface<LoadCase> {};
 
-TEST_P(LoadFontFileTest, FillsFromTheCursorGlyphOnlyWhenTheFileFits) {
+TEST_P(LoadFontFile, FillsFromTheCursorGlyphOnlyWhenTheFileFits) {
     const LoadCase& c = GetParam();
     const auto content = countingBytes(c.fileSize);
     const fs::path path = writeFile("font.fnt", content);
@@ -92,7 +92,7 @@ TEST_P(LoadFontFileTest, FillsFromTheCursorGlyphOnlyWhenTheFileFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LoadFontFileTest,
+    Cases, LoadFontFile,
     ::testing::Values(LoadCase{"FullFontAtZero", 0, 2048, LoadResult::Loaded},
                       LoadCase{"FullFontAtOneDoesNotFit", 1, 2048, LoadResult::TooLarge},
                       LoadCase{"ZxSetAt32FillsGlyphs32To127", 32, 768, LoadResult::Loaded},
@@ -104,13 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"HugeFile", 0, 100000, LoadResult::TooLarge}),
     [](const ::testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.name); });
 
-TEST_F(FontFilesTest, MissingFileCannotBeOpened) {
+TEST_F(FontFiles, MissingFileCannotBeOpened) {
     FontBuffer font = filledFont(0);
     EXPECT_EQ(loadFontFile(font, dir / "missing.fnt"), LoadResult::CannotOpen);
     EXPECT_EQ(font.bytes, filledFont(0).bytes);
 }
 
-TEST_F(FontFilesTest, FolderOrPipeIsReportedAsUnreadableAndLeavesTheFontAlone) {
+TEST_F(FontFiles, FolderOrPipeIsReportedAsUnreadableAndLeavesTheFontAlone) {
     // A pipe with no writer must not block the load (it would hang the window).
     const fs::path pipe = dir / "pipe.fnt";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -129,7 +129,7 @@ struct RangeCase {
     std::size_t written;
 };
 
-TEST(SaveRangeTest, StartsAtGlyphZeroOrTheCursorAndIsCutAtTheEnd) {
+TEST(SaveRange, StartsAtGlyphZeroOrTheCursorAndIsCutAtTheEnd) {
     const RangeCase cases[] = {
         {768, SaveOrigin::FromBegin, 32, 0, 768},     // glyphs 0-95, not 32-127
         {768, SaveOrigin::FromCursor, 32, 256, 768},  // glyphs 32-127
@@ -147,7 +147,7 @@ TEST(SaveRangeTest, StartsAtGlyphZeroOrTheCursorAndIsCutAtTheEnd) {
     }
 }
 
-TEST(FontExtensionTest, AppendsFntUnlessTheNameAlreadyEndsInIt) {
+TEST(FontExtension, AppendsFntUnlessTheNameAlreadyEndsInIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"font.bin", "font.bin.fnt"},
         {"FONT.Fnt", "FONT.Fnt"},
@@ -170,7 +170,7 @@ TEST(FontExtensionTest, AppendsFntUnlessTheNameAlreadyEndsInIt) {
     }
 }
 
-TEST_F(FontFilesTest, SavesTheRangeBytesAndLoadsThemBack) {
+TEST_F(FontFiles, SavesTheRangeBytesAndLoadsThemBack) {
     FontBuffer font;
     for (std::size_t i = 0; i < kFontBytes; ++i) {
         font.bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
@@ -200,14 +200,14 @@ TEST_F(FontFilesTest, SavesTheRangeBytesAndLoadsThemBack) {
     }
 }
 
-TEST_F(FontFilesTest, SaveReplacesAnExistingLongerFile) {
+TEST_F(FontFiles, SaveReplacesAnExistingLongerFile) {
     const fs::path path = writeFile("old.fnt", countingBytes(2048));
     FontBuffer font;
     ASSERT_EQ(saveFontFile(font, path, 768, SaveOrigin::FromBegin), SaveResult::Saved);
     EXPECT_EQ(readFile(path), std::vector<std::uint8_t>(768, 0));
 }
 
-TEST_F(FontFilesTest, SaveIntoAMissingFolderOntoAFolderAPipeOrADeviceCannotCreate) {
+TEST_F(FontFiles, SaveIntoAMissingFolderOntoAFolderAPipeOrADeviceCannotCreate) {
     const FontBuffer font;
     EXPECT_EQ(saveFontFile(font, dir / "no" / "such.fnt", 2048, SaveOrigin::FromBegin),
               SaveResult::CannotCreate);
@@ -220,7 +220,7 @@ TEST_F(FontFilesTest, SaveIntoAMissingFolderOntoAFolderAPipeOrADeviceCannotCreat
     }
 }
 
-TEST_F(FontFilesTest, AWriteThatFailsIsReportedAndKeepsTheOldFont) {
+TEST_F(FontFiles, SaveThatFailsKeepsTheOldFile) {
     // A 768-byte font saved over with a full font on a disk that fills up after 1000 bytes.
     const fs::path path = writeFile("zx.fnt", countingBytes(768));
     const FontBuffer font = filledFont(0);

@@ -1,6 +1,8 @@
 // Tests of the font buffer and its editing commands.
 #include "glyph_buffer.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,7 @@ FontBuffer withCursorGlyph(int cursor, GlyphRows rows) {
     return font;
 }
 
-TEST(FontBufferTest, StartsBlankWithCursorAtZero) {
+TEST(FontBuffer, StartsBlankWithCursorAtZero) {
     const FontBuffer font;
     EXPECT_EQ(font.cursor, 0);
     EXPECT_EQ(font.bytes.size(), 2048U);
@@ -36,7 +38,7 @@ TEST(FontBufferTest, StartsBlankWithCursorAtZero) {
     }
 }
 
-TEST(FontBufferTest, GlyphAndPixelReadTheDocumentedLayout) {
+TEST(FontBuffer, GlyphAndPixelReadTheDocumentedLayout) {
     FontBuffer font;
     font.bytes[8 * 65 + 0] = 0x80;  // glyph 65, row 0, column 0
     font.bytes[8 * 65 + 7] = 0x01;  // glyph 65, row 7, column 7
@@ -57,16 +59,16 @@ struct MoveCase {
     int to;
 };
 
-class MoveCursorTest : public ::testing::TestWithParam<MoveCase> {};
+class MoveCursor : public ::testing::TestWithParam<MoveCase> {};
 
-TEST_P(MoveCursorTest, StepsOnTheGridAndStopsAtItsEdges) {
+TEST_P(MoveCursor, StepsOnTheGridAndStopsAtItsEdges) {
     FontBuffer font;
     font.cursor = GetParam().from;
     moveCursor(font, GetParam().direction);
     EXPECT_EQ(font.cursor, GetParam().to);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MoveCursorTest,
+INSTANTIATE_TEST_SUITE_P(Cases, MoveCursor,
                          ::testing::Values(MoveCase{"UpFrom16", 16, Direction::Up, 0},
                                            MoveCase{"UpAtTopRow", 7, Direction::Up, 7},
                                            MoveCase{"UpFrom255", 255, Direction::Up, 239},
@@ -84,33 +86,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, MoveCursorTest,
                              return std::string(param.param.name);
                          });
 
-TEST(MoveCursorTest, SweepNeverLeavesTheGridOrWraps) {
-    for (int k = 0; k < 256; ++k) {
-        for (Direction d : {Direction::Up, Direction::Down, Direction::Left, Direction::Right}) {
+// Every cell and direction: a step moves by `delta`, except from the cells of the grid's edge on that
+// side, written out here, which stay where they are.
+struct Step {
+    Direction direction;
+    int delta;
+    std::array<int, 16> edge;
+};
+
+constexpr Step kSteps[] = {
+    {Direction::Up, -16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    {Direction::Down, 16, {240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255}},
+    {Direction::Left, -1, {0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240}},
+    {Direction::Right, 1, {15, 31, 47, 63, 79, 95, 111, 127, 143, 159, 175, 191, 207, 223, 239, 255}},
+};
+
+TEST(MoveCursor, SweepNeverLeavesTheGridOrWraps) {
+    for (const Step& step : kSteps) {
+        for (int k = 0; k < 256; ++k) {
             FontBuffer font;
             font.cursor = k;
-            moveCursor(font, d);
-            const int row = k / 16;
-            const int column = k % 16;
-            int expected = k;
-            if (d == Direction::Up && row > 0) {
-                expected = k - 16;
-            }
-            if (d == Direction::Down && row < 15) {
-                expected = k + 16;
-            }
-            if (d == Direction::Left && column > 0) {
-                expected = k - 1;
-            }
-            if (d == Direction::Right && column < 15) {
-                expected = k + 1;
-            }
-            ASSERT_EQ(font.cursor, expected) << "from " << k;
+            moveCursor(font, step.direction);
+            const bool atEdge = std::find(step.edge.begin(), step.edge.end(), k) != step.edge.end();
+            ASSERT_EQ(font.cursor, atEdge ? k : k + step.delta) << "from " << k << " by " << step.delta;
         }
     }
 }
 
-TEST(SelectGlyphTest, SetsTheCursorAndIgnoresIndicesOffTheGrid) {
+TEST(SelectGlyph, SetsTheCursorAndIgnoresIndicesOffTheGrid) {
     FontBuffer font;
     selectGlyph(font, 200);
     EXPECT_EQ(font.cursor, 200);
@@ -127,9 +130,9 @@ struct RowCase {
     GlyphRows after;
 };
 
-class GlyphCommandTest : public ::testing::TestWithParam<RowCase> {};
+class GlyphCommand : public ::testing::TestWithParam<RowCase> {};
 
-TEST_P(GlyphCommandTest, ChangesOnlyTheCursorGlyph) {
+TEST_P(GlyphCommand, ChangesOnlyTheCursorGlyph) {
     FontBuffer font = withCursorGlyph(100, GetParam().before);
     GetParam().command(font);
     EXPECT_EQ(glyph(font, 100), GetParam().after);
@@ -141,7 +144,7 @@ TEST_P(GlyphCommandTest, ChangesOnlyTheCursorGlyph) {
 constexpr GlyphRows kDiagonal{0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, GlyphCommandTest,
+    Cases, GlyphCommand,
     ::testing::Values(
         RowCase{"Clear", clearGlyph, {0xFF, 0x81, 1, 2, 3, 4, 5, 6}, {}},
         RowCase{"Invert",
@@ -164,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"ScrollDown", scrollDown, kDiagonal, {0x80, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40}}),
     [](const ::testing::TestParamInfo<RowCase>& param) { return std::string(param.param.name); });
 
-TEST(GlyphCommandTest, RepeatingACommandGivesTheGlyphBack) {
+TEST(GlyphCommand, RepeatingACommandGivesTheGlyphBack) {
     struct Repeat {
         void (*command)(FontBuffer&);
         int times;
@@ -183,7 +186,7 @@ TEST(GlyphCommandTest, RepeatingACommandGivesTheGlyphBack) {
     }
 }
 
-TEST(TogglePixelTest, FlipsOneBitOfTheCursorGlyph) {
+TEST(TogglePixel, FlipsOneBitOfTheCursorGlyph) {
     FontBuffer font;
     font.cursor = 3;
     togglePixel(font, 0, 0);
@@ -200,7 +203,7 @@ TEST(TogglePixelTest, FlipsOneBitOfTheCursorGlyph) {
     }
 }
 
-TEST(TogglePixelTest, IgnoresPositionsOutsideTheGlyph) {
+TEST(TogglePixel, IgnoresPositionsOutsideTheGlyph) {
     FontBuffer font;
     for (auto [column, row] : {std::pair{-1, 0}, std::pair{8, 0}, std::pair{0, -1}, std::pair{0, 8}}) {
         togglePixel(font, column, row);
@@ -210,7 +213,7 @@ TEST(TogglePixelTest, IgnoresPositionsOutsideTheGlyph) {
     }
 }
 
-TEST(DeleteGlyphTest, AtZeroMovesEveryGlyphDownAndKeepsTheLast) {
+TEST(DeleteGlyph, AtZeroMovesEveryGlyphDownAndKeepsTheLast) {
     FontBuffer font = numberedFont();
     EXPECT_EQ(deleteGlyph(font), DeleteResult::Done);
     for (int g = 0; g < 255; ++g) {
@@ -223,7 +226,7 @@ TEST(DeleteGlyphTest, AtZeroMovesEveryGlyphDownAndKeepsTheLast) {
     EXPECT_EQ(font.cursor, 0);
 }
 
-TEST(DeleteGlyphTest, InTheMiddleLeavesTheGlyphsBeforeTheCursor) {
+TEST(DeleteGlyph, InTheMiddleLeavesTheGlyphsBeforeTheCursor) {
     FontBuffer font = numberedFont();
     font.cursor = 100;
     EXPECT_EQ(deleteGlyph(font), DeleteResult::Done);
@@ -234,7 +237,7 @@ TEST(DeleteGlyphTest, InTheMiddleLeavesTheGlyphsBeforeTheCursor) {
     EXPECT_EQ(font.cursor, 100);
 }
 
-TEST(DeleteGlyphTest, At254CopiesTheLastGlyphDown) {
+TEST(DeleteGlyph, At254CopiesTheLastGlyphDown) {
     FontBuffer font = numberedFont();
     font.cursor = 254;
     EXPECT_EQ(deleteGlyph(font), DeleteResult::Done);
@@ -243,7 +246,7 @@ TEST(DeleteGlyphTest, At254CopiesTheLastGlyphDown) {
     EXPECT_EQ(glyph(font, 253), (GlyphRows{253, 253, 253, 253, 253, 253, 253, 253}));
 }
 
-TEST(DeleteGlyphTest, IsRefusedAtTheLastGlyphAndChangesNothing) {
+TEST(DeleteGlyph, IsRefusedAtTheLastGlyphAndChangesNothing) {
     FontBuffer font = numberedFont();
     font.cursor = 255;
     EXPECT_EQ(deleteGlyph(font), DeleteResult::RefusedAtLastGlyph);
@@ -251,7 +254,7 @@ TEST(DeleteGlyphTest, IsRefusedAtTheLastGlyphAndChangesNothing) {
     EXPECT_EQ(font.cursor, 255);
 }
 
-TEST(InsertGlyphTest, AtZeroShiftsEveryGlyphUpAndLosesTheLast) {
+TEST(InsertGlyph, AtZeroShiftsEveryGlyphUpAndLosesTheLast) {
     FontBuffer font = numberedFont();
     insertGlyph(font);
     EXPECT_EQ(glyph(font, 0), GlyphRows{});
@@ -262,7 +265,7 @@ TEST(InsertGlyphTest, AtZeroShiftsEveryGlyphUpAndLosesTheLast) {
     EXPECT_EQ(font.cursor, 0);
 }
 
-TEST(InsertGlyphTest, AtTheLastGlyphOnlyClearsIt) {
+TEST(InsertGlyph, AtTheLastGlyphOnlyClearsIt) {
     FontBuffer font = numberedFont();
     font.cursor = 255;
     insertGlyph(font);
@@ -273,7 +276,7 @@ TEST(InsertGlyphTest, AtTheLastGlyphOnlyClearsIt) {
     EXPECT_EQ(font.bytes, expected.bytes);
 }
 
-TEST(InsertGlyphTest, ThenDeleteRestoresAllButTheLastGlyph) {
+TEST(InsertGlyph, ThenDeleteRestoresAllButTheLastGlyph) {
     for (int k : {0, 1, 128, 254}) {
         FontBuffer font = numberedFont();
         font.cursor = k;
@@ -286,7 +289,7 @@ TEST(InsertGlyphTest, ThenDeleteRestoresAllButTheLastGlyph) {
     }
 }
 
-TEST(ClearAllTest, BlanksEverythingAndKeepsTheCursor) {
+TEST(ClearAll, BlanksEverythingAndKeepsTheCursor) {
     FontBuffer font = numberedFont();
     font.cursor = 100;
     clearAll(font);
@@ -294,7 +297,7 @@ TEST(ClearAllTest, BlanksEverythingAndKeepsTheCursor) {
     EXPECT_EQ(font.cursor, 100);
 }
 
-TEST(DragGlyphTest, CopyAndSwapBetweenTwoGlyphs) {
+TEST(DragGlyph, CopyAndSwapBetweenTwoGlyphs) {
     FontBuffer font = numberedFont();
     font.cursor = 7;
     dragGlyph(font, 65, 66, DragMode::Copy);
@@ -309,7 +312,7 @@ TEST(DragGlyphTest, CopyAndSwapBetweenTwoGlyphs) {
     EXPECT_EQ(font.cursor, 0);
 }
 
-TEST(DragGlyphTest, OntoItselfOrOffTheGridChangesNothing) {
+TEST(DragGlyph, OntoItselfOrOffTheGridChangesNothing) {
     for (DragMode mode : {DragMode::Copy, DragMode::Swap}) {
         FontBuffer font = numberedFont();
         dragGlyph(font, 65, 65, mode);
