@@ -1,4 +1,4 @@
-// Dropped file names kept as bytes.
+// The paths of a text/uri-list drop as bytes.
 #include "file_access.h"
 
 #include <utility>
@@ -84,8 +84,9 @@ std::vector<std::string> pathsFromUriList(std::string_view uriList) {
             continue;
         }
         std::string path = percentDecoded(line);
+        // "%00" would cut the name short where the system reads it, naming another file.
         if (path.find('\0') != std::string::npos) {
-            continue;  // "%00": no file name holds a zero byte, and a C string would end at it
+            continue;
         }
         paths.push_back(std::move(path));
     }

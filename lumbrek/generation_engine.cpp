@@ -1,33 +1,32 @@
-// The generation engine: seven slots, three counters and three item lists stepped
-// like odometer wheels, one line per combination.
+// The generation engine: slots, counters and item lists stepped like odometer wheels, one line each.
 #include "generation_engine.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace lumbrek {
 
 namespace {
 
-constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t mulSat(std::uint64_t a, std::uint64_t b) {
-    if (a != 0 && b > saturated / a) {
-        return saturated;
+    if (a != 0 && b > kSaturated / a) {
+        return kSaturated;
     }
     return a * b;
 }
 
 std::uint64_t addSat(std::uint64_t a, std::uint64_t b) {
-    return b > saturated - a ? saturated : a + b;
+    return b > kSaturated - a ? kSaturated : a + b;
 }
 
 // The nesting levels, outermost first: the three counters, then list 3, list 2, list 1.
-constexpr int levelCount = 6;
+constexpr int kLevelCount = 6;
 
 struct Level {
     std::int32_t begin = 0;
@@ -71,22 +70,22 @@ int signOf(std::int64_t v) {
 }
 
 GenerationOutcome wrongCounter(int counter) {
-    constexpr std::array outcomes{GenerationOutcome::WrongCounter1, GenerationOutcome::WrongCounter2,
-                                  GenerationOutcome::WrongCounter3};
-    return outcomes[static_cast<std::size_t>(counter)];
+    constexpr std::array kOutcomes{GenerationOutcome::WrongCounter1, GenerationOutcome::WrongCounter2,
+                                   GenerationOutcome::WrongCounter3};
+    return kOutcomes[static_cast<std::size_t>(counter)];
 }
 
 GenerationOutcome emptyList(int list) {
-    constexpr std::array outcomes{GenerationOutcome::EmptyList1, GenerationOutcome::EmptyList2,
-                                  GenerationOutcome::EmptyList3};
-    return outcomes[static_cast<std::size_t>(list)];
+    constexpr std::array kOutcomes{GenerationOutcome::EmptyList1, GenerationOutcome::EmptyList2,
+                                   GenerationOutcome::EmptyList3};
+    return kOutcomes[static_cast<std::size_t>(list)];
 }
 
 // One piece of every line, prepared once so the line loop only copies bytes.
 struct Piece {
     enum class Kind { Text, DecimalCounter, Counter, Item };
     Kind kind = Kind::Text;
-    std::string_view text;                          // Text; option text of Counter
+    std::string text;                               // Text; option text of Counter
     int level = 0;                                  // Counter kinds and Item
     CounterFormat format = CounterFormat::Decimal;  // Counter
     std::int32_t fillWidth = 0;                     // Counter
@@ -104,30 +103,22 @@ std::string groupDigits(std::string_view digits) {
     return grouped;
 }
 
-// A size or limit; a saturated size stands for any size from 2^64 - 1 up.
-std::string formatNumber(std::uint64_t n) {
-    if (n == saturated) {
-        return "more than 18,446,744,073,709,551,614";
-    }
-    return groupDigits(std::to_string(n));
-}
-
 // The product of the pass counts, every digit of it: six levels of up to 2^32
 // passes reach 2^192, far past the 64 bits of lineCount. Limbs of nine decimal
 // digits, least significant first; a limb times a pass count plus the carry stays
 // below 2^64.
-std::string exactLineCount(const std::array<Level, levelCount>& levels) {
-    constexpr std::uint64_t limbBase = 1'000'000'000;
+std::string exactLineCount(const std::array<Level, kLevelCount>& levels) {
+    constexpr std::uint64_t kLimbBase = 1'000'000'000;
     std::vector<std::uint64_t> limbs{1};
     for (const Level& level : levels) {
         std::uint64_t carry = 0;
         for (std::uint64_t& limb : limbs) {
             const std::uint64_t product = limb * level.passes + carry;
-            limb = product % limbBase;
-            carry = product / limbBase;
+            limb = product % kLimbBase;
+            carry = product / kLimbBase;
         }
-        for (; carry != 0; carry /= limbBase) {
-            limbs.push_back(carry % limbBase);
+        for (; carry != 0; carry /= kLimbBase) {
+            limbs.push_back(carry % kLimbBase);
         }
     }
     std::string digits = std::to_string(limbs.back());
@@ -138,21 +129,24 @@ std::string exactLineCount(const std::array<Level, levelCount>& levels) {
     return groupDigits(digits);
 }
 
-// The checks, the exact size and, when `produce` is set, the lines. `currentSize`
-// stands for the size of the output field's text.
-GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
-                     const ProgressCallback& progress, bool produce) {
-    GenerationResult result;
-    result.limit = input.maxOutputBytes;
+// What a generation will do, found without producing a line: the outcome of the
+// checks, the nesting levels, the pieces of every line, the line count and the
+// exact size of the new text.
+struct Plan {
+    GenerationResult result;  // everything but the text
+    std::array<Level, kLevelCount> levels{};
+    std::vector<Piece> pieces;
+};
 
-    // All nine counter fields are read, used or not.
-    std::array<std::array<std::int32_t, 3>, counterCount> counters{};
-    for (std::size_t c = 0; c < counterCount; ++c) {
+// The slots are examined in order and the first failure is the outcome; a counter or
+// list that a slot selects fills its level. All nine counter fields are read, used or not.
+GenerationOutcome checkSlots(const GenerationInput& input, std::array<Level, kLevelCount>& levels) {
+    std::array<std::array<std::int32_t, 3>, kCounterCount> counters{};
+    for (std::size_t c = 0; c < kCounterCount; ++c) {
         counters[c] = {readNumber(input.counters[c].begin), readNumber(input.counters[c].end),
                        readNumber(input.counters[c].step)};
     }
 
-    std::array<Level, levelCount> levels{};
     int noneSlots = 0;
     for (const Slot& slot : input.lineSlots) {
         switch (slot.kind) {
@@ -169,8 +163,7 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
                 // The difference is taken in 64 bits: INT32_MIN to INT32_MAX is positive.
                 const std::int64_t span = std::int64_t{end} - std::int64_t{begin};
                 if (signOf(step) != signOf(span)) {
-                    result.outcome = wrongCounter(c);
-                    return result;
+                    return wrongCounter(c);
                 }
                 Level& level = levels[static_cast<std::size_t>(levelOf(slot.kind))];
                 level = {begin, end, step, true,
@@ -183,8 +176,7 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
                 const int l = listIndexOf(slot.kind);
                 const std::size_t count = input.lists[static_cast<std::size_t>(l)].size();
                 if (count == 0) {
-                    result.outcome = emptyList(l);
-                    return result;
+                    return emptyList(l);
                 }
                 // Item indices are level values, which are 32-bit like counter values.
                 const auto last = static_cast<std::int32_t>(std::min<std::size_t>(count, 0x7FFFFFFF) - 1);
@@ -194,65 +186,31 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
             }
         }
     }
-    if (noneSlots == slotCount) {
-        result.outcome = GenerationOutcome::AllNone;
-        return result;
-    }
+    return noneSlots == kSlotCount ? GenerationOutcome::AllNone : GenerationOutcome::Text;
+}
 
-    std::uint64_t lines = 1;
-    for (const Level& level : levels) {
-        lines = mulSat(lines, level.passes);
-    }
-    result.lineCount = lines;
-
-    result.lineCountText = exactLineCount(levels);
-
-    // Every value of a level appears once per combination of the other levels.
-    auto timesOtherLevels = [&levels](int level, std::uint64_t bytes) {
-        for (int k = 0; k < levelCount; ++k) {
-            if (k != level) {
-                bytes = mulSat(bytes, levels[static_cast<std::size_t>(k)].passes);
-            }
-        }
-        return bytes;
-    };
-
-    std::array<std::string, slotCount> slotTexts;
-    std::array<std::string, counterCount> options;
-    std::array<std::int32_t, counterCount> fillWidths{};
-    for (std::size_t c = 0; c < counterCount; ++c) {
-        options[c] = toUtf8(input.counters[c].option);
-        fillWidths[c] = readNumber(input.counters[c].option);
-    }
-
+// The pieces of every line in slot order, each prepared once: texts converted, the
+// counter options read, the reachable items chosen.
+std::vector<Piece> piecesOf(const GenerationInput& input, const std::array<Level, kLevelCount>& levels) {
     std::vector<Piece> pieces;
-    std::uint64_t size = input.clearBefore ? 0U : currentSize;
-    for (std::size_t s = 0; s < slotCount; ++s) {
-        const Slot& slot = input.lineSlots[s];
+    for (const Slot& slot : input.lineSlots) {
         Piece piece;
-        std::uint64_t bytes = 0;
         switch (slot.kind) {
             case SlotKind::None:
                 continue;
             case SlotKind::String:
-                slotTexts[s] = toUtf8(slot.text);
-                piece.text = slotTexts[s];
-                bytes = mulSat(lines, piece.text.size());
+                piece.text = toUtf8(slot.text);
                 break;
             case SlotKind::Counter1:
             case SlotKind::Counter2:
             case SlotKind::Counter3: {
                 const auto c = static_cast<std::size_t>(counterIndexOf(slot.kind));
-                const Level& level = levels[c];
-                piece.level = static_cast<int>(c);
+                piece.level = levelOf(slot.kind);
                 piece.format = input.counters[c].format;
                 piece.kind = piece.format == CounterFormat::Decimal ? Piece::Kind::DecimalCounter
                                                                     : Piece::Kind::Counter;
-                piece.text = options[c];
-                piece.fillWidth = fillWidths[c];
-                bytes = timesOtherLevels(
-                    piece.level, formattedLengthSum(level.begin, level.step, level.passes, piece.format,
-                                                    piece.text, piece.fillWidth));
+                piece.text = toUtf8(input.counters[c].option);
+                piece.fillWidth = readNumber(input.counters[c].option);
                 break;
             }
             case SlotKind::List1:
@@ -264,6 +222,43 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
                 // Beyond the largest 32-bit level value items are not reached.
                 const std::uint64_t passes = levels[static_cast<std::size_t>(piece.level)].passes;
                 piece.items = input.lists[l].first(static_cast<std::size_t>(passes));
+                break;
+            }
+        }
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+// The exact size of the new text, saturated, found without writing a line: every
+// value of a level appears once per combination of the other levels.
+std::uint64_t textSizeOf(const GenerationInput& input, const Plan& plan, std::uint64_t currentSize) {
+    const std::uint64_t lines = plan.result.lineCount;
+    auto timesOtherLevels = [&plan](int level, std::uint64_t bytes) {
+        for (int k = 0; k < kLevelCount; ++k) {
+            if (k != level) {
+                bytes = mulSat(bytes, plan.levels[static_cast<std::size_t>(k)].passes);
+            }
+        }
+        return bytes;
+    };
+
+    std::uint64_t size = input.clearBefore ? 0U : currentSize;
+    for (const Piece& piece : plan.pieces) {
+        std::uint64_t bytes = 0;
+        switch (piece.kind) {
+            case Piece::Kind::Text:
+                bytes = mulSat(lines, piece.text.size());
+                break;
+            case Piece::Kind::DecimalCounter:
+            case Piece::Kind::Counter: {
+                const Level& level = plan.levels[static_cast<std::size_t>(piece.level)];
+                bytes = timesOtherLevels(
+                    piece.level, formattedLengthSum(level.begin, level.step, level.passes, piece.format,
+                                                    piece.text, piece.fillWidth));
+                break;
+            }
+            case Piece::Kind::Item: {
                 std::uint64_t itemBytes = 0;
                 for (const std::string& item : piece.items) {
                     itemBytes = addSat(itemBytes, item.size());
@@ -272,23 +267,51 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
                 break;
             }
         }
-        pieces.push_back(piece);
         size = addSat(size, bytes);
     }
     if (input.addEol) {
         size = addSat(size, mulSat(lines, 2));
     }
-    result.textSize = size;
-    if (size > input.maxOutputBytes || size >= std::numeric_limits<std::size_t>::max()) {
-        result.outcome = GenerationOutcome::TooLarge;
-        return result;
-    }
-    if (!produce) {
-        return result;
+    return size;
+}
+
+// The checks, the line count and the exact size; `currentSize` stands for the size
+// of the output field's text. Outcome Text means the plan can be written.
+Plan planGeneration(const GenerationInput& input, std::uint64_t currentSize) {
+    Plan plan;
+    GenerationResult& result = plan.result;
+    result.limit = input.maxOutputBytes;
+    result.outcome = checkSlots(input, plan.levels);
+    if (result.outcome != GenerationOutcome::Text) {
+        return plan;
     }
 
+    std::uint64_t lines = 1;
+    for (const Level& level : plan.levels) {
+        lines = mulSat(lines, level.passes);
+    }
+    result.lineCount = lines;
+    result.lineCountText = exactLineCount(plan.levels);
+
+    plan.pieces = piecesOf(input, plan.levels);
+    result.textSize = textSizeOf(input, plan, currentSize);
+    if (result.textSize > input.maxOutputBytes ||
+        result.textSize >= std::numeric_limits<std::size_t>::max()) {
+        result.outcome = GenerationOutcome::TooLarge;
+    }
+    return plan;
+}
+
+// The lines of a plan whose outcome is Text, after the output field's text unless
+// it is cleared, in one buffer of the planned size.
+GenerationResult writeText(const GenerationInput& input, Plan plan, const ProgressCallback& progress) {
+    GenerationResult result = std::move(plan.result);
+    const std::array<Level, kLevelCount>& levels = plan.levels;
+    const std::vector<Piece>& pieces = plan.pieces;
+    const std::uint64_t lines = result.lineCount;
+
     // The size is exact, so the buffer holds the text and its terminating zero byte.
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(size) + 1U]);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(result.textSize) + 1U]);
     if (!buffer) {
         result.outcome = GenerationOutcome::NotEnoughMemory;
         return result;
@@ -301,11 +324,11 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
     // The odometer runs over the used levels only: an idle level makes one pass and
     // shows no value. Stepping by pass counts means a value is only advanced when
     // another pass remains, so it never leaves the 32-bit range.
-    std::array<std::int32_t, levelCount> current{};
-    std::array<int, levelCount> used{};
-    std::array<std::uint64_t, levelCount> remaining{};
+    std::array<std::int32_t, kLevelCount> current{};
+    std::array<int, kLevelCount> used{};
+    std::array<std::uint64_t, kLevelCount> remaining{};
     int usedCount = 0;
-    for (int k = 0; k < levelCount; ++k) {
+    for (int k = 0; k < kLevelCount; ++k) {
         const Level& level = levels[static_cast<std::size_t>(k)];
         current[static_cast<std::size_t>(k)] = level.begin;
         if (level.used && level.passes > 1) {
@@ -315,7 +338,7 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
     }
 
     std::uint64_t done = 0;
-    std::uint64_t untilProgress = progressInterval;
+    std::uint64_t untilProgress = kProgressInterval;
     for (;;) {
         for (const Piece& piece : pieces) {
             switch (piece.kind) {
@@ -343,7 +366,7 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
         }
         ++done;
         if (--untilProgress == 0) {
-            untilProgress = progressInterval;
+            untilProgress = kProgressInterval;
             if (progress && !progress(done, lines)) {
                 result.outcome = GenerationOutcome::Cancelled;
                 return result;
@@ -374,45 +397,19 @@ GenerationResult run(const GenerationInput& input, std::uint64_t currentSize,
 }  // namespace
 
 GenerationResult generateLines(const GenerationInput& input, const ProgressCallback& progress) {
-    return run(input, input.currentOutput.size(), progress, true);
+    Plan plan = planGeneration(input, input.currentOutput.size());
+    if (plan.result.outcome != GenerationOutcome::Text) {
+        return std::move(plan.result);
+    }
+    return writeText(input, std::move(plan), progress);
 }
 
 GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize) {
-    return run(input, currentOutputSize, {}, false);
+    return planGeneration(input, currentOutputSize).result;
 }
 
 std::string groupedNumber(std::uint64_t n) {
     return groupDigits(std::to_string(n));
-}
-
-std::string messageText(const GenerationResult& result) {
-    switch (result.outcome) {
-        case GenerationOutcome::Text:
-        case GenerationOutcome::Cancelled:
-            return {};
-        case GenerationOutcome::WrongCounter1:
-            return "wrong parameters for counter #1";
-        case GenerationOutcome::WrongCounter2:
-            return "wrong parameters for counter #2";
-        case GenerationOutcome::WrongCounter3:
-            return "wrong parameters for counter #3";
-        case GenerationOutcome::EmptyList1:
-            return "List #1 has no items";
-        case GenerationOutcome::EmptyList2:
-            return "List #2 has no items";
-        case GenerationOutcome::EmptyList3:
-            return "List #3 has no items";
-        case GenerationOutcome::AllNone:
-            return "Too much 'None'. No idea what to do";
-        case GenerationOutcome::TooLarge:
-            return "Too much text: " + result.lineCountText + " lines, " + formatNumber(result.textSize) +
-                   " bytes, more than the limit of " + formatNumber(result.limit) +
-                   " bytes.\nNothing was generated; the output is unchanged.";
-        case GenerationOutcome::NotEnoughMemory:
-            return "Not enough memory for " + result.lineCountText + " lines, " +
-                   formatNumber(result.textSize) + " bytes.\nNothing was generated; the output is unchanged.";
-    }
-    return {};
 }
 
 }  // namespace lumbrek

@@ -1,5 +1,4 @@
-// The generation engine: seven slots, three counters and three item lists stepped
-// like odometer wheels, one line per combination.
+// The generation engine: slots, counters and item lists stepped like odometer wheels, one line each.
 #pragma once
 
 #include <array>
@@ -27,15 +26,15 @@ enum class SlotKind : int {
     List3 = 7,
 };
 
-inline constexpr int slotKindCount = 8;
-inline constexpr int slotCount = 7;
-inline constexpr int counterCount = 3;
-inline constexpr int listCount = 3;
+inline constexpr int kSlotKindCount = 8;
+inline constexpr int kSlotCount = 7;
+inline constexpr int kCounterCount = 3;
+inline constexpr int kListCount = 3;
 
 // One generated text may not exceed this many bytes unless the caller sets another
 // limit: the output field keeps the text plus a style byte per character, and its
 // document positions are 32-bit, so texts near 2 GiB cannot be shown at all.
-inline constexpr std::uint64_t defaultOutputLimit = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kDefaultOutputLimit = std::uint64_t{1} << 30;
 
 struct Slot {
     SlotKind kind = SlotKind::None;
@@ -53,15 +52,15 @@ struct CounterFields {
 
 // Snapshot of the window's gadgets taken when "GO!" is pressed.
 struct GenerationInput {
-    std::array<Slot, slotCount> lineSlots;
-    std::array<CounterFields, counterCount> counters;
+    std::array<Slot, kSlotCount> lineSlots;
+    std::array<CounterFields, kCounterCount> counters;
     // List 1, list 2, list 3. Items are bytes that go into the text unchanged: UTF-8,
     // or file names that need not be UTF-8.
-    std::array<std::span<const std::string>, listCount> lists;
+    std::array<std::span<const std::string>, kListCount> lists;
     bool addEol = false;
     bool clearBefore = false;
     std::string_view currentOutput;  // UTF-8, as the output field holds it
-    std::uint64_t maxOutputBytes = defaultOutputLimit;
+    std::uint64_t maxOutputBytes = kDefaultOutputLimit;
 };
 
 enum class GenerationOutcome {
@@ -79,18 +78,20 @@ enum class GenerationOutcome {
 };
 
 // The generated text in UTF-8, followed by a terminating zero byte that is not
-// part of it, for callers that want a C string.
+// part of it, for callers that want a C string. It owns its one buffer: a text of
+// a gigabyte is moved, never copied, on its way to the output field.
 class OutputText {
 public:
     OutputText() = default;
-    OutputText(std::unique_ptr<char[]> bytes, std::size_t size) : bytes_(std::move(bytes)), size_(size) {}
-    const char* c_str() const { return bytes_ ? bytes_.get() : ""; }
-    std::size_t size() const { return size_; }
-    std::string_view view() const { return {c_str(), size_}; }
+    OutputText(std::unique_ptr<char[]> buffer, std::size_t textLength)
+        : bytes(std::move(buffer)), length(textLength) {}
+    [[nodiscard]] const char* cString() const { return bytes ? bytes.get() : ""; }
+    [[nodiscard]] std::size_t size() const { return length; }
+    [[nodiscard]] std::string_view view() const { return {cString(), length}; }
 
 private:
-    std::unique_ptr<char[]> bytes_;
-    std::size_t size_ = 0;
+    std::unique_ptr<char[]> bytes;
+    std::size_t length = 0;
 };
 
 struct GenerationResult {
@@ -106,19 +107,17 @@ struct GenerationResult {
 // false stops the generation with outcome Cancelled.
 using ProgressCallback = std::function<bool(std::uint64_t linesDone, std::uint64_t linesTotal)>;
 
-inline constexpr std::uint64_t progressInterval = 1U << 14;
+inline constexpr std::uint64_t kProgressInterval = 1U << 14;
 
-GenerationResult generateLines(const GenerationInput& input, const ProgressCallback& progress = {});
+[[nodiscard]] GenerationResult generateLines(const GenerationInput& input,
+                                             const ProgressCallback& progress = {});
 
 // The checks and the size limit alone, for an output field of currentOutputSize
 // bytes (input.currentOutput is not read): outcome Text means generateLines would
 // produce the lines. Lets the caller refuse before fetching a large old text.
-GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize);
+[[nodiscard]] GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize);
 
 // The decimal digits of n grouped in threes by commas, as in "1,234,567".
-std::string groupedNumber(std::uint64_t n);
-
-// The text of the message box "info" for an outcome; empty for Text and Cancelled.
-std::string messageText(const GenerationResult& result);
+[[nodiscard]] std::string groupedNumber(std::uint64_t n);
 
 }  // namespace lumbrek

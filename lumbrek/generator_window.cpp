@@ -1,18 +1,17 @@
-// The generator window: gadgets at fixed places, the three item lists with their
-// popup menus and drops, and "GO!" handing a snapshot to the generation engine.
+// The generator window: gadgets from one table, the lists' popup menus and drops, "GO!" running the engine.
 #include "generator_window.h"
 
 #include <algorithm>
 #include <limits>
-#include <new>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -28,6 +27,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "file_access.h"
+#include "messages.h"
 
 #if __has_include(<unistd.h>)
 #include <unistd.h>
@@ -37,45 +37,185 @@ namespace lumbrek {
 
 namespace {
 
-// Entry suffixes of the format selectors, in CounterFormat order.
-constexpr std::array<const char*, counterFormatCount> formatSuffixes{" decimal", " hexadecimal", " binary",
-                                                                     " fill with 00", " roman"};
+enum class GadgetKind { List, Label, Field, Selector, Output, Button, CheckBox };
 
-// Entries of the slot selectors, in SlotKind order.
-constexpr std::array<const char*, slotKindCount> slotKindTexts{
-    "None", "String", "Counter 1", "Counter 2", "Counter 3", "List 1", "List 2", "List 3"};
-
-constexpr std::array<const char*, 3> counterFieldNames{"begin", "end", "step"};
-
-struct CopyButton {
-    const char* caption;
-    int x;
-    int y;
-    int source;  // list numbers
-    int target;
+struct GadgetRow {
+    GadgetId id;
+    GadgetKind kind;
+    int x, y, width, height;
+    const char* caption;  // the text of a label, button or check box
+    const char* tooltip;  // a field's only label
+    const char* name;     // objectName and accessible name: the gadget's number
 };
 
-// Gadgets 24..29 in identifier order.
-constexpr std::array<CopyButton, 6> copyButtons{{
-    {"1->2", 490, 400, 1, 2},
-    {"1->3", 490, 440, 1, 3},
-    {"2->1", 610, 400, 2, 1},
-    {"2->3", 610, 440, 2, 3},
-    {"3->1", 730, 400, 3, 1},
-    {"3->2", 730, 440, 3, 2},
+// In creation order, which is also the keyboard focus order.
+constexpr std::array<GadgetRow, 45> kGadgets{{
+    // The three lists, each with the label above it.
+    {GadgetId::List1, GadgetKind::List, 10, 410, 150, 160, "", "", "31"},
+    {GadgetId::ListLabel1, GadgetKind::Label, 10, 392, 150, 20, "1.Drop text here", "", "21"},
+    {GadgetId::List2, GadgetKind::List, 170, 410, 150, 160, "", "", "32"},
+    {GadgetId::ListLabel2, GadgetKind::Label, 170, 392, 150, 20, "2.Drop files here", "", "22"},
+    {GadgetId::List3, GadgetKind::List, 330, 410, 150, 160, "", "", "33"},
+    {GadgetId::ListLabel3, GadgetKind::Label, 330, 392, 150, 20, "3.Mix items 1&2", "", "23"},
+    // Counter 1's fields, then the format selector and option field of each counter.
+    {GadgetId::Counter1Begin, GadgetKind::Field, 10, 0, 40, 20, "", "Counter#1 begin", "34"},
+    {GadgetId::Counter1End, GadgetKind::Field, 60, 0, 40, 20, "", "Counter#1 end", "35"},
+    {GadgetId::Counter1Step, GadgetKind::Field, 110, 0, 40, 20, "", "Counter#1 step", "36"},
+    {GadgetId::FormatSelector1, GadgetKind::Selector, 180, 0, 160, 20, "", "", "45"},
+    {GadgetId::OptionField1, GadgetKind::Field, 350, 0, 80, 20, "",
+     "For counter 1:type $ for hexadecimal, % for binary, Number for fill 0", "48"},
+    {GadgetId::FormatSelector2, GadgetKind::Selector, 180, 20, 160, 20, "", "", "46"},
+    {GadgetId::OptionField2, GadgetKind::Field, 350, 20, 80, 20, "",
+     "For counter 2:type $ for hexadecimal, % for binary, Number for fill 0", "49"},
+    {GadgetId::FormatSelector3, GadgetKind::Selector, 180, 40, 160, 20, "", "", "47"},
+    {GadgetId::OptionField3, GadgetKind::Field, 350, 40, 80, 20, "",
+     "For counter 3:type $ for hexadecimal, % for binary, Number for fill 0", "50"},
+    // The fields of counters 2 and 3, each row 10 pixels further right than the one above.
+    {GadgetId::Counter2Begin, GadgetKind::Field, 20, 25, 40, 20, "", "Counter#2 begin", "37"},
+    {GadgetId::Counter2End, GadgetKind::Field, 70, 25, 40, 20, "", "Counter#2 end", "38"},
+    {GadgetId::Counter2Step, GadgetKind::Field, 120, 25, 40, 20, "", "Counter#2 step", "39"},
+    {GadgetId::Counter3Begin, GadgetKind::Field, 30, 50, 40, 20, "", "Counter#3 begin", "40"},
+    {GadgetId::Counter3End, GadgetKind::Field, 80, 50, 40, 20, "", "Counter#3 end", "41"},
+    {GadgetId::Counter3Step, GadgetKind::Field, 130, 50, 40, 20, "", "Counter#3 step", "42"},
+    // The slot selectors of slots 1 to 7, then their text fields, 25 pixels apart.
+    {GadgetId::SlotSelector1, GadgetKind::Selector, 10, 80, 210, 20, "", "", "0"},
+    {GadgetId::SlotSelector2, GadgetKind::Selector, 10, 105, 210, 20, "", "", "1"},
+    {GadgetId::SlotSelector3, GadgetKind::Selector, 10, 130, 210, 20, "", "", "2"},
+    {GadgetId::SlotSelector4, GadgetKind::Selector, 10, 155, 210, 20, "", "", "3"},
+    {GadgetId::SlotSelector5, GadgetKind::Selector, 10, 180, 210, 20, "", "", "4"},
+    {GadgetId::SlotSelector6, GadgetKind::Selector, 10, 205, 210, 20, "", "", "5"},
+    {GadgetId::SlotSelector7, GadgetKind::Selector, 10, 230, 210, 20, "", "", "6"},
+    {GadgetId::SlotField1, GadgetKind::Field, 230, 80, 210, 20, "", "", "13"},
+    {GadgetId::SlotField2, GadgetKind::Field, 230, 105, 210, 20, "", "", "14"},
+    {GadgetId::SlotField3, GadgetKind::Field, 230, 130, 210, 20, "", "", "15"},
+    {GadgetId::SlotField4, GadgetKind::Field, 230, 155, 210, 20, "", "", "16"},
+    {GadgetId::SlotField5, GadgetKind::Field, 230, 180, 210, 20, "", "", "17"},
+    {GadgetId::SlotField6, GadgetKind::Field, 230, 205, 210, 20, "", "", "18"},
+    {GadgetId::SlotField7, GadgetKind::Field, 230, 230, 210, 20, "", "", "19"},
+    {GadgetId::OutputField, GadgetKind::Output, 450, 0, 630, 390, "", "", "20"},
+    // The copy buttons: "source->target".
+    {GadgetId::CopyButton1To2, GadgetKind::Button, 490, 400, 110, 30, "1->2", "", "24"},
+    {GadgetId::CopyButton1To3, GadgetKind::Button, 490, 440, 110, 30, "1->3", "", "25"},
+    {GadgetId::CopyButton2To1, GadgetKind::Button, 610, 400, 110, 30, "2->1", "", "26"},
+    {GadgetId::CopyButton2To3, GadgetKind::Button, 610, 440, 110, 30, "2->3", "", "27"},
+    {GadgetId::CopyButton3To1, GadgetKind::Button, 730, 400, 110, 30, "3->1", "", "28"},
+    {GadgetId::CopyButton3To2, GadgetKind::Button, 730, 440, 110, 30, "3->2", "", "29"},
+    {GadgetId::AddEolBox, GadgetKind::CheckBox, 490, 470, 140, 20, "add EOL after New line", "", "43"},
+    {GadgetId::ClearBeforeBox, GadgetKind::CheckBox, 490, 490, 160, 20, "Clear text before generation", "",
+     "44"},
+    {GadgetId::GoButton, GadgetKind::Button, 0, 640, 1090, 30, "GO!", "", "30"},
 }};
 
-struct PopupCommand {
+// The gadgets that make up the snapshot, by slot, counter and list.
+constexpr std::array<GadgetId, kSlotCount> kSlotSelectors{
+    GadgetId::SlotSelector1, GadgetId::SlotSelector2, GadgetId::SlotSelector3, GadgetId::SlotSelector4,
+    GadgetId::SlotSelector5, GadgetId::SlotSelector6, GadgetId::SlotSelector7};
+constexpr std::array<GadgetId, kSlotCount> kSlotFields{
+    GadgetId::SlotField1, GadgetId::SlotField2, GadgetId::SlotField3, GadgetId::SlotField4,
+    GadgetId::SlotField5, GadgetId::SlotField6, GadgetId::SlotField7};
+struct CounterGadgets {
+    GadgetId begin, end, step, format, option;
+};
+constexpr std::array<CounterGadgets, kCounterCount> kCounterGadgets{{
+    {GadgetId::Counter1Begin, GadgetId::Counter1End, GadgetId::Counter1Step, GadgetId::FormatSelector1,
+     GadgetId::OptionField1},
+    {GadgetId::Counter2Begin, GadgetId::Counter2End, GadgetId::Counter2Step, GadgetId::FormatSelector2,
+     GadgetId::OptionField2},
+    {GadgetId::Counter3Begin, GadgetId::Counter3End, GadgetId::Counter3Step, GadgetId::FormatSelector3,
+     GadgetId::OptionField3},
+}};
+constexpr std::array<GadgetId, kListCount> kLists{GadgetId::List1, GadgetId::List2, GadgetId::List3};
+
+struct PopupRow {
+    int list;  // the popup menu of list 1, 2 or 3
     const char* label;
-    int firstId;  // the command of list 1; lists 2 and 3 follow it
+    CommandId command;
     bool separatorAfter;
 };
 
-constexpr std::array<PopupCommand, 3> popupCommands{{
-    {"Clear", 0, false},
-    {"Delete Item", 3, true},
-    {"sort", 6, false},
+// The three popup menus in order, each row one menu item.
+constexpr std::array<PopupRow, 9> kPopupMenus{{
+    {1, "Clear", CommandId::ClearList1, false},
+    {1, "Delete Item", CommandId::DeleteItemList1, true},
+    {1, "sort", CommandId::SortList1, false},
+    {2, "Clear", CommandId::ClearList2, false},
+    {2, "Delete Item", CommandId::DeleteItemList2, true},
+    {2, "sort", CommandId::SortList2, false},
+    {3, "Clear", CommandId::ClearList3, false},
+    {3, "Delete Item", CommandId::DeleteItemList3, true},
+    {3, "sort", CommandId::SortList3, false},
 }};
+
+// Entries of the slot selectors, in SlotKind order.
+constexpr std::array<const char*, kSlotKindCount> kSlotKindTexts{
+    "None", "String", "Counter 1", "Counter 2", "Counter 3", "List 1", "List 2", "List 3"};
+
+// Entry suffixes of the format selectors, in CounterFormat order: "counter 2 binary".
+constexpr std::array<const char*, kCounterFormatCount> kFormatSuffixes{" decimal", " hexadecimal", " binary",
+                                                                       " fill with 00", " roman"};
+
+// What a gadget takes from a drop.
+enum class DropKind {
+    Nothing,
+    TextLines,  // text, split into items at its line ends
+    Files,      // local files, one item per name
+    WholeText,  // text, one item
+};
+
+DropKind dropKindOf(GadgetId id) {
+    switch (id) {
+        case GadgetId::List1:
+            return DropKind::TextLines;
+        case GadgetId::List2:
+            return DropKind::Files;
+        case GadgetId::List3:
+            return DropKind::WholeText;
+        case GadgetId::SlotSelector1:
+        case GadgetId::SlotSelector2:
+        case GadgetId::SlotSelector3:
+        case GadgetId::SlotSelector4:
+        case GadgetId::SlotSelector5:
+        case GadgetId::SlotSelector6:
+        case GadgetId::SlotSelector7:
+        case GadgetId::SlotField1:
+        case GadgetId::SlotField2:
+        case GadgetId::SlotField3:
+        case GadgetId::SlotField4:
+        case GadgetId::SlotField5:
+        case GadgetId::SlotField6:
+        case GadgetId::SlotField7:
+        case GadgetId::OutputField:
+        case GadgetId::ListLabel1:
+        case GadgetId::ListLabel2:
+        case GadgetId::ListLabel3:
+        case GadgetId::CopyButton1To2:
+        case GadgetId::CopyButton1To3:
+        case GadgetId::CopyButton2To1:
+        case GadgetId::CopyButton2To3:
+        case GadgetId::CopyButton3To1:
+        case GadgetId::CopyButton3To2:
+        case GadgetId::GoButton:
+        case GadgetId::Counter1Begin:
+        case GadgetId::Counter1End:
+        case GadgetId::Counter1Step:
+        case GadgetId::Counter2Begin:
+        case GadgetId::Counter2End:
+        case GadgetId::Counter2Step:
+        case GadgetId::Counter3Begin:
+        case GadgetId::Counter3End:
+        case GadgetId::Counter3Step:
+        case GadgetId::AddEolBox:
+        case GadgetId::ClearBeforeBox:
+        case GadgetId::FormatSelector1:
+        case GadgetId::FormatSelector2:
+        case GadgetId::FormatSelector3:
+        case GadgetId::OptionField1:
+        case GadgetId::OptionField2:
+        case GadgetId::OptionField3:
+            break;
+    }
+    return DropKind::Nothing;
+}
 
 // An item as text, only to show or offer it: a file name byte that is not UTF-8
 // shows as a replacement character, while the item keeps the byte.
@@ -91,10 +231,6 @@ QString displayText(const std::string& item) {
     text.replace(QChar(u'\r'), QChar(u'\u00B6'));
     text.replace(QChar(u'\n'), QChar(u'\u21B5'));
     return text;
-}
-
-QString idName(int id) {
-    return QString::number(id);
 }
 
 // The raw bytes of a file drop: QMimeData::urls() would turn a name that is not
@@ -115,6 +251,32 @@ protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
+OutputField* createOutputField(QWidget* parent) {
+    auto* output = new OutputField(parent);
+    // A document without style bytes: the field shows plain text in one style, and
+    // a large output then costs one byte per character instead of two. Code page
+    // and line ends belong to the document, so they are set after the swap.
+    const long plainDocument =
+        output->SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
+                              static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+    output->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, plainDocument);
+    output->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, plainDocument);
+    output->setUtf8(true);
+    output->setWrapMode(QsciScintilla::WrapNone);
+    output->setEolMode(QsciScintilla::EolWindows);
+    output->setFont(QFont(QStringLiteral("Monospace"), 10));
+    for (int margin = 0; margin < 5; ++margin) {
+        output->setMarginWidth(margin, 0);
+    }
+    output->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+    output->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
+    output->SendScintilla(QsciScintillaBase::SCI_SETVSCROLLBAR, 1);
+    output->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 1);
+    output->setAcceptDrops(false);
+    output->viewport()->setAcceptDrops(false);
+    return output;
+}
+
 // While a generation runs and its progress dialog takes events, user input to any
 // other window is dropped, as a modal dialog would drop it: a click on "GO!" or a
 // drop on a list must not reach the window whose lists the engine is reading. The
@@ -122,7 +284,7 @@ protected:
 // reaches it and is not lost.
 class InputBlocker : public QObject {
 public:
-    explicit InputBlocker(QWidget* dialog) : dialog_(dialog) {
+    explicit InputBlocker(QWidget* progressDialog) : dialog(progressDialog) {
         QApplication::instance()->installEventFilter(this);
     }
     ~InputBlocker() override { QApplication::instance()->removeEventFilter(this); }
@@ -131,7 +293,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() == dialog_) {
+        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() == dialog) {
             return false;
         }
         switch (event->type()) {
@@ -161,33 +323,18 @@ protected:
     }
 
 private:
-    QWidget* dialog_;
+    QWidget* dialog;
 };
-
-}  // namespace
 
 QString formatEntryText(int counter, CounterFormat format) {
     return QStringLiteral("counter ") + QString::number(counter) +
-           QString::fromLatin1(formatSuffixes[static_cast<std::size_t>(format)]);
+           QString::fromLatin1(kFormatSuffixes[static_cast<std::size_t>(format)]);
 }
 
-QString counterFieldTooltip(int counter, int field) {
-    return QStringLiteral("Counter#%1 %2")
-        .arg(counter)
-        .arg(QString::fromLatin1(counterFieldNames[static_cast<std::size_t>(field)]));
-}
-
-QString optionFieldTooltip(int counter) {
-    return QStringLiteral("For counter %1:type $ for hexadecimal, % for binary, Number for fill 0")
-        .arg(counter);
-}
-
-QString slotKindText(SlotKind kind) {
-    return QString::fromLatin1(slotKindTexts[static_cast<std::size_t>(kind)]);
-}
+}  // namespace
 
 std::uint64_t machineOutputLimit() {
-    std::uint64_t limit = defaultOutputLimit;
+    std::uint64_t limit = kDefaultOutputLimit;
 #if defined(_SC_PHYS_PAGES) && defined(_SC_PAGE_SIZE)
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
@@ -207,9 +354,8 @@ std::uint64_t machineOutputLimit() {
 // ---------------------------------------------------------------------------
 // ItemListBox
 
-ItemListBox::ItemListBox(GeneratorWindow& window, int gadgetId, QWidget* parent)
-    : QListWidget(parent), window_(window), gadgetId_(gadgetId) {
-    setObjectName(idName(gadgetId));
+ItemListBox::ItemListBox(GeneratorWindow& generatorWindow, GadgetId id, QWidget* parent)
+    : QListWidget(parent), owner(generatorWindow), gadgetId(id) {
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -219,14 +365,10 @@ ItemListBox::ItemListBox(GeneratorWindow& window, int gadgetId, QWidget* parent)
     setSortingEnabled(false);
     setDragEnabled(false);                    // drags out are started by the window
     setContextMenuPolicy(Qt::NoContextMenu);  // the popup comes on the right button's release
-}
-
-void ItemListBox::enableDrops() {
     // Drag events reach a list view through its viewport.
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 }
-
 void ItemListBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         // The right button must not move the selection: Delete Item removes the
@@ -235,19 +377,18 @@ void ItemListBox::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::LeftButton) {
-        leftPressed_ = true;
-        pressPos_ = event->position().toPoint();
+        leftPressed = true;
+        pressPos = event->position().toPoint();
     }
     QListWidget::mousePressEvent(event);
 }
 
 void ItemListBox::mouseMoveEvent(QMouseEvent* event) {
-    const bool dragSource = gadgetId_ != gadget::firstList + 2;
-    if (leftPressed_ && dragSource && (event->buttons() & Qt::LeftButton)) {
-        if ((event->position().toPoint() - pressPos_).manhattanLength() >=
-            QApplication::startDragDistance()) {
-            leftPressed_ = false;
-            window_.onGadget(gadgetId_, GadgetEvent::DragStart);
+    const bool dragSource = gadgetId != GadgetId::List3;
+    if (leftPressed && dragSource && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            leftPressed = false;
+            owner.onGadget(gadgetId, GadgetEvent::DragStart);
         }
         return;
     }
@@ -257,11 +398,11 @@ void ItemListBox::mouseMoveEvent(QMouseEvent* event) {
 void ItemListBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         event->accept();
-        window_.onGadget(gadgetId_, GadgetEvent::RightClick);
+        owner.onGadget(gadgetId, GadgetEvent::RightClick);
         return;
     }
     if (event->button() == Qt::LeftButton) {
-        leftPressed_ = false;
+        leftPressed = false;
     }
     QListWidget::mouseReleaseEvent(event);
 }
@@ -273,7 +414,7 @@ void ItemListBox::dragEnterEvent(QDragEnterEvent* event) {
 // Entering and moving over the list answer alike: a copy is offered only for data the list takes.
 void ItemListBox::dragMoveEvent(QDragMoveEvent* event) {
     if (event->mimeData() != nullptr && (event->possibleActions() & Qt::CopyAction) &&
-        window_.acceptsDrop(gadgetId_, *event->mimeData())) {
+        owner.acceptsDrop(gadgetId, *event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -287,23 +428,24 @@ void ItemListBox::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void ItemListBox::dropEvent(QDropEvent* event) {
     if (event->mimeData() == nullptr || !(event->possibleActions() & Qt::CopyAction) ||
-        !window_.acceptsDrop(gadgetId_, *event->mimeData())) {
+        !owner.acceptsDrop(gadgetId, *event->mimeData())) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    window_.onDrop(gadgetId_, *event->mimeData());
+    owner.onDrop(gadgetId, *event->mimeData());
 }
 
 // ---------------------------------------------------------------------------
 // GeneratorWindow
 
-GeneratorWindow::GeneratorWindow()
+GeneratorWindow::GeneratorWindow(const GenerationLimits& generationLimits)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint) {
+                           Qt::WindowCloseButtonHint),
+      limits(generationLimits) {
     setWindowTitle(QStringLiteral("Lumbrek"));
-    setFixedSize(clientWidth, clientHeight);
+    setFixedSize(kClientWidth, kClientHeight);
     move(0, 0);
     setAcceptDrops(false);
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -316,241 +458,291 @@ GeneratorWindow::GeneratorWindow()
     createPopupMenus();
 }
 
-QLineEdit* GeneratorWindow::addField(int id, int x, int y, int w, const QString& tooltip) {
-    auto* field = new QLineEdit(this);
-    field->setObjectName(idName(id));
-    field->setGeometry(x, y, w, 20);
-    field->setAcceptDrops(false);
-    if (!tooltip.isEmpty()) {
-        field->setToolTip(tooltip);
-    }
-    return field;
-}
-
-ItemListBox* GeneratorWindow::addList(int number, int x) {
-    auto* box = new ItemListBox(*this, gadget::firstList + number - 1, this);
-    box->setGeometry(x, 410, 150, 160);
-    boxes_[static_cast<std::size_t>(number - 1)] = box;
-    static constexpr std::array<const char*, 3> captions{"1.Drop text here", "2.Drop files here",
-                                                         "3.Mix items 1&2"};
-    auto* label = new QLabel(QString::fromLatin1(captions[static_cast<std::size_t>(number - 1)]), this);
-    label->setObjectName(idName(gadget::firstListLabel + number - 1));
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(x, 392, 150, 20);
-    return box;
-}
-
 void GeneratorWindow::createGadgets() {
-    // Creation order is the Tab order.
-    for (int number = 1; number <= listCount; ++number) {
-        addList(number, 10 + 160 * (number - 1));
-    }
-    boxes_[2]->enableDrops();
-
-    // Counter fields: begin, end, step of counter n at x = 10 + 10(n-1) + 50 field, y = 25(n-1).
-    auto addCounterFields = [this](int counter) {
-        for (int field = 0; field < 3; ++field) {
-            const int id = gadget::firstCounterField + 3 * (counter - 1) + field;
-            counterFields_[static_cast<std::size_t>(id - gadget::firstCounterField)] =
-                addField(id, 10 + 10 * (counter - 1) + 50 * field, 25 * (counter - 1), 40,
-                         counterFieldTooltip(counter, field));
+    // The two check box captions are a little wider than their boxes in the common
+    // sans fonts: a condensed face keeps them whole at the given sizes.
+    QFont condensed = font();
+    condensed.setStretch(QFont::SemiCondensed);
+    for (const GadgetRow& row : kGadgets) {
+        const QString caption = QString::fromLatin1(row.caption);
+        const GadgetId id = row.id;
+        QWidget* created = nullptr;
+        switch (row.kind) {
+            case GadgetKind::List:
+                created = new ItemListBox(*this, id, this);
+                break;
+            case GadgetKind::Label: {
+                auto* label = new QLabel(caption, this);
+                label->setTextFormat(Qt::PlainText);  // "1&2" shows its ampersand
+                created = label;
+                break;
+            }
+            case GadgetKind::Field: {
+                auto* field = new QLineEdit(this);
+                field->setAcceptDrops(false);
+                field->setToolTip(QString::fromLatin1(row.tooltip));
+                created = field;
+                break;
+            }
+            case GadgetKind::Selector: {
+                auto* selector = new QComboBox(this);
+                selector->setEditable(false);
+                created = selector;
+                break;
+            }
+            case GadgetKind::Output:
+                created = createOutputField(this);
+                break;
+            case GadgetKind::Button: {
+                auto* button = new QPushButton(caption, this);
+                connect(button, &QPushButton::clicked, this,
+                        [this, id] { onGadget(id, GadgetEvent::LeftClick); });
+                created = button;
+                break;
+            }
+            case GadgetKind::CheckBox: {
+                auto* box = new QCheckBox(caption, this);
+                box->setFont(condensed);
+                created = box;
+                break;
+            }
         }
-    };
-    addCounterFields(1);
-    for (int counter = 1; counter <= counterCount; ++counter) {
-        auto* selector = new QComboBox(this);
-        selector->setObjectName(idName(gadget::firstFormatSelector + counter - 1));
-        selector->setEditable(false);
-        selector->setGeometry(180, 20 * (counter - 1), 160, 20);
-        formatSelectors_[static_cast<std::size_t>(counter - 1)] = selector;
-        optionFields_[static_cast<std::size_t>(counter - 1)] = addField(
-            gadget::firstOptionField + counter - 1, 350, 20 * (counter - 1), 80, optionFieldTooltip(counter));
+        const QString name = QString::fromLatin1(row.name);
+        created->setObjectName(name);
+        created->setAccessibleName(name);
+        created->setGeometry(row.x, row.y, row.width, row.height);
+        gadgets[static_cast<std::size_t>(id)] = created;
     }
-    for (int counter = 1; counter <= counterCount; ++counter) {
-        QComboBox* selector = formatSelectors_[static_cast<std::size_t>(counter - 1)];
-        for (int format = 0; format < counterFormatCount; ++format) {
+
+    for (int counter = 1; counter <= kCounterCount; ++counter) {
+        auto* selector = gadget<QComboBox>(kCounterGadgets[static_cast<std::size_t>(counter - 1)].format);
+        for (int format = 0; format < kCounterFormatCount; ++format) {
             selector->addItem(formatEntryText(counter, static_cast<CounterFormat>(format)));
         }
         selector->setCurrentIndex(0);
     }
-    addCounterFields(2);
-    addCounterFields(3);
-
-    for (int slot = 0; slot < slotCount; ++slot) {
-        auto* selector = new QComboBox(this);
-        selector->setObjectName(idName(gadget::firstSlotSelector + slot));
-        selector->setEditable(false);
-        selector->setGeometry(10, 80 + 25 * slot, 210, 20);
-        slotSelectors_[static_cast<std::size_t>(slot)] = selector;
-    }
-    for (int slot = 0; slot < slotCount; ++slot) {
-        slotFields_[static_cast<std::size_t>(slot)] =
-            addField(gadget::firstSlotField + slot, 230, 80 + 25 * slot, 210);
-    }
-
-    output_ = new OutputField(this);
-    output_->setObjectName(idName(gadget::output));
-    output_->setGeometry(450, 0, 630, 390);
-    // A document without style bytes: the field shows plain text in one style, and
-    // a large output then costs one byte per character instead of two. Code page
-    // and line ends belong to the document, so they are set after the swap.
-    const long plainDocument =
-        output_->SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
-                               static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
-    output_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, plainDocument);
-    output_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, plainDocument);
-    output_->setUtf8(true);
-    output_->setWrapMode(QsciScintilla::WrapNone);
-    output_->setEolMode(QsciScintilla::EolWindows);
-    output_->setFont(QFont(QStringLiteral("Monospace"), 10));
-    for (int margin = 0; margin < 5; ++margin) {
-        output_->setMarginWidth(margin, 0);
-    }
-    output_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
-    output_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
-    output_->SendScintilla(QsciScintillaBase::SCI_SETVSCROLLBAR, 1);
-    output_->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 1);
-    output_->setAcceptDrops(false);
-    output_->viewport()->setAcceptDrops(false);
-
-    for (std::size_t b = 0; b < copyButtons.size(); ++b) {
-        const CopyButton& button = copyButtons[b];
-        auto* push = new QPushButton(QString::fromLatin1(button.caption), this);
-        const int id = gadget::firstCopyButton + static_cast<int>(b);
-        push->setObjectName(idName(id));
-        push->setGeometry(button.x, button.y, 110, 30);
-        connect(push, &QPushButton::clicked, this, [this, id] { onGadget(id, GadgetEvent::LeftClick); });
-    }
-
-    // The two captions are a little wider than their boxes in the common sans
-    // fonts: a condensed face keeps them whole at the given sizes.
-    QFont condensed = font();
-    condensed.setStretch(QFont::SemiCondensed);
-    addEol_ = new QCheckBox(QStringLiteral("add EOL after New line"), this);
-    addEol_->setFont(condensed);
-    addEol_->setObjectName(idName(gadget::addEol));
-    addEol_->setGeometry(490, 470, 140, 20);
-    clearBefore_ = new QCheckBox(QStringLiteral("Clear text before generation"), this);
-    clearBefore_->setObjectName(idName(gadget::clearBefore));
-    clearBefore_->setFont(condensed);
-    clearBefore_->setGeometry(490, 490, 160, 20);
-
-    auto* go = new QPushButton(QStringLiteral("GO!"), this);
-    go->setObjectName(idName(gadget::go));
-    go->setGeometry(0, 640, 1090, 30);
-    connect(go, &QPushButton::clicked, this, [this] { onGadget(gadget::go, GadgetEvent::LeftClick); });
-
-    boxes_[0]->enableDrops();
-    boxes_[1]->enableDrops();
-    for (QComboBox* selector : slotSelectors_) {
-        for (int kind = 0; kind < slotKindCount; ++kind) {
-            selector->addItem(slotKindText(static_cast<SlotKind>(kind)));
+    for (const GadgetId id : kSlotSelectors) {
+        auto* selector = gadget<QComboBox>(id);
+        for (const char* text : kSlotKindTexts) {
+            selector->addItem(QString::fromLatin1(text));
         }
         selector->setCurrentIndex(0);
     }
 }
 
 void GeneratorWindow::createPopupMenus() {
-    for (int number = 1; number <= listCount; ++number) {
-        auto* menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("popup%1").arg(number));
-        for (const PopupCommand& command : popupCommands) {
-            const auto id = static_cast<CommandId>(command.firstId + number - 1);
-            QAction* action = menu->addAction(QString::fromLatin1(command.label));
-            action->setData(static_cast<int>(id));
-            connect(action, &QAction::triggered, this, [this, id] { onMenu(id); });
-            if (command.separatorAfter) {
-                menu->addSeparator();
-            }
+    for (const PopupRow& row : kPopupMenus) {
+        QMenu*& menu = popups[static_cast<std::size_t>(row.list - 1)];
+        if (menu == nullptr) {
+            menu = new QMenu(this);
+            menu->setObjectName(QStringLiteral("popup%1").arg(row.list));
         }
-        popups_[static_cast<std::size_t>(number - 1)] = menu;
+        const CommandId command = row.command;
+        QAction* action = menu->addAction(QString::fromLatin1(row.label));
+        action->setData(static_cast<int>(command));
+        connect(action, &QAction::triggered, this, [this, command] { onMenu(command); });
+        if (row.separatorAfter) {
+            menu->addSeparator();
+        }
     }
+}
+
+ItemListBox* GeneratorWindow::boxOf(int number) const {
+    return gadget<ItemListBox>(kLists[static_cast<std::size_t>(number - 1)]);
+}
+
+QsciScintilla* GeneratorWindow::outputField() const {
+    return gadget<QsciScintilla>(GadgetId::OutputField);
 }
 
 void GeneratorWindow::onMenu(CommandId command) {
     switch (command) {
         case CommandId::ClearList1:
+            clearList(1);
+            break;
         case CommandId::ClearList2:
-        case CommandId::ClearList3: {
-            const int number = static_cast<int>(command) - static_cast<int>(CommandId::ClearList1) + 1;
-            clearItems(lists_[static_cast<std::size_t>(number - 1)]);
-            showAll(number);
+            clearList(2);
             break;
-        }
+        case CommandId::ClearList3:
+            clearList(3);
+            break;
         case CommandId::DeleteItemList1:
+            deleteSelectedItemOf(1);
+            break;
         case CommandId::DeleteItemList2:
-        case CommandId::DeleteItemList3: {
-            const int number = static_cast<int>(command) - static_cast<int>(CommandId::DeleteItemList1) + 1;
-            readSelection(number);
-            const int row = lists_[static_cast<std::size_t>(number - 1)].selected;
-            deleteSelectedItem(lists_[static_cast<std::size_t>(number - 1)]);
-            if (row >= 0) {
-                delete boxOf(number)->takeItem(row);
-                boxOf(number)->clearSelection();
-            }
+            deleteSelectedItemOf(2);
             break;
-        }
+        case CommandId::DeleteItemList3:
+            deleteSelectedItemOf(3);
+            break;
         case CommandId::SortList1:
-        case CommandId::SortList2:
-        case CommandId::SortList3: {
-            const int number = static_cast<int>(command) - static_cast<int>(CommandId::SortList1) + 1;
-            ItemList& list = lists_[static_cast<std::size_t>(number - 1)];
-            if (list.items.size() >= 2) {
-                sortItems(list);
-                showAll(number);
-            }
+            sortList(1);
             break;
-        }
+        case CommandId::SortList2:
+            sortList(2);
+            break;
+        case CommandId::SortList3:
+            sortList(3);
+            break;
     }
 }
 
-void GeneratorWindow::onGadget(int gadgetId, GadgetEvent type) {
-    switch (gadgetId) {
-        case gadget::firstCopyButton:
-        case gadget::firstCopyButton + 1:
-        case gadget::firstCopyButton + 2:
-        case gadget::firstCopyButton + 3:
-        case gadget::firstCopyButton + 4:
-        case gadget::firstCopyButton + 5: {
-            const CopyButton& button =
-                copyButtons[static_cast<std::size_t>(gadgetId - gadget::firstCopyButton)];
-            ItemList& target = lists_[static_cast<std::size_t>(button.target - 1)];
-            const std::size_t firstNew = target.items.size();
-            copyItems(lists_[static_cast<std::size_t>(button.source - 1)], target);
-            showAppended(button.target, firstNew);
+void GeneratorWindow::onGadget(GadgetId id, GadgetEvent type) {
+    switch (id) {
+        case GadgetId::CopyButton1To2:
+            copyList(1, 2);
             break;
-        }
-        case gadget::go:
+        case GadgetId::CopyButton1To3:
+            copyList(1, 3);
+            break;
+        case GadgetId::CopyButton2To1:
+            copyList(2, 1);
+            break;
+        case GadgetId::CopyButton2To3:
+            copyList(2, 3);
+            break;
+        case GadgetId::CopyButton3To1:
+            copyList(3, 1);
+            break;
+        case GadgetId::CopyButton3To2:
+            copyList(3, 2);
+            break;
+        case GadgetId::GoButton:
             generate();
             break;
-        case gadget::firstList:
-        case gadget::firstList + 1:
-        case gadget::firstList + 2: {
-            const int number = gadgetId - gadget::firstList + 1;
-            if (type == GadgetEvent::RightClick) {
-                popupMenu(number)->popup(QCursor::pos() - QPoint(1, 1));
-            } else if (type == GadgetEvent::DragStart) {
-                const QString text = dragText(gadgetId);
-                if (!text.isEmpty()) {
-                    auto* drag = new QDrag(boxOf(number));
-                    auto* mime = new QMimeData;
-                    mime->setText(text);
-                    drag->setMimeData(mime);
-                    drag->exec(Qt::CopyAction);
-                }
-            }
+        case GadgetId::List1:
+            onListEvent(1, type);
             break;
-        }
-        default:
+        case GadgetId::List2:
+            onListEvent(2, type);
+            break;
+        case GadgetId::List3:
+            onListEvent(3, type);
+            break;
+        // Typing, choices and check marks need no handling: "GO!" reads them.
+        case GadgetId::SlotSelector1:
+        case GadgetId::SlotSelector2:
+        case GadgetId::SlotSelector3:
+        case GadgetId::SlotSelector4:
+        case GadgetId::SlotSelector5:
+        case GadgetId::SlotSelector6:
+        case GadgetId::SlotSelector7:
+        case GadgetId::SlotField1:
+        case GadgetId::SlotField2:
+        case GadgetId::SlotField3:
+        case GadgetId::SlotField4:
+        case GadgetId::SlotField5:
+        case GadgetId::SlotField6:
+        case GadgetId::SlotField7:
+        case GadgetId::OutputField:
+        case GadgetId::ListLabel1:
+        case GadgetId::ListLabel2:
+        case GadgetId::ListLabel3:
+        case GadgetId::Counter1Begin:
+        case GadgetId::Counter1End:
+        case GadgetId::Counter1Step:
+        case GadgetId::Counter2Begin:
+        case GadgetId::Counter2End:
+        case GadgetId::Counter2Step:
+        case GadgetId::Counter3Begin:
+        case GadgetId::Counter3End:
+        case GadgetId::Counter3Step:
+        case GadgetId::AddEolBox:
+        case GadgetId::ClearBeforeBox:
+        case GadgetId::FormatSelector1:
+        case GadgetId::FormatSelector2:
+        case GadgetId::FormatSelector3:
+        case GadgetId::OptionField1:
+        case GadgetId::OptionField2:
+        case GadgetId::OptionField3:
             break;
     }
 }
 
-QString GeneratorWindow::dragText(int gadgetId) const {
-    if (gadgetId != gadget::firstList && gadgetId != gadget::firstList + 1) {
-        return {};
+bool GeneratorWindow::acceptsDrop(GadgetId id, const QMimeData& mime) const {
+    switch (dropKindOf(id)) {
+        case DropKind::Nothing:
+            return false;
+        case DropKind::TextLines:
+        case DropKind::WholeText:
+            // A file drop also counts as text in Qt, so the text targets refuse URLs.
+            return mime.hasText() && !mime.hasUrls();
+        case DropKind::Files: {
+            const QList<QUrl> urls = mime.urls();
+            const bool allLocal =
+                std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+            return !urls.isEmpty() && allLocal && !droppedPaths(mime).empty();
+        }
     }
-    const int number = gadgetId - gadget::firstList + 1;
+    return false;
+}
+
+void GeneratorWindow::onDrop(GadgetId id, const QMimeData& mime) {
+    if (!acceptsDrop(id, mime)) {
+        return;
+    }
+    // Gadgets 31 to 33 are lists 1 to 3.
+    const int number = static_cast<int>(id) - static_cast<int>(GadgetId::List1) + 1;
+    ItemList& target = lists[static_cast<std::size_t>(number - 1)];
+    const std::size_t firstNew = target.items.size();
+    switch (dropKindOf(id)) {
+        case DropKind::Nothing:
+            return;
+        case DropKind::TextLines:
+            addDroppedText(target, toUtf8(mime.text().toStdU16String()));
+            break;
+        case DropKind::Files:
+            addDroppedFiles(target, droppedPaths(mime));
+            break;
+        case DropKind::WholeText:
+            addMixedItem(target, toUtf8(mime.text().toStdU16String()));
+            break;
+    }
+    showAppended(number, firstNew);
+}
+
+bool GeneratorWindow::onClose() {
+    if (running) {
+        closeRequested = true;
+        return false;
+    }
+    return true;
+}
+
+void GeneratorWindow::closeEvent(QCloseEvent* event) {
+    if (!onClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void GeneratorWindow::onListEvent(int number, GadgetEvent type) {
+    switch (type) {
+        case GadgetEvent::LeftClick:
+            break;  // selecting needs no handling
+        case GadgetEvent::RightClick:
+            popupMenu(number)->popup(QCursor::pos() - QPoint(1, 1));
+            break;
+        case GadgetEvent::DragStart: {
+            const QString text = dragText(number);
+            if (!text.isEmpty()) {
+                auto* drag = new QDrag(boxOf(number));
+                auto* mime = new QMimeData;
+                mime->setText(text);
+                drag->setMimeData(mime);
+                drag->exec(Qt::CopyAction);
+            }
+            break;
+        }
+    }
+}
+
+// The text a drag out of list 1 or 2 offers; empty when nothing may be dragged.
+QString GeneratorWindow::dragText(int number) const {
+    if (number == 3) {
+        return {};  // list 3 is no drag source
+    }
     const QModelIndexList rows = boxOf(number)->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         return {};
@@ -560,49 +752,40 @@ QString GeneratorWindow::dragText(int gadgetId) const {
     return row < items.items.size() ? toQString(items.items[row]) : QString();
 }
 
-bool GeneratorWindow::acceptsDrop(int gadgetId, const QMimeData& mime) const {
-    // A file drop also counts as text in Qt, so the text targets refuse URLs.
-    switch (gadgetId) {
-        case gadget::firstList:
-        case gadget::firstList + 2:
-            return mime.hasText() && !mime.hasUrls();
-        case gadget::firstList + 1: {
-            const QList<QUrl> urls = mime.urls();
-            const bool allLocal =
-                std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
-            return !urls.isEmpty() && allLocal && !droppedPaths(mime).empty();
-        }
-        default:
-            return false;
+void GeneratorWindow::copyList(int source, int target) {
+    ItemList& to = lists[static_cast<std::size_t>(target - 1)];
+    const std::size_t firstNew = to.items.size();
+    copyItems(lists[static_cast<std::size_t>(source - 1)], to);
+    showAppended(target, firstNew);
+}
+
+void GeneratorWindow::clearList(int number) {
+    clearItems(lists[static_cast<std::size_t>(number - 1)]);
+    showAll(number);
+}
+
+void GeneratorWindow::deleteSelectedItemOf(int number) {
+    readSelection(number);
+    ItemList& items = lists[static_cast<std::size_t>(number - 1)];
+    const int row = items.selected;
+    deleteSelectedItem(items);
+    if (row >= 0) {
+        delete boxOf(number)->takeItem(row);
+        boxOf(number)->clearSelection();
     }
 }
 
-void GeneratorWindow::onDrop(int gadgetId, const QMimeData& mime) {
-    if (!acceptsDrop(gadgetId, mime)) {
-        return;
+void GeneratorWindow::sortList(int number) {
+    ItemList& items = lists[static_cast<std::size_t>(number - 1)];
+    if (items.items.size() >= 2) {
+        sortItems(items);
+        showAll(number);
     }
-    const int number = gadgetId - gadget::firstList + 1;
-    ItemList& target = listOf(gadgetId);
-    const std::size_t firstNew = target.items.size();
-    switch (gadgetId) {
-        case gadget::firstList:
-            addDroppedText(target, toUtf8(mime.text().toStdU16String()));
-            break;
-        case gadget::firstList + 1:
-            addDroppedFiles(target, droppedPaths(mime));
-            break;
-        case gadget::firstList + 2:
-            addMixedItem(target, toUtf8(mime.text().toStdU16String()));
-            break;
-        default:
-            return;
-    }
-    showAppended(number, firstNew);
 }
 
 void GeneratorWindow::readSelection(int number) {
     const QModelIndexList rows = boxOf(number)->selectionModel()->selectedRows();
-    lists_[static_cast<std::size_t>(number - 1)].selected = rows.isEmpty() ? -1 : rows.first().row();
+    lists[static_cast<std::size_t>(number - 1)].selected = rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void GeneratorWindow::showAppended(int number, std::size_t firstNew) {
@@ -622,34 +805,36 @@ void GeneratorWindow::showAll(int number) {
 }
 
 QByteArray GeneratorWindow::outputText() const {
-    const auto length = output_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    QsciScintilla* output = outputField();
+    const auto length = output->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     QByteArray text(static_cast<qsizetype>(length) + 1, Qt::Uninitialized);
-    output_->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length) + 1,
-                           text.data());
+    output->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length) + 1,
+                          text.data());
     text.resize(static_cast<qsizetype>(length));
     return text;
 }
 
 GenerationInput GeneratorWindow::snapshot() const {
     GenerationInput input;
-    for (std::size_t s = 0; s < slotCount; ++s) {
-        input.lineSlots[s].kind = static_cast<SlotKind>(slotSelectors_[s]->currentIndex());
-        input.lineSlots[s].text = slotFields_[s]->text().toStdU16String();
+    for (std::size_t s = 0; s < kSlotCount; ++s) {
+        input.lineSlots[s].kind = static_cast<SlotKind>(gadget<QComboBox>(kSlotSelectors[s])->currentIndex());
+        input.lineSlots[s].text = gadget<QLineEdit>(kSlotFields[s])->text().toStdU16String();
     }
-    for (std::size_t c = 0; c < counterCount; ++c) {
+    for (std::size_t c = 0; c < kCounterCount; ++c) {
+        const CounterGadgets& fields = kCounterGadgets[c];
         CounterFields& counter = input.counters[c];
-        counter.begin = counterFields_[3 * c]->text().toStdU16String();
-        counter.end = counterFields_[3 * c + 1]->text().toStdU16String();
-        counter.step = counterFields_[3 * c + 2]->text().toStdU16String();
-        counter.format = static_cast<CounterFormat>(formatSelectors_[c]->currentIndex());
-        counter.option = optionFields_[c]->text().toStdU16String();
+        counter.begin = gadget<QLineEdit>(fields.begin)->text().toStdU16String();
+        counter.end = gadget<QLineEdit>(fields.end)->text().toStdU16String();
+        counter.step = gadget<QLineEdit>(fields.step)->text().toStdU16String();
+        counter.format = static_cast<CounterFormat>(gadget<QComboBox>(fields.format)->currentIndex());
+        counter.option = gadget<QLineEdit>(fields.option)->text().toStdU16String();
     }
-    for (std::size_t l = 0; l < listCount; ++l) {
-        input.lists[l] = lists_[l].items;
+    for (std::size_t l = 0; l < kListCount; ++l) {
+        input.lists[l] = lists[l].items;
     }
-    input.addEol = addEol_->isChecked();
-    input.clearBefore = clearBefore_->isChecked();
-    input.maxOutputBytes = outputLimit_;
+    input.addEol = gadget<QCheckBox>(GadgetId::AddEolBox)->isChecked();
+    input.clearBefore = gadget<QCheckBox>(GadgetId::ClearBeforeBox)->isChecked();
+    input.maxOutputBytes = limits.outputBytes;
     return input;
 }
 
@@ -658,10 +843,10 @@ void GeneratorWindow::generate() {
     // Checks and the size limit first: a refusal must not wait for a large old text
     // to be copied out of the editor, which is only needed when new lines follow it.
     const auto currentSize =
-        static_cast<std::size_t>(output_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+        static_cast<std::size_t>(outputField()->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
     const GenerationResult check = checkGeneration(input, currentSize);
     if (check.outcome != GenerationOutcome::Text) {
-        showInfo(QString::fromStdString(messageText(check)));
+        showMessage(messageFor(check));
         return;
     }
     const QByteArray current = input.clearBefore ? QByteArray() : outputText();
@@ -680,7 +865,7 @@ void GeneratorWindow::generate() {
     qint64 lastUpdate = -1;
     auto progress = [&](std::uint64_t done, std::uint64_t lines) {
         const qint64 now = clock.elapsed();
-        if (now < progressDelayMs_) {
+        if (now < limits.progressDelayMs) {
             return true;
         }
         if (dialog && now - lastUpdate < 50) {
@@ -712,14 +897,14 @@ void GeneratorWindow::generate() {
     };
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    running_ = true;
+    running = true;
     GenerationResult result = generateLines(input, progress);
-    running_ = false;
+    running = false;
     blocker.reset();
     dialog.reset();
     // A close request taken during the run is carried out now; the new text would
     // be lost with the window, so it is not put into the output field first.
-    const bool closing = std::exchange(closeRequested_, false);
+    const bool closing = std::exchange(closeRequested, false);
     if (result.outcome == GenerationOutcome::Text && !closing) {
         setOutputText(result.text.view());
     }
@@ -728,51 +913,31 @@ void GeneratorWindow::generate() {
         close();
         return;
     }
-
-    switch (result.outcome) {
-        case GenerationOutcome::Text:
-        case GenerationOutcome::Cancelled:
-            break;
-        case GenerationOutcome::WrongCounter1:
-        case GenerationOutcome::WrongCounter2:
-        case GenerationOutcome::WrongCounter3:
-        case GenerationOutcome::EmptyList1:
-        case GenerationOutcome::EmptyList2:
-        case GenerationOutcome::EmptyList3:
-        case GenerationOutcome::AllNone:
-        case GenerationOutcome::TooLarge:
-        case GenerationOutcome::NotEnoughMemory:
-            showInfo(QString::fromStdString(messageText(result)));
-            break;
-    }
-}
-
-void GeneratorWindow::closeEvent(QCloseEvent* event) {
-    if (running_) {
-        // The run is inside a handler of this window and must return first.
-        closeRequested_ = true;
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    showMessage(messageFor(result));
 }
 
 void GeneratorWindow::setOutputText(std::string_view utf8) {
+    QsciScintilla* output = outputField();
     // Replacing the text resets the undo history, as a fresh text should: keeping
     // the old and new text for undo would double the memory of a large output.
-    output_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    output->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
     // Cleared, then appended with its length: a zero character from a field or a
     // dropped text would end a C string and lose everything after it. Clearing puts
     // the caret and the view at the start, as setting the text does.
-    output_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    output_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
-                           utf8.data());
-    output_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    output_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+    output->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    output->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
+                          utf8.data());
+    output->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    output->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
 }
 
-void GeneratorWindow::showInfo(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("info"), text, QMessageBox::Ok, this);
+// Shows the message box, if the message has one: no icon, one OK button.
+void GeneratorWindow::showMessage(const Message& message) {
+    if (message.text.empty()) {
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(message.title),
+                    QString::fromStdString(message.text), QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -1,9 +1,10 @@
-// The generator window: gadgets at fixed places, the three item lists with their
-// popup menus and drops, and "GO!" handing a snapshot to the generation engine.
+// The generator window: gadgets from one table, the lists' popup menus and drops, "GO!" running the engine.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include <QListWidget>
 #include <QPoint>
@@ -12,32 +13,67 @@
 #include "generation_engine.h"
 #include "item_lists.h"
 
-class QCheckBox;
 class QCloseEvent;
-class QComboBox;
-class QLineEdit;
 class QMenu;
 class QMimeData;
-class QPushButton;
 class QsciScintilla;
 
 namespace lumbrek {
 
-// Gadget identifiers: they name the gadgets in events and objectNames; do not renumber.
-namespace gadget {
-inline constexpr int firstSlotSelector = 0;  // 0..6, one per slot
-inline constexpr int firstSlotField = 13;    // 13..19
-inline constexpr int output = 20;
-inline constexpr int firstListLabel = 21;   // 21..23
-inline constexpr int firstCopyButton = 24;  // 24..29
-inline constexpr int go = 30;
-inline constexpr int firstList = 31;          // 31..33: list 1, 2, 3
-inline constexpr int firstCounterField = 34;  // 34..42: begin, end, step of counters 1..3
-inline constexpr int addEol = 43;
-inline constexpr int clearBefore = 44;
-inline constexpr int firstFormatSelector = 45;  // 45..47
-inline constexpr int firstOptionField = 48;     // 48..50
-}  // namespace gadget
+struct Message;
+
+// Gadget numbers name the gadgets in events and objectNames; they are part of the design:
+// do not renumber. 7 to 12 are unused.
+enum class GadgetId : int {
+    SlotSelector1 = 0,
+    SlotSelector2 = 1,
+    SlotSelector3 = 2,
+    SlotSelector4 = 3,
+    SlotSelector5 = 4,
+    SlotSelector6 = 5,
+    SlotSelector7 = 6,
+    SlotField1 = 13,
+    SlotField2 = 14,
+    SlotField3 = 15,
+    SlotField4 = 16,
+    SlotField5 = 17,
+    SlotField6 = 18,
+    SlotField7 = 19,
+    OutputField = 20,
+    ListLabel1 = 21,
+    ListLabel2 = 22,
+    ListLabel3 = 23,
+    CopyButton1To2 = 24,
+    CopyButton1To3 = 25,
+    CopyButton2To1 = 26,
+    CopyButton2To3 = 27,
+    CopyButton3To1 = 28,
+    CopyButton3To2 = 29,
+    GoButton = 30,
+    List1 = 31,
+    List2 = 32,
+    List3 = 33,
+    Counter1Begin = 34,
+    Counter1End = 35,
+    Counter1Step = 36,
+    Counter2Begin = 37,
+    Counter2End = 38,
+    Counter2Step = 39,
+    Counter3Begin = 40,
+    Counter3End = 41,
+    Counter3Step = 42,
+    AddEolBox = 43,
+    ClearBeforeBox = 44,
+    FormatSelector1 = 45,
+    FormatSelector2 = 46,
+    FormatSelector3 = 47,
+    OptionField1 = 48,
+    OptionField2 = 49,
+    OptionField3 = 50,
+};
+
+// One past the largest gadget number.
+inline constexpr std::size_t kGadgetIdLimit = 51;
 
 // Popup menu commands; the numbers are the menu identifiers: do not renumber.
 enum class CommandId : int {
@@ -54,15 +90,16 @@ enum class CommandId : int {
 
 enum class GadgetEvent { LeftClick, RightClick, DragStart };
 
-// Plain texts of the window, kept testable without a window.
-QString formatEntryText(int counter, CounterFormat format);
-QString counterFieldTooltip(int counter, int field);  // field 0 begin, 1 end, 2 step
-QString optionFieldTooltip(int counter);
-QString slotKindText(SlotKind kind);
-
-// The output limit for this machine: defaultOutputLimit, or a sixteenth of the
+// The output limit for this machine: kDefaultOutputLimit, or a sixteenth of the
 // physical memory where that is smaller.
-std::uint64_t machineOutputLimit();
+[[nodiscard]] std::uint64_t machineOutputLimit();
+
+// What a generation may cost: the largest new text in bytes, and how long a run goes
+// on before its progress dialog shows. Start-up gives the machine's output limit.
+struct GenerationLimits {
+    std::uint64_t outputBytes = kDefaultOutputLimit;
+    int progressDelayMs = 1000;
+};
 
 class GeneratorWindow;
 
@@ -70,9 +107,9 @@ class GeneratorWindow;
 // a right click from moving the selection.
 class ItemListBox : public QListWidget {
     Q_OBJECT
+
 public:
-    ItemListBox(GeneratorWindow& window, int gadgetId, QWidget* parent);
-    void enableDrops();
+    ItemListBox(GeneratorWindow& generatorWindow, GadgetId id, QWidget* parent);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -84,72 +121,69 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    GeneratorWindow& window_;
-    int gadgetId_;
-    QPoint pressPos_;
-    bool leftPressed_ = false;
+    GeneratorWindow& owner;
+    GadgetId gadgetId;
+    QPoint pressPos;
+    bool leftPressed = false;
 };
 
 class GeneratorWindow : public QWidget {
     Q_OBJECT
+
 public:
-    static constexpr int clientWidth = 1090;
-    static constexpr int clientHeight = 670;
+    static constexpr int kClientWidth = 1090;
+    static constexpr int kClientHeight = 670;
 
-    GeneratorWindow();
+    explicit GeneratorWindow(const GenerationLimits& limits);
 
-    void onMenu(CommandId command);
-    void onGadget(int gadgetId, GadgetEvent type);
-    bool acceptsDrop(int gadgetId, const QMimeData& data) const;
-    void onDrop(int gadgetId, const QMimeData& data);
+    void onGadget(GadgetId id, GadgetEvent type);
+    [[nodiscard]] bool acceptsDrop(GadgetId id, const QMimeData& mime) const;
+    void onDrop(GadgetId id, const QMimeData& mime);
 
-    // The text a drag out of list 1 or 2 offers; empty when nothing may be dragged.
-    QString dragText(int gadgetId) const;
-
-    const ItemList& list(int number) const { return lists_[static_cast<std::size_t>(number - 1)]; }
-    QMenu* popupMenu(int number) const { return popups_[static_cast<std::size_t>(number - 1)]; }
-    QsciScintilla* outputField() const { return output_; }
-    QByteArray outputText() const;
-
-    // Seams for tests and the benchmark: the size limit and how long a generation
-    // runs before the progress dialog shows.
-    void setOutputLimit(std::uint64_t bytes) { outputLimit_ = bytes; }
-    void setProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
+    [[nodiscard]] const ItemList& list(int number) const {
+        return lists[static_cast<std::size_t>(number - 1)];
+    }
+    [[nodiscard]] QMenu* popupMenu(int number) const { return popups[static_cast<std::size_t>(number - 1)]; }
+    [[nodiscard]] QsciScintilla* outputField() const;
+    [[nodiscard]] QByteArray outputText() const;
 
 protected:
-    // A close request during a generation is kept and carried out when the run ends.
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The gadget with this number, as the class that kGadgets creates for it.
+    template <typename T>
+    T* gadget(GadgetId id) const {
+        return static_cast<T*>(gadgets[static_cast<std::size_t>(id)]);
+    }
+    ItemListBox* boxOf(int number) const;
+
     void createGadgets();
     void createPopupMenus();
-    QLineEdit* addField(int id, int x, int y, int w, const QString& tooltip = {});
-    ItemListBox* addList(int number, int x);
+    void onMenu(CommandId command);
+    // Whether the window may close now: a request during a generation is kept and
+    // carried out when the run ends, since the run is inside a handler of this window.
+    [[nodiscard]] bool onClose();
+    void onListEvent(int number, GadgetEvent type);
+    void copyList(int source, int target);
+    void clearList(int number);
+    void deleteSelectedItemOf(int number);
+    void sortList(int number);
+    [[nodiscard]] QString dragText(int number) const;
     void generate();
-    GenerationInput snapshot() const;
+    [[nodiscard]] GenerationInput snapshot() const;
     void setOutputText(std::string_view utf8);
-    void showInfo(const QString& text);
-    ItemList& listOf(int gadgetId) { return lists_[static_cast<std::size_t>(gadgetId - gadget::firstList)]; }
-    ItemListBox* boxOf(int number) const { return boxes_[static_cast<std::size_t>(number - 1)]; }
+    void showMessage(const Message& message);
     void readSelection(int number);
     void showAppended(int number, std::size_t firstNew);
     void showAll(int number);
 
-    std::array<ItemList, listCount> lists_;
-    std::array<ItemListBox*, listCount> boxes_{};
-    std::array<QMenu*, listCount> popups_{};
-    std::array<QComboBox*, slotCount> slotSelectors_{};
-    std::array<QLineEdit*, slotCount> slotFields_{};
-    std::array<QLineEdit*, 3 * counterCount> counterFields_{};
-    std::array<QComboBox*, counterCount> formatSelectors_{};
-    std::array<QLineEdit*, counterCount> optionFields_{};
-    QCheckBox* addEol_ = nullptr;
-    QCheckBox* clearBefore_ = nullptr;
-    QsciScintilla* output_ = nullptr;
-    std::uint64_t outputLimit_ = machineOutputLimit();
-    int progressDelayMs_ = 1000;
-    bool running_ = false;
-    bool closeRequested_ = false;
+    GenerationLimits limits;
+    std::array<QWidget*, kGadgetIdLimit> gadgets{};  // by gadget number
+    std::array<ItemList, kListCount> lists;
+    std::array<QMenu*, kListCount> popups{};
+    bool running = false;
+    bool closeRequested = false;
 };
 
 }  // namespace lumbrek

@@ -1,5 +1,4 @@
-// The three item lists of lumbrek: filling them from drops, copying between them,
-// clearing, deleting the selected item and sorting.
+// The three item lists: filled from drops, copied between, cleared, an item deleted, sorted.
 #include "item_lists.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// The three item lists of lumbrek: filling them from drops, copying between them,
-// clearing, deleting the selected item and sorting.
+// The three item lists: filled from drops, copied between, cleared, an item deleted, sorted.
 #pragma once
 
 #include <string>
@@ -42,6 +41,6 @@ void sortItems(ItemList& list);
 
 // The last component of a path: the part after the last "/", trailing slashes of a
 // folder left out. A backslash is an ordinary character of a name here.
-std::string fileNameOf(std::string_view path);
+[[nodiscard]] std::string fileNameOf(std::string_view path);
 
 }  // namespace lumbrek

@@ -38,7 +38,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
     }
 
-    lumbrek::GeneratorWindow window;
+    lumbrek::GeneratorWindow window(lumbrek::GenerationLimits{lumbrek::machineOutputLimit()});
     window.show();
     return QApplication::exec();
 }

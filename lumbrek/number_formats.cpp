@@ -29,11 +29,11 @@ std::uint64_t twosComplement64(std::int32_t value) {
 }
 
 char* writeUpperHex(char* out, std::uint64_t v) {
-    constexpr char digits[] = "0123456789ABCDEF";
+    constexpr char kDigits[] = "0123456789ABCDEF";
     char tmp[16];
     int n = 0;
     do {
-        tmp[n++] = digits[v & 0xFU];
+        tmp[n++] = kDigits[v & 0xFU];
         v >>= 4;
     } while (v != 0);
     while (n > 0) {
@@ -65,14 +65,14 @@ std::uint64_t romanLengthBound(std::int32_t hi) {
     return hi > 0 ? static_cast<std::uint64_t>(hi / 1000) + 12U : 0U;
 }
 
-constexpr std::uint64_t saturated = ~std::uint64_t{0};
+constexpr std::uint64_t kSaturated = ~std::uint64_t{0};
 
 std::uint64_t mulSat(std::uint64_t a, std::uint64_t b) {
-    return a != 0 && b > saturated / a ? saturated : a * b;
+    return a != 0 && b > kSaturated / a ? kSaturated : a * b;
 }
 
 std::uint64_t addSat(std::uint64_t a, std::uint64_t b) {
-    return b > saturated - a ? saturated : a + b;
+    return b > kSaturated - a ? kSaturated : a + b;
 }
 
 // The values lowest, lowest + distance, ... (`count` of them) in ascending order: a
@@ -128,12 +128,12 @@ std::uint64_t decimalDigitSum(const Progression& p) {
 // Roman length of v > 0: one M per thousand, then the numerals of the hundreds, tens
 // and units digits, each of which depends on its digit alone (I, II, III, IV, V, VI,
 // VII, VIII, IX; likewise with C, D, M and X, L, C).
-constexpr std::array<std::uint64_t, 10> romanDigitLength{0, 1, 2, 3, 2, 1, 2, 3, 4, 2};
+constexpr std::array<std::uint64_t, 10> kRomanDigitLength{0, 1, 2, 3, 2, 1, 2, 3, 4, 2};
 
 std::uint64_t romanBelowThousandLength(std::int64_t r) {
-    return romanDigitLength[static_cast<std::size_t>(r % 10)] +
-           romanDigitLength[static_cast<std::size_t>(r / 10 % 10)] +
-           romanDigitLength[static_cast<std::size_t>(r / 100)];
+    return kRomanDigitLength[static_cast<std::size_t>(r % 10)] +
+           kRomanDigitLength[static_cast<std::size_t>(r / 10 % 10)] +
+           kRomanDigitLength[static_cast<std::size_t>(r / 100)];
 }
 
 std::uint64_t romanLengthSum(const Progression& all) {
@@ -256,7 +256,7 @@ char* writeCounterValue(char* out, std::int32_t value, CounterFormat format, std
             }
             // Whole runs at once keep the text linear even for two million M's.
             std::int32_t rest = value;
-            for (const RomanRow& row : RomanTable) {
+            for (const RomanRow& row : kRomanTable) {
                 const std::int32_t count = rest / row.value;
                 rest -= count * row.value;
                 for (std::int32_t k = 0; k < count; ++k) {

@@ -1,5 +1,4 @@
-// Lines generated per second against a std::to_chars baseline on the same numbers,
-// and "GO!" through to a million lines shown in the output field.
+// Lines per second against a std::to_chars baseline, and "GO!" through to a million lines shown.
 #include <charconv>
 #include <memory>
 
@@ -17,11 +16,11 @@
 
 namespace {
 
-constexpr std::int32_t engineLines = 10'000'000;
-constexpr std::int32_t windowLines = 1'000'000;
+constexpr std::int32_t kEngineLines = 10'000'000;
+constexpr std::int32_t kWindowLines = 1'000'000;
 
 // One decimal counter from 1 to 10,000,000 with CR LF after every line.
-void BM_GenerateLines(benchmark::State& state) {
+void generateTenMillionLines(benchmark::State& state) {
     lumbrek::GenerationInput input;
     input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;
     input.counters[0] = {u"1", u"10000000", u"1", lumbrek::CounterFormat::Decimal, {}};
@@ -31,23 +30,23 @@ void BM_GenerateLines(benchmark::State& state) {
     for (auto _ : state) {
         lumbrek::GenerationResult result = lumbrek::generateLines(input);
         bytes = result.text.size();
-        benchmark::DoNotOptimize(result.text.c_str());
+        benchmark::DoNotOptimize(result.text.cString());
     }
-    state.SetItemsProcessed(state.iterations() * engineLines);
+    state.SetItemsProcessed(state.iterations() * kEngineLines);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_GenerateLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(generateTenMillionLines)->Unit(benchmark::kMillisecond);
 
 // The same text written with std::to_chars into one buffer: the floor for the engine.
-void BM_ToCharsBaseline(benchmark::State& state) {
-    const std::size_t capacity = static_cast<std::size_t>(engineLines) * 10U + 1U;
+void toCharsBaseline(benchmark::State& state) {
+    const std::size_t capacity = static_cast<std::size_t>(kEngineLines) * 10U + 1U;
     std::size_t bytes = 0;
     for (auto _ : state) {
         // Allocated per run like the engine's buffer, and not zero-filled either.
         const auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
         char* const begin = buffer.get();
         char* out = begin;
-        for (std::int32_t v = 1; v <= engineLines; ++v) {
+        for (std::int32_t v = 1; v <= kEngineLines; ++v) {
             out = std::to_chars(out, out + 11, v).ptr;
             *out++ = '\r';
             *out++ = '\n';
@@ -57,10 +56,10 @@ void BM_ToCharsBaseline(benchmark::State& state) {
         benchmark::DoNotOptimize(begin);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * engineLines);
+    state.SetItemsProcessed(state.iterations() * kEngineLines);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_ToCharsBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(toCharsBaseline)->Unit(benchmark::kMillisecond);
 
 // The window needs an application; it is made on first use, offscreen unless a
 // platform is chosen.
@@ -76,15 +75,15 @@ QApplication& application() {
 }
 
 // "GO!" pressed with counter 1 from 1 to 1,000,000, until the new text is painted.
-void BM_GoMillionLinesShown(benchmark::State& state) {
+void goMillionLinesShown(benchmark::State& state) {
     application();
-    lumbrek::GeneratorWindow window;
+    lumbrek::GeneratorWindow window(lumbrek::GenerationLimits{lumbrek::machineOutputLimit()});
     window.show();
     QApplication::processEvents();
     window.findChild<QComboBox*>(QStringLiteral("0"))
         ->setCurrentIndex(static_cast<int>(lumbrek::SlotKind::Counter1));
     window.findChild<QLineEdit*>(QStringLiteral("34"))->setText(QStringLiteral("1"));
-    window.findChild<QLineEdit*>(QStringLiteral("35"))->setText(QString::number(windowLines));
+    window.findChild<QLineEdit*>(QStringLiteral("35"))->setText(QString::number(kWindowLines));
     window.findChild<QLineEdit*>(QStringLiteral("36"))->setText(QStringLiteral("1"));
     window.findChild<QCheckBox*>(QStringLiteral("43"))->setChecked(true);
     window.findChild<QCheckBox*>(QStringLiteral("44"))->setChecked(true);
@@ -95,12 +94,12 @@ void BM_GoMillionLinesShown(benchmark::State& state) {
         QApplication::processEvents();
     }
     const auto lines = window.outputField()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
-    if (lines != windowLines + 1) {
+    if (lines != kWindowLines + 1) {
         state.SkipWithError("the output field does not hold the lines");
     }
-    state.SetItemsProcessed(state.iterations() * windowLines);
+    state.SetItemsProcessed(state.iterations() * kWindowLines);
 }
-BENCHMARK(BM_GoMillionLinesShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(goMillionLinesShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,4 @@
-// The generation engine: nesting order, the checks and their messages, counter
-// stepping up to the ends of the 32-bit range, line ends, the size limit, progress.
+// The generation engine: nesting order, checks, counter stepping, line ends, the size limit, progress.
 #include "generation_engine.h"
 
 #include <string>
@@ -15,7 +14,7 @@ using Items = std::vector<std::string>;
 // A snapshot with every slot None and owned list storage the spans point into.
 struct Request {
     GenerationInput input;
-    std::array<Items, listCount> lists;
+    std::array<Items, kListCount> lists;
 
     Request& slot(int number, SlotKind kind, std::u16string text = {}) {
         input.lineSlots[static_cast<std::size_t>(number - 1)] = {kind, std::move(text)};
@@ -36,18 +35,21 @@ struct Request {
         return *this;
     }
     GenerationResult run(const ProgressCallback& progress = {}) {
-        for (std::size_t l = 0; l < listCount; ++l) {
+        for (std::size_t l = 0; l < kListCount; ++l) {
             input.lists[l] = lists[l];
         }
         return generateLines(input, progress);
     }
     std::string text() {
         GenerationResult result = run();
-        EXPECT_EQ(result.outcome, GenerationOutcome::Text) << messageText(result);
+        EXPECT_EQ(result.outcome, GenerationOutcome::Text);
         return std::string(result.text.view());
     }
-    std::string message() { return messageText(run()); }
+    GenerationOutcome outcome() { return run().outcome; }
 };
+
+using K = SlotKind;
+using O = GenerationOutcome;
 
 TEST(Engine, WorkedExample) {
     Request r;
@@ -91,21 +93,19 @@ TEST(Engine, AllSixLevelsNestCounterOneSlowestListOneFastest) {
 struct CounterCase {
     const char* name;
     std::u16string begin, end, step;
-    std::string expected;  // lines joined by "," or the message
+    std::string expected;  // lines joined by ","; empty for a refusal
+    GenerationOutcome outcome = GenerationOutcome::Text;
 };
 
 class CounterSteps : public testing::TestWithParam<CounterCase> {};
 
-TEST_P(CounterSteps, YieldValuesOrMessage) {
+TEST_P(CounterSteps, YieldValuesOrRefusal) {
     const CounterCase& c = GetParam();
     Request r;
     r.counter(2, c.begin, c.end, c.step).slot(1, SlotKind::Counter2).slot(2, SlotKind::String, u",");
     GenerationResult result = r.run();
-    if (result.outcome == GenerationOutcome::Text) {
-        EXPECT_EQ(std::string(result.text.view()), c.expected);
-    } else {
-        EXPECT_EQ(messageText(result), c.expected);
-    }
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(std::string(result.text.view()), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         CounterCase{"UpShortOfEnd", u"1", u"9", u"3", "1,4,7,"},
         CounterCase{"Down", u"10", u"1", u"-3", "10,7,4,1,"},
         CounterCase{"EqualStepZero", u"5", u"5", u"0", "5,"},
-        CounterCase{"EqualStepOne", u"5", u"5", u"1", "wrong parameters for counter #2"},
-        CounterCase{"UpStepZero", u"1", u"10", u"0", "wrong parameters for counter #2"},
-        CounterCase{"UpStepNegative", u"1", u"10", u"-1", "wrong parameters for counter #2"},
-        CounterCase{"DownStepPositive", u"10", u"1", u"1", "wrong parameters for counter #2"},
+        CounterCase{"EqualStepOne", u"5", u"5", u"1", "", O::WrongCounter2},
+        CounterCase{"UpStepZero", u"1", u"10", u"0", "", O::WrongCounter2},
+        CounterCase{"UpStepNegative", u"1", u"10", u"-1", "", O::WrongCounter2},
+        CounterCase{"DownStepPositive", u"10", u"1", u"1", "", O::WrongCounter2},
         CounterCase{"HexAndBinaryFields", u"$10", u"%10101", u"%101", "16,21,"},
         CounterCase{"EndsAtLargest", u"2147483645", u"2147483647", u"1", "2147483645,2147483646,2147483647,"},
         CounterCase{"StepPastLargest", u"2147483640", u"2147483647", u"5", "2147483640,2147483645,"},
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "-2147483648,-1,2147483646,"},
         CounterCase{"SmallestStep", u"2147483647", u"-2147483648", u"-2147483648", "2147483647,-1,"},
         // 4294967295 reads as -1: a downward end with an upward step.
-        CounterCase{"WrappedEnd", u"0", u"4294967295", u"1", "wrong parameters for counter #2"}),
+        CounterCase{"WrappedEnd", u"0", u"4294967295", u"1", "", O::WrongCounter2}),
     [](const testing::TestParamInfo<CounterCase>& row) { return row.param.name; });
 
 TEST(Engine, FullRangeCounterIsValidAndCountsAllValues) {
@@ -141,15 +141,15 @@ TEST(Engine, FullRangeCounterIsValidAndCountsAllValues) {
     EXPECT_EQ(result.lineCount, 4294967296U);
 }
 
-struct MessageCase {
+struct CheckCase {
     const char* name;
     std::vector<SlotKind> slots;
-    std::string expected;
+    GenerationOutcome expected;
 };
 
-class Messages : public testing::TestWithParam<MessageCase> {};
+class Checks : public testing::TestWithParam<CheckCase> {};
 
-TEST_P(Messages, FirstFailingSlotWins) {
+TEST_P(Checks, FirstFailingSlotWins) {
     Request r;
     // Counters 1 and 3 are wrong, counter 2 is fine, list 2 is empty.
     r.counter(1, u"1", u"5", u"-1").counter(2, u"1", u"2", u"1").counter(3, u"5", u"5", u"1");
@@ -160,39 +160,36 @@ TEST_P(Messages, FirstFailingSlotWins) {
         r.slot(static_cast<int>(s) + 1, GetParam().slots[s]);
     }
     GenerationResult result = r.run();
-    EXPECT_EQ(messageText(result), GetParam().expected);
+    EXPECT_EQ(result.outcome, GetParam().expected);
     EXPECT_EQ(result.text.size(), 0U);  // the window keeps its output field
 }
 
-using K = SlotKind;
 INSTANTIATE_TEST_SUITE_P(
-    Table, Messages,
-    testing::Values(MessageCase{"AllNone", {}, "Too much 'None'. No idea what to do"},
-                    MessageCase{"Counter1", {K::None, K::Counter1}, "wrong parameters for counter #1"},
-                    MessageCase{"Counter3", {K::Counter2, K::Counter3}, "wrong parameters for counter #3"},
-                    MessageCase{"List2", {K::List1, K::List2, K::Counter1}, "List #2 has no items"},
-                    MessageCase{"CounterBeforeList",
-                                {K::String, K::Counter1, K::List2},
-                                "wrong parameters for counter #1"},
-                    MessageCase{"List3IsFine",
-                                {K::List3, K::None, K::None, K::None, K::None, K::None, K::Counter3},
-                                "wrong parameters for counter #3"}),
-    [](const testing::TestParamInfo<MessageCase>& row) { return row.param.name; });
+    Table, Checks,
+    testing::Values(CheckCase{"AllNone", {}, O::AllNone},
+                    CheckCase{"Counter1", {K::None, K::Counter1}, O::WrongCounter1},
+                    CheckCase{"Counter3", {K::Counter2, K::Counter3}, O::WrongCounter3},
+                    CheckCase{"List2", {K::List1, K::List2, K::Counter1}, O::EmptyList2},
+                    CheckCase{"CounterBeforeList", {K::String, K::Counter1, K::List2}, O::WrongCounter1},
+                    CheckCase{"List3IsFine",
+                              {K::List3, K::None, K::None, K::None, K::None, K::None, K::Counter3},
+                              O::WrongCounter3}),
+    [](const testing::TestParamInfo<CheckCase>& row) { return row.param.name; });
 
-TEST(Engine, EmptyListMessagesNameTheirList) {
+TEST(Engine, EmptyListOutcomesNameTheirList) {
     for (const auto& [kind, expected] :
-         {std::pair{K::List1, "List #1 has no items"}, std::pair{K::List2, "List #2 has no items"},
-          std::pair{K::List3, "List #3 has no items"}}) {
+         {std::pair{K::List1, O::EmptyList1}, std::pair{K::List2, O::EmptyList2},
+          std::pair{K::List3, O::EmptyList3}}) {
         Request r;
         r.slot(1, K::String, u"x").slot(7, kind);
-        EXPECT_EQ(r.message(), expected);
+        EXPECT_EQ(r.outcome(), expected);
     }
 }
 
 TEST(Engine, EmptyListBeforeWrongCounterWhenExaminedFirst) {
     Request r;
     r.counter(1, u"3", u"1", u"1").slot(1, K::List1).slot(2, K::Counter1);
-    EXPECT_EQ(r.message(), "List #1 has no items");
+    EXPECT_EQ(r.outcome(), O::EmptyList1);
 }
 
 TEST(Engine, UnselectedCounterIsNotChecked) {
@@ -265,9 +262,10 @@ TEST(Engine, RefusesTooMuchTextBeforeProducingAnything) {
     EXPECT_EQ(result.outcome, GenerationOutcome::TooLarge);
     EXPECT_EQ(result.lineCount, 1000000000000000U);
     EXPECT_EQ(result.text.size(), 0U);
-    EXPECT_EQ(messageText(result),
-              "Too much text: 1,000,000,000,000,000 lines, 16,666,850,000,000,004 bytes, more than the limit "
-              "of 1,073,741,824 bytes.\nNothing was generated; the output is unchanged.");
+    // What the refusal names: the lines, the bytes with "kept", and the limit.
+    EXPECT_EQ(result.lineCountText, "1,000,000,000,000,000");
+    EXPECT_EQ(result.textSize, 16'666'850'000'000'004U);
+    EXPECT_EQ(result.limit, 1'073'741'824U);
 }
 
 TEST(Engine, LimitCountsExistingTextAndIsInclusive) {
@@ -308,7 +306,7 @@ struct SizeCase {
 class ExactSize : public testing::TestWithParam<SizeCase> {};
 
 // Counter 1 from 1 to `end`: the size is found without generating, and only a text
-// larger than the limit is refused, with its size named.
+// larger than the limit is refused, with its size and line count.
 TEST_P(ExactSize, OfLargeCountersDecidesTheLimit) {
     const SizeCase& c = GetParam();
     Request r;
@@ -318,11 +316,13 @@ TEST_P(ExactSize, OfLargeCountersDecidesTheLimit) {
     const GenerationResult fits = checkGeneration(r.input, 0);
     EXPECT_EQ(fits.outcome, GenerationOutcome::Text);
     EXPECT_EQ(fits.textSize, c.size);
+    EXPECT_EQ(fits.lineCountText, c.lines);
     r.input.maxOutputBytes = c.size - 1;
-    EXPECT_EQ(messageText(checkGeneration(r.input, 0)),
-              "Too much text: " + c.lines + " lines, " + groupedNumber(c.size) +
-                  " bytes, more than the limit of " + groupedNumber(c.size - 1) +
-                  " bytes.\nNothing was generated; the output is unchanged.");
+    const GenerationResult refused = checkGeneration(r.input, 0);
+    EXPECT_EQ(refused.outcome, GenerationOutcome::TooLarge);
+    EXPECT_EQ(refused.textSize, c.size);
+    EXPECT_EQ(refused.lineCountText, c.lines);
+    EXPECT_EQ(refused.limit, c.size - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExactSize,
@@ -370,16 +370,16 @@ TEST(Engine, SaturatedLineCountOfEmptyLinesIsStillCancellable) {
         r.counter(c, u"-2147483648", u"2147483647", u"1", CounterFormat::FillWithZeros, u"0");
         r.slot(c, static_cast<SlotKind>(c + 1));
     }
-    int calls = 0;
+    std::vector<std::uint64_t> reports;
     GenerationResult result = r.run([&](std::uint64_t done, std::uint64_t total) {
         EXPECT_EQ(total, UINT64_MAX);
-        EXPECT_EQ(done, static_cast<std::uint64_t>(calls + 1) * progressInterval);
-        return ++calls < 3;
+        reports.push_back(done);
+        return reports.size() < 3;
     });
     EXPECT_EQ(result.outcome, GenerationOutcome::Cancelled);
     EXPECT_EQ(result.lineCountText, "79,228,162,514,264,337,593,543,950,336");  // 2^96
-    EXPECT_EQ(calls, 3);
-    EXPECT_EQ(messageText(result), "");
+    EXPECT_EQ(reports, (std::vector<std::uint64_t>{16384, 32768, 49152}));
+    EXPECT_EQ(result.text.size(), 0U);
 }
 
 TEST(Engine, ProgressReportsAndCompletes) {
@@ -394,7 +394,7 @@ TEST(Engine, ProgressReportsAndCompletes) {
     ASSERT_EQ(result.outcome, GenerationOutcome::Text);
     EXPECT_EQ(reports, (std::vector<std::uint64_t>{16384, 32768}));
     EXPECT_TRUE(result.text.view().ends_with("39999\r\n40000\r\n"));
-    EXPECT_EQ(result.text.c_str()[result.text.size()], '\0');
+    EXPECT_EQ(result.text.cString()[result.text.size()], '\0');
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The generator window driven through its gadgets: layout, "GO!", the message box,
-// drops, popup menus, copy buttons and cancelling a long generation.
+// The generator window driven through its gadgets, and the texts of its message boxes.
 #include "generator_window.h"
 
 #include <functional>
@@ -10,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,55 +23,32 @@
 
 #include "drop_events.h"
 #include "file_faults.h"
+#include "messages.h"
+#include "modal_dialogs.h"
 
 using namespace lumbrek;
 
 namespace {
 
-// The progress dialog of a running generation; it is not modal.
-QProgressDialog* shownProgressDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog != nullptr && dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
-}
-
-// Answers the next modal dialog or progress dialog: records its class, title and
-// text, then closes it with `answer`. Polls so it also catches a dialog that opens
-// later in the action.
-struct ModalWatcher {
-    QString className;
-    QString title;
-    QString text;
-    bool hasIcon = false;
-    int buttons = 0;
+// Answers the progress dialog of a generation, which is not modal (so the shared
+// modal-dialog driver never sees it): polls until one shows, records that it did,
+// and hands it to `answer` once.
+struct ProgressWatcher {
+    bool shown = false;
     QTimer timer;
 
-    explicit ModalWatcher(std::function<void(QWidget*)> answer = {}) {
+    explicit ProgressWatcher(std::function<void(QProgressDialog&)> answer) {
         timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr) {
-                modal = shownProgressDialog();
+        QObject::connect(&timer, &QTimer::timeout, [this, answer = std::move(answer)] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(w);
+                if (dialog != nullptr && dialog->isVisible()) {
+                    timer.stop();
+                    shown = true;
+                    answer(*dialog);
+                    return;
+                }
             }
-            if (modal == nullptr || !className.isEmpty()) {
-                return;
-            }
-            className = QString::fromLatin1(modal->metaObject()->className());
-            title = modal->windowTitle();
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                text = box->text();
-                hasIcon = box->icon() != QMessageBox::NoIcon;
-                buttons = static_cast<int>(box->buttons().size());
-            }
-            if (answer) {
-                answer(modal);
-            } else {
-                modal->close();
-            }
-            timer.stop();
         });
         timer.start();
     }
@@ -94,6 +71,14 @@ class GeneratorWindowTest : public QObject {
 private:
     std::unique_ptr<GeneratorWindow> window;
 
+    // A fresh window in place of the one init() opened, for a run whose progress
+    // dialog shows at once.
+    void reopenWithProgressAtOnce() {
+        window = std::make_unique<GeneratorWindow>(GenerationLimits{kDefaultOutputLimit, 0});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
     template <typename T>
     T* gadget(int id) const {
         auto* w = window->findChild<T*>(QString::number(id));
@@ -102,52 +87,39 @@ private:
         }
         return w;
     }
-    QListWidget* listBox(int number) const { return gadget<QListWidget>(gadget::firstList + number - 1); }
+    QListWidget* listBox(int number) const { return gadget<QListWidget>(30 + number); }
     QLineEdit* field(int id) const { return gadget<QLineEdit>(id); }
     void type(int id, const QString& text) const {
         field(id)->clear();
         QTest::keyClicks(field(id), text);
     }
+    // Slots 1 to 7 have the selectors 0 to 6.
     void chooseSlot(int slot, SlotKind kind) const {
-        gadget<QComboBox>(gadget::firstSlotSelector + slot - 1)->setCurrentIndex(static_cast<int>(kind));
+        gadget<QComboBox>(slot - 1)->setCurrentIndex(static_cast<int>(kind));
     }
+    // Counter 1 has the fields 34 to 36, counter 2 37 to 39, counter 3 40 to 42.
     void setCounter(int counter, const QString& begin, const QString& end, const QString& step) const {
-        const int first = gadget::firstCounterField + 3 * (counter - 1);
+        const int first = 34 + 3 * (counter - 1);
         type(first, begin);
         type(first + 1, end);
         type(first + 2, step);
     }
-    void clickGo() const { QTest::mouseClick(gadget<QPushButton>(gadget::go), Qt::LeftButton); }
-    // Presses "GO!" and returns the text of the "info" box it must show.
-    QString goExpectingInfo() const {
-        ModalWatcher watcher;
+    void clickGo() const { QTest::mouseClick(gadget<QPushButton>(30), Qt::LeftButton); }
+    // Presses "GO!", which must show the box "info" with this text and nothing else.
+    void goExpectingInfo(const QString& text) const {
+        kit_test::ModalDialogs dialogs;
+        dialogs.expectMessage(QStringLiteral("info"), text);
         clickGo();
-        QTest::qWait(0);
-        [&] {
-            QCOMPARE(watcher.className, QStringLiteral("QMessageBox"));
-            QCOMPARE(watcher.title, QStringLiteral("info"));
-            QVERIFY(!watcher.hasIcon);
-            QCOMPARE(watcher.buttons, 1);
-        }();
-        return watcher.text;
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     void setOutput(const char* text) const {
         window->outputField()->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text);
     }
 
-    // Sends enter, move and drop; returns whether the target took the drop.
-    static bool drop(QWidget* target, QMimeData& mime, Qt::DropActions actions = Qt::CopyAction) {
-        const QPoint pos(20, 20);
-        QDragEnterEvent enter(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        if (!enter.isAccepted()) {
-            return false;
-        }
-        QDragMoveEvent move(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &move);
-        QDropEvent dropped(QPointF(pos), actions, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &dropped);
-        return move.isAccepted() && dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
+    // A drop from another program; whether the target took it, as a copy.
+    static bool drop(QWidget* target, const QMimeData& mime, Qt::DropActions actions = Qt::CopyAction) {
+        const kit_test::DropOutcome outcome = kit_test::sendDrop(target, QPoint(20, 20), mime, actions);
+        return outcome.entered && outcome.dropped && outcome.action == Qt::CopyAction;
     }
     static std::unique_ptr<QMimeData> textData(const QString& text) {
         auto mime = std::make_unique<QMimeData>();
@@ -163,6 +135,23 @@ private:
         mime->setUrls(urls);
         return mime;
     }
+    // Presses the left button on `row` of list `number` (-1: below the items) and
+    // moves the mouse past the drag distance with the button held; the text of the
+    // drag that starts, or a null string when none does.
+    QString dragFrom(int number, int row) const {
+        QListWidget* box = listBox(number);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // drags that ended
+        const QPoint start = row < 0 ? QPoint(20, box->viewport()->height() - 5)
+                                     : box->visualItemRect(box->item(row)).center();
+        QTest::mousePress(box->viewport(), Qt::LeftButton, {}, start);
+        const QPoint end = start + QPoint(QApplication::startDragDistance() + 2, 0);
+        QMouseEvent move(QEvent::MouseMove, end, box->viewport()->mapToGlobal(end), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box->viewport(), &move);
+        QTest::mouseRelease(box->viewport(), Qt::LeftButton, {}, end);
+        const QDrag* drag = box->findChild<QDrag*>();
+        return drag != nullptr ? drag->mimeData()->text() : QString();
+    }
     QStringList shownItems(int number) const {
         QStringList texts;
         for (int row = 0; row < listBox(number)->count(); ++row) {
@@ -174,7 +163,7 @@ private:
 
 private Q_SLOTS:
     void init() {
-        window = std::make_unique<GeneratorWindow>();
+        window = std::make_unique<GeneratorWindow>(GenerationLimits{});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -187,23 +176,6 @@ private Q_SLOTS:
         QCOMPARE(window->pos(), QPoint(0, 0));
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
-
-        const struct {
-            int id;
-            QRect rect;
-        } places[] = {
-            {0, {10, 80, 210, 20}},     {6, {10, 230, 210, 20}},    {13, {230, 80, 210, 20}},
-            {19, {230, 230, 210, 20}},  {20, {450, 0, 630, 390}},   {21, {10, 392, 150, 20}},
-            {23, {330, 392, 150, 20}},  {24, {490, 400, 110, 30}},  {27, {610, 440, 110, 30}},
-            {29, {730, 440, 110, 30}},  {30, {0, 640, 1090, 30}},   {31, {10, 410, 150, 160}},
-            {32, {170, 410, 150, 160}}, {33, {330, 410, 150, 160}}, {34, {10, 0, 40, 20}},
-            {36, {110, 0, 40, 20}},     {38, {70, 25, 40, 20}},     {42, {130, 50, 40, 20}},
-            {43, {490, 470, 140, 20}},  {44, {490, 490, 160, 20}},  {45, {180, 0, 160, 20}},
-            {47, {180, 40, 160, 20}},   {48, {350, 0, 80, 20}},     {50, {350, 40, 80, 20}},
-        };
-        for (const auto& place : places) {
-            QCOMPARE(gadget<QWidget>(place.id)->geometry(), place.rect);
-        }
 
         QCOMPARE(gadget<QLabel>(23)->text(), QStringLiteral("3.Mix items 1&2"));
         QCOMPARE(gadget<QLabel>(23)->textFormat(), Qt::PlainText);
@@ -247,6 +219,57 @@ private Q_SLOTS:
                  static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
     }
 
+    void everyGadgetHasItsNumberKindAndPlace() {
+        const struct {
+            int id;
+            const char* className;
+            QRect rect;
+        } gadgets[] = {
+            {0, "QComboBox", {10, 80, 210, 20}},       {1, "QComboBox", {10, 105, 210, 20}},
+            {2, "QComboBox", {10, 130, 210, 20}},      {3, "QComboBox", {10, 155, 210, 20}},
+            {4, "QComboBox", {10, 180, 210, 20}},      {5, "QComboBox", {10, 205, 210, 20}},
+            {6, "QComboBox", {10, 230, 210, 20}},      {13, "QLineEdit", {230, 80, 210, 20}},
+            {14, "QLineEdit", {230, 105, 210, 20}},    {15, "QLineEdit", {230, 130, 210, 20}},
+            {16, "QLineEdit", {230, 155, 210, 20}},    {17, "QLineEdit", {230, 180, 210, 20}},
+            {18, "QLineEdit", {230, 205, 210, 20}},    {19, "QLineEdit", {230, 230, 210, 20}},
+            {20, "QsciScintilla", {450, 0, 630, 390}}, {21, "QLabel", {10, 392, 150, 20}},
+            {22, "QLabel", {170, 392, 150, 20}},       {23, "QLabel", {330, 392, 150, 20}},
+            {24, "QPushButton", {490, 400, 110, 30}},  {25, "QPushButton", {490, 440, 110, 30}},
+            {26, "QPushButton", {610, 400, 110, 30}},  {27, "QPushButton", {610, 440, 110, 30}},
+            {28, "QPushButton", {730, 400, 110, 30}},  {29, "QPushButton", {730, 440, 110, 30}},
+            {30, "QPushButton", {0, 640, 1090, 30}},   {31, "QListWidget", {10, 410, 150, 160}},
+            {32, "QListWidget", {170, 410, 150, 160}}, {33, "QListWidget", {330, 410, 150, 160}},
+            {34, "QLineEdit", {10, 0, 40, 20}},        {35, "QLineEdit", {60, 0, 40, 20}},
+            {36, "QLineEdit", {110, 0, 40, 20}},       {37, "QLineEdit", {20, 25, 40, 20}},
+            {38, "QLineEdit", {70, 25, 40, 20}},       {39, "QLineEdit", {120, 25, 40, 20}},
+            {40, "QLineEdit", {30, 50, 40, 20}},       {41, "QLineEdit", {80, 50, 40, 20}},
+            {42, "QLineEdit", {130, 50, 40, 20}},      {43, "QCheckBox", {490, 470, 140, 20}},
+            {44, "QCheckBox", {490, 490, 160, 20}},    {45, "QComboBox", {180, 0, 160, 20}},
+            {46, "QComboBox", {180, 20, 160, 20}},     {47, "QComboBox", {180, 40, 160, 20}},
+            {48, "QLineEdit", {350, 0, 80, 20}},       {49, "QLineEdit", {350, 20, 80, 20}},
+            {50, "QLineEdit", {350, 40, 80, 20}},
+        };
+        for (const auto& expected : gadgets) {
+            const QString name = QString::number(expected.id);
+            const QList<QWidget*> found = window->findChildren<QWidget*>(name);
+            QVERIFY2(found.size() == 1,
+                     qPrintable(QStringLiteral("%1 gadgets named %2").arg(found.size()).arg(name)));
+            const QWidget* w = found.first();
+            QVERIFY2(w->inherits(expected.className), qPrintable(name));
+            QCOMPARE(w->accessibleName(), name);
+            QVERIFY2(w->parentWidget() == window.get(), qPrintable(name));
+            QVERIFY2(w->geometry() == expected.rect, qPrintable(QStringLiteral("gadget %1 at %2,%3 %4x%5")
+                                                                    .arg(name)
+                                                                    .arg(w->x())
+                                                                    .arg(w->y())
+                                                                    .arg(w->width())
+                                                                    .arg(w->height())));
+        }
+        for (int unused = 7; unused <= 12; ++unused) {
+            QVERIFY(window->findChild<QWidget*>(QString::number(unused)) == nullptr);
+        }
+    }
+
     void tabOrderIsCreationOrder() {
         const QList<int> expected{31, 32, 33, 34, 35, 36, 45, 48, 46, 49, 47, 50, 37, 38,
                                   39, 40, 41, 42, 0,  1,  2,  3,  4,  5,  6,  13, 14, 15,
@@ -265,8 +288,82 @@ private Q_SLOTS:
         QCOMPARE(order, expected);
     }
 
+    // Every outcome of the engine and the box it gets, from the result alone.
+    void messageForEachOutcome_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("lineCount");
+        QTest::addColumn<quint64>("textSize");
+        QTest::addColumn<quint64>("limit");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* name, GenerationOutcome outcome, const char* lineCount = "",
+                            quint64 textSize = 0, quint64 limit = 0) -> QTestData& {
+            return QTest::newRow(name)
+                   << static_cast<int>(outcome) << QString::fromLatin1(lineCount) << textSize << limit;
+        };
+        const QString refused = QStringLiteral(".\nNothing was generated; the output is unchanged.");
+        row("new text", GenerationOutcome::Text, "4", 16, 100) << QString() << QString();
+        row("cancelled", GenerationOutcome::Cancelled, "300,000", 1688895, 100) << QString() << QString();
+        row("counter 1", GenerationOutcome::WrongCounter1) << "info"
+                                                           << "wrong parameters for counter #1";
+        row("counter 2", GenerationOutcome::WrongCounter2) << "info"
+                                                           << "wrong parameters for counter #2";
+        row("counter 3", GenerationOutcome::WrongCounter3) << "info"
+                                                           << "wrong parameters for counter #3";
+        row("list 1", GenerationOutcome::EmptyList1) << "info"
+                                                     << "List #1 has no items";
+        row("list 2", GenerationOutcome::EmptyList2) << "info"
+                                                     << "List #2 has no items";
+        row("list 3", GenerationOutcome::EmptyList3) << "info"
+                                                     << "List #3 has no items";
+        row("all None", GenerationOutcome::AllNone) << "info"
+                                                    << "Too much 'None'. No idea what to do";
+        row("10^15 lines", GenerationOutcome::TooLarge, "1,000,000,000,000,000", 16'666'850'000'000'004ULL,
+            1'073'741'824)
+            << "info"
+            << "Too much text: 1,000,000,000,000,000 lines, 16,666,850,000,000,004 bytes, more than the "
+               "limit "
+               "of 1,073,741,824 bytes.\nNothing was generated; the output is unchanged.";
+        row("decimal one byte over", GenerationOutcome::TooLarge, "100,000,000", 988'888'898, 988'888'897)
+            << "info"
+            << "Too much text: 100,000,000 lines, 988,888,898 bytes, more than the limit of 988,888,897 "
+               "bytes" +
+                   refused;
+        row("roman one byte over", GenerationOutcome::TooLarge, "1,400,000", 987'701'400, 987'701'399)
+            << "info"
+            << "Too much text: 1,400,000 lines, 987,701,400 bytes, more than the limit of 987,701,399 bytes" +
+                   refused;
+        // A saturated size stands for any size from 2^64 - 1 up.
+        row("size past 64 bits", GenerationOutcome::TooLarge, "79,228,162,514,264,337,593,543,950,336",
+            18'446'744'073'709'551'615ULL, 1'073'741'824)
+            << "info"
+            << "Too much text: 79,228,162,514,264,337,593,543,950,336 lines, more than "
+               "18,446,744,073,709,551,614 bytes, more than the limit of 1,073,741,824 bytes" +
+                   refused;
+        row("no memory", GenerationOutcome::NotEnoughMemory, "40,000,000", 368'888'896, 1'073'741'824)
+            << "info"
+            << "Not enough memory for 40,000,000 lines, 368,888,896 bytes" + refused;
+    }
+
+    void messageForEachOutcome() {
+        QFETCH(int, outcome);
+        QFETCH(QString, lineCount);
+        QFETCH(quint64, textSize);
+        QFETCH(quint64, limit);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        GenerationResult result;
+        result.outcome = static_cast<GenerationOutcome>(outcome);
+        result.lineCountText = lineCount.toStdString();
+        result.textSize = textSize;
+        result.limit = limit;
+        const Message message = messageFor(result);
+        QCOMPARE(QString::fromStdString(message.title), title);
+        QCOMPARE(QString::fromStdString(message.text), text);
+    }
+
     void goAtStartUpSaysTooMuchNone() {
-        QCOMPARE(goExpectingInfo(), QStringLiteral("Too much 'None'. No idea what to do"));
+        goExpectingInfo(QStringLiteral("Too much 'None'. No idea what to do"));
         QCOMPARE(window->outputText(), QByteArray());
     }
 
@@ -319,10 +416,10 @@ private Q_SLOTS:
         setOutput("kept");
         QTest::mouseClick(gadget<QCheckBox>(44), Qt::LeftButton);  // clear before: still kept
         chooseSlot(1, SlotKind::List3);
-        QCOMPARE(goExpectingInfo(), QStringLiteral("List #3 has no items"));
+        goExpectingInfo(QStringLiteral("List #3 has no items"));
         chooseSlot(1, SlotKind::Counter2);
         setCounter(2, "5", "5", "1");
-        QCOMPARE(goExpectingInfo(), QStringLiteral("wrong parameters for counter #2"));
+        goExpectingInfo(QStringLiteral("wrong parameters for counter #2"));
         QCOMPARE(window->outputText(), QByteArray("kept"));
     }
 
@@ -332,9 +429,7 @@ private Q_SLOTS:
             setCounter(c, "1", "100000", "1");
             chooseSlot(c, static_cast<SlotKind>(static_cast<int>(SlotKind::Counter1) + c - 1));
         }
-        window->setOutputLimit(defaultOutputLimit);
-        QCOMPARE(
-            goExpectingInfo(),
+        goExpectingInfo(
             QStringLiteral("Too much text: 1,000,000,000,000,000 lines, 14,666,850,000,000,004 bytes, more "
                            "than the limit of 1,073,741,824 bytes.\nNothing was generated; the output is "
                            "unchanged."));
@@ -342,27 +437,24 @@ private Q_SLOTS:
     }
 
     void cancellingProgressKeepsOutput() {
+        reopenWithProgressAtOnce();
         setOutput("kept");
-        window->setProgressDelay(0);
         setCounter(1, "1", "300000", "1");
         chooseSlot(1, SlotKind::Counter1);
-        ModalWatcher watcher([](QWidget* modal) {
-            if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
-                progress->cancel();
-            }
-        });
+        kit_test::ModalDialogs dialogs;  // no box follows a cancelled run
+        ProgressWatcher watcher([](QProgressDialog& progress) { progress.cancel(); });
         clickGo();
-        QCOMPARE(watcher.className, QStringLiteral("QProgressDialog"));
+        QVERIFY(watcher.shown);
         QCOMPARE(window->outputText(), QByteArray("kept"));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
 
         // Without cancelling the same run completes.
-        window->setProgressDelay(0);
         setCounter(1, "1", "40000", "1");
         clickGo();
         const QByteArray text = window->outputText();
         QVERIFY(text.startsWith("kept12345"));
         QVERIFY(text.endsWith("3999940000"));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
 
     void dropsAcceptedAndRefused() {
@@ -490,29 +582,28 @@ private Q_SLOTS:
         QFETCH(QString, end);
         QFETCH(QString, label);
         QFETCH(bool, busy);
-        window->setProgressDelay(0);
+        reopenWithProgressAtOnce();
         for (int c = 1; c <= counters; ++c) {
             setCounter(c, counters == 1 ? "1" : "-2147483648", end, "1");
             const CounterFormat format =
                 counters == 1 ? CounterFormat::Decimal : CounterFormat::FillWithZeros;
-            gadget<QComboBox>(gadget::firstFormatSelector + c - 1)->setCurrentIndex(static_cast<int>(format));
-            type(gadget::firstOptionField + c - 1, "0");
+            gadget<QComboBox>(44 + c)->setCurrentIndex(static_cast<int>(format));  // selectors 45 to 47
+            type(47 + c, "0");                                                     // option fields 48 to 50
             chooseSlot(c, static_cast<SlotKind>(static_cast<int>(SlotKind::Counter1) + c - 1));
         }
         QString shownLabel;
         int minimum = -1;
         int maximum = -1;
         int value = -1;
-        ModalWatcher watcher([&](QWidget* modal) {
-            auto* progress = qobject_cast<QProgressDialog*>(modal);
-            shownLabel = progress->labelText();
-            minimum = progress->minimum();
-            maximum = progress->maximum();
-            value = progress->value();
-            progress->cancel();
+        ProgressWatcher watcher([&](QProgressDialog& progress) {
+            shownLabel = progress.labelText();
+            minimum = progress.minimum();
+            maximum = progress.maximum();
+            value = progress.value();
+            progress.cancel();
         });
         clickGo();
-        QCOMPARE(watcher.className, QStringLiteral("QProgressDialog"));
+        QVERIFY(watcher.shown);
         QCOMPARE(shownLabel, label);
         if (busy) {
             // A bar with no range runs as a busy indicator.
@@ -532,12 +623,12 @@ private Q_SLOTS:
 
     void closeDuringRunIsHonouredAfterIt() {
         QFETCH(bool, cancel);
-        window->setProgressDelay(0);
+        reopenWithProgressAtOnce();
         setCounter(1, "1", "300000", "1");
         chooseSlot(1, SlotKind::Counter1);
         bool blocked = true;
         bool openDuringRun = false;
-        ModalWatcher watcher([&](QWidget* modal) {
+        ProgressWatcher watcher([&](QProgressDialog& progress) {
             // The window system drops a close request for a window that a modal
             // window blocks; otherwise it delivers it to the window.
             blocked = QGuiApplication::modalWindow() != nullptr;
@@ -545,11 +636,11 @@ private Q_SLOTS:
             QApplication::sendEvent(window->windowHandle(), &request);
             openDuringRun = window->isVisible();
             if (cancel) {
-                qobject_cast<QProgressDialog*>(modal)->cancel();
+                progress.cancel();
             }
         });
         clickGo();
-        QCOMPARE(watcher.className, QStringLiteral("QProgressDialog"));
+        QVERIFY(watcher.shown);
         QVERIFY(!blocked);
         QVERIFY(openDuringRun);
         QVERIFY(!window->isVisible());
@@ -558,11 +649,11 @@ private Q_SLOTS:
     void inputWaitsWhileARunReadsTheLists() {
         // The progress dialog is not modal: a drop, typing or "GO!" on the window
         // during the run must still not reach it.
-        window->setProgressDelay(0);
+        reopenWithProgressAtOnce();
         setCounter(1, "1", "300000", "1");
         chooseSlot(1, SlotKind::Counter1);
         kit_test::DropOutcome dropped;
-        ModalWatcher watcher([&](QWidget*) {
+        ProgressWatcher watcher([&](QProgressDialog&) {
             QMimeData text;
             text.setText(QStringLiteral("x"));
             dropped = kit_test::sendDrop(listBox(1)->viewport(), QPoint(20, 20), text, Qt::CopyAction);
@@ -570,7 +661,7 @@ private Q_SLOTS:
             clickGo();
         });
         clickGo();
-        QCOMPARE(watcher.className, QStringLiteral("QProgressDialog"));
+        QVERIFY(watcher.shown);
         QVERIFY(!dropped.entered);
         QVERIFY(items(1).empty());
         QCOMPARE(field(13)->text(), QString());
@@ -581,17 +672,14 @@ private Q_SLOTS:
         auto text = textData(QStringLiteral("x\r\ry"));
         QVERIFY(drop(listBox(1)->viewport(), *text));
         QVERIFY(drop(listBox(3)->viewport(), *text));
-        QCOMPARE(window->dragText(31), QString());  // nothing selected
-        listBox(1)->setCurrentRow(2);
-        QCOMPARE(window->dragText(31), QStringLiteral("y"));
-        listBox(1)->setCurrentRow(1);
-        QCOMPARE(window->dragText(31), QString());  // the empty item offers nothing
-        listBox(3)->setCurrentRow(0);
-        QCOMPARE(window->dragText(33), QString());  // list 3 is no drag source
+        QCOMPARE(dragFrom(1, -1), QString());  // below the items: nothing selected
+        QCOMPARE(dragFrom(1, 2), QStringLiteral("y"));
+        QCOMPARE(listBox(1)->currentRow(), 2);
+        QCOMPARE(dragFrom(1, 1), QString());  // the empty item offers nothing
+        QCOMPARE(dragFrom(3, 0), QString());  // list 3 is no drag source
 
         // The offered text dropped back on list 1 and on list 3.
-        listBox(1)->setCurrentRow(0);
-        auto dragged = textData(window->dragText(31));
+        auto dragged = textData(dragFrom(1, 0));
         QVERIFY(drop(listBox(1)->viewport(), *dragged));
         QVERIFY(drop(listBox(3)->viewport(), *dragged));
         QCOMPARE(items(1).back(), std::string("x"));

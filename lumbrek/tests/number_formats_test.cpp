@@ -48,30 +48,32 @@ TEST_P(Format, WritesValue) {
     EXPECT_EQ(formatCounterValue(c.value, c.format, c.option), std::u16string(c.expected));
 }
 
-constexpr auto Dec = CounterFormat::Decimal;
-constexpr auto Hex = CounterFormat::Hexadecimal;
-constexpr auto Bin = CounterFormat::Binary;
-constexpr auto Fill = CounterFormat::FillWithZeros;
-constexpr auto Rom = CounterFormat::Roman;
+constexpr auto kDec = CounterFormat::Decimal;
+constexpr auto kHex = CounterFormat::Hexadecimal;
+constexpr auto kBin = CounterFormat::Binary;
+constexpr auto kFill = CounterFormat::FillWithZeros;
+constexpr auto kRom = CounterFormat::Roman;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Format,
     testing::Values(
-        FormatCase{0, Dec, u"", u"0"}, FormatCase{10, Dec, u"$", u"10"}, FormatCase{-7, Dec, u"", u"-7"},
-        FormatCase{INT_MIN, Dec, u"", u"-2147483648"}, FormatCase{INT_MAX, Dec, u"", u"2147483647"},
-        FormatCase{255, Hex, u"$", u"$FF"}, FormatCase{255, Hex, u"", u"FF"}, FormatCase{0, Hex, u"$", u"$0"},
-        FormatCase{0xABCDEF, Hex, u"0x", u"0xABCDEF"}, FormatCase{-1, Hex, u"", u"FFFFFFFFFFFFFFFF"},
-        FormatCase{-255, Hex, u"", u"FFFFFFFFFFFFFF01"}, FormatCase{INT_MIN, Hex, u"#", u"#FFFFFFFF80000000"},
-        FormatCase{5, Bin, u"%", u"%101"}, FormatCase{0, Bin, u"", u"0"}, FormatCase{1, Bin, u"", u"1"},
-        FormatCase{-1, Bin, u"%", u"%1111111111111111111111111111111111111111111111111111111111111111"},
-        FormatCase{-2, Bin, u"", u"1111111111111111111111111111111111111111111111111111111111111110"},
-        FormatCase{255, Hex, u"\u0416", u"\u0416FF"}, FormatCase{7, Fill, u"3", u"007"},
-        FormatCase{123, Fill, u"3", u"123"}, FormatCase{12345, Fill, u"3", u"123"},
-        FormatCase{-5, Fill, u"3", u"0-5"}, FormatCase{-5, Fill, u"4", u"00-5"},
-        FormatCase{-5, Fill, u"1", u"-"}, FormatCase{7, Fill, u"", u""}, FormatCase{7, Fill, u"x", u""},
-        FormatCase{7, Fill, u"0", u""}, FormatCase{7, Fill, u"-3", u""}, FormatCase{10, Fill, u"$4", u"0010"},
-        FormatCase{1, Rom, u"$", u"I"}, FormatCase{14, Rom, u"", u"XIV"}, FormatCase{40, Rom, u"", u"XL"},
-        FormatCase{0, Rom, u"", u""}, FormatCase{-3, Rom, u"", u""}));
+        FormatCase{0, kDec, u"", u"0"}, FormatCase{10, kDec, u"$", u"10"}, FormatCase{-7, kDec, u"", u"-7"},
+        FormatCase{INT_MIN, kDec, u"", u"-2147483648"}, FormatCase{INT_MAX, kDec, u"", u"2147483647"},
+        FormatCase{255, kHex, u"$", u"$FF"}, FormatCase{255, kHex, u"", u"FF"},
+        FormatCase{0, kHex, u"$", u"$0"}, FormatCase{0xABCDEF, kHex, u"0x", u"0xABCDEF"},
+        FormatCase{-1, kHex, u"", u"FFFFFFFFFFFFFFFF"}, FormatCase{-255, kHex, u"", u"FFFFFFFFFFFFFF01"},
+        FormatCase{INT_MIN, kHex, u"#", u"#FFFFFFFF80000000"}, FormatCase{5, kBin, u"%", u"%101"},
+        FormatCase{0, kBin, u"", u"0"}, FormatCase{1, kBin, u"", u"1"},
+        FormatCase{-1, kBin, u"%", u"%1111111111111111111111111111111111111111111111111111111111111111"},
+        FormatCase{-2, kBin, u"", u"1111111111111111111111111111111111111111111111111111111111111110"},
+        FormatCase{255, kHex, u"\u0416", u"\u0416FF"}, FormatCase{7, kFill, u"3", u"007"},
+        FormatCase{123, kFill, u"3", u"123"}, FormatCase{12345, kFill, u"3", u"123"},
+        FormatCase{-5, kFill, u"3", u"0-5"}, FormatCase{-5, kFill, u"4", u"00-5"},
+        FormatCase{-5, kFill, u"1", u"-"}, FormatCase{7, kFill, u"", u""}, FormatCase{7, kFill, u"x", u""},
+        FormatCase{7, kFill, u"0", u""}, FormatCase{7, kFill, u"-3", u""},
+        FormatCase{10, kFill, u"$4", u"0010"}, FormatCase{1, kRom, u"$", u"I"},
+        FormatCase{14, kRom, u"", u"XIV"}, FormatCase{40, kRom, u"", u"XL"}, FormatCase{0, kRom, u"", u""},
+        FormatCase{-3, kRom, u"", u""}));
 
 struct RomanCase {
     std::int32_t value;
@@ -103,7 +105,7 @@ TEST(Roman, LargestValueIsRunOfMFollowedByRest) {
 
 TEST(MaxFormattedLength, BoundsEveryValueOfARange) {
     // Sweeps around the points where the lengths change, every format.
-    for (int f = 0; f < counterFormatCount; ++f) {
+    for (int f = 0; f < kCounterFormatCount; ++f) {
         const auto format = static_cast<CounterFormat>(f);
         for (const auto& [lo, hi] : {std::pair{-1100, 1100}, std::pair{0, 4000}, std::pair{-20, -1}}) {
             std::uint64_t longest = 0;
@@ -131,7 +133,7 @@ class LengthSum : public testing::TestWithParam<SumCase> {};
 // The exact sum against writing every value, in every format.
 TEST_P(LengthSum, EqualsTheLengthsOfAllValues) {
     const SumCase& c = GetParam();
-    for (int f = 0; f < counterFormatCount; ++f) {
+    for (int f = 0; f < kCounterFormatCount; ++f) {
         const auto format = static_cast<CounterFormat>(f);
         for (const std::int32_t fillWidth : {0, 4}) {
             std::uint64_t written = 0;
