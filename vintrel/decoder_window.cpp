@@ -1,9 +1,7 @@
-// The decoder window: input and output editors, width slider, substitution field,
-// the 256 code fields, the menus, and the handlers that answer every event.
+// The decoder window: gadgets made from one table, the menus, and the handlers that answer every event.
 #include "decoder_window.h"
 
 #include <limits>
-#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -26,13 +24,14 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSlider>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <Qsci/qsciscintilla.h>
 
+#include "code_page.h"
 #include "file_access.h"
+#include "messages.h"
 #include "table_files.h"
 #include "text_transforms.h"
 
@@ -40,57 +39,40 @@ namespace vintrel {
 
 namespace {
 
-// ---- Code page 1251 <-> Unicode -------------------------------------------------------
+// ---- Code page 1251 at the widgets' boundary ----------------------------------------------
 
-struct CodePageTables {
-    std::array<char16_t, 256> unicode{};          // byte -> character
-    std::array<unsigned char, 65536> byte{};      // character -> byte ('?' where 1251 has none)
-    std::array<std::array<char, 4>, 256> utf8{};  // byte -> its UTF-8 form
-    std::array<unsigned char, 256> utf8Length{};
-
-    CodePageTables() {
-        byte.fill('?');
-        QStringDecoder decoder("windows-1251");
-        for (int b = 0; b < 256; ++b) {
-            char16_t c = static_cast<char16_t>(b);
-            if (b >= 0x80 && decoder.isValid()) {
-                const char raw = static_cast<char>(b);
-                const QString decoded = decoder.decode(QByteArrayView(&raw, 1));
-                // 0x98 has no character in 1251: it keeps the C1 control of the same number,
-                // so that every byte still has a character of its own.
-                if (decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter &&
-                    byte[decoded[0].unicode()] == '?') {
-                    c = decoded[0].unicode();
-                }
-            }
-            unicode[static_cast<std::size_t>(b)] = c;
-            byte[c] = static_cast<unsigned char>(b);
-            auto& out = utf8[static_cast<std::size_t>(b)];
-            unsigned char& length = utf8Length[static_cast<std::size_t>(b)];
-            if (c < 0x80) {
-                out[0] = static_cast<char>(c);
-                length = 1;
-            } else if (c < 0x800) {
-                out[0] = static_cast<char>(0xC0 | (c >> 6));
-                out[1] = static_cast<char>(0x80 | (c & 0x3F));
-                length = 2;
-            } else {
-                out[0] = static_cast<char>(0xE0 | (c >> 12));
-                out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out[2] = static_cast<char>(0x80 | (c & 0x3F));
-                length = 3;
-            }
-        }
-        byte['?'] = '?';
-    }
-};
-
-const CodePageTables& codePage() {
-    static const CodePageTables tables;
-    return tables;
+// QString holds UTF-16 code units, which the code page module converts: only they cross here.
+QString qStringFrom1251(std::string_view bytes) {
+    return QString::fromStdU16String(utf16From1251(bytes));
 }
 
-// ---- Menus --------------------------------------------------------------------------------
+std::string cp1251FromQString(const QString& text) {
+    const QStringView units(text);
+    return cp1251FromUtf16(std::u16string_view(units.utf16(), static_cast<std::size_t>(units.size())));
+}
+
+// ---- Gadgets ------------------------------------------------------------------------------
+
+bool isCodeField(GadgetId id) {
+    return static_cast<int>(id) >= 0 && static_cast<int>(id) < kEntryCount;
+}
+
+// The case of the handlers' switches that answers a gadget: the 256 code fields share one.
+GadgetId handledAs(GadgetId id) {
+    return isCodeField(id) ? GadgetId::CodeField : id;
+}
+
+QString codeFieldToolTip(int code) {
+    const char byte = static_cast<char>(code);
+    return QString::number(code) + QLatin1Char(':') +
+           (code == 0 ? QString() : qStringFrom1251(std::string_view(&byte, 1)));
+}
+
+QString widthTitle(int width) {
+    return QStringLiteral("Vintrel 1.3, w:") + QString::number(width);
+}
+
+// ---- Menus and shortcuts ------------------------------------------------------------------
 
 enum class MenuRowKind { Title, Item, Separator, Submenu, SubmenuItem };
 
@@ -101,7 +83,7 @@ struct MenuRow {
 };
 
 // The menu bar, top to bottom; "\t" separates the shortcut hint shown at the right.
-constexpr MenuRow kMenuTable[] = {
+constexpr MenuRow kMenu[] = {
     {MenuRowKind::Title, "Файло", CommandId::SaveTable},
     {MenuRowKind::Item, "Сохранить набор...", CommandId::SaveTable},
     {MenuRowKind::Item, "Открыть набор...", CommandId::OpenTable},
@@ -133,7 +115,18 @@ constexpr MenuRow kMenuTable[] = {
     {MenuRowKind::SubmenuItem, "после пробела", CommandId::CapitalizeAfterSpace},
 };
 
-const char* const kTableFilter = "Charset (*.charset)";
+struct ShortcutRow {
+    QKeyCombination keys;
+    CommandId command;
+};
+
+// Shortcuts without a menu item. Control+X, Control+C and Control+V are not among them: the edit
+// fields handle those themselves.
+constexpr ShortcutRow kShortcuts[] = {
+    {Qt::CTRL | Qt::Key_A, CommandId::SelectAll},  // "Выбрать все", on the whole window
+};
+
+constexpr char kTableFilter[] = "Charset (*.charset)";
 
 // ---- Single-line fields ----------------------------------------------------------------------
 
@@ -248,126 +241,7 @@ QString askLineLength(QWidget* parent) {
     return answer->text();
 }
 
-QString joinNumbers(const std::vector<int>& numbers) {
-    QStringList parts;
-    for (int n : numbers) {
-        parts << QString::number(n);
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
 }  // namespace
-
-// ---- Conversions --------------------------------------------------------------------------
-
-QByteArray utf8From1251(std::string_view bytes) {
-    const CodePageTables& cp = codePage();
-    // Sized exactly first: a large text should not fault in three times its size.
-    std::size_t size = 0;
-    for (char c : bytes) {
-        size += cp.utf8Length[static_cast<unsigned char>(c)];
-    }
-    QByteArray result;
-    result.resize(static_cast<qsizetype>(size));
-    char* out = result.data();
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            *out++ = c;
-        } else {
-            const auto& form = cp.utf8[b];
-            for (unsigned char i = 0; i < cp.utf8Length[b]; ++i) {
-                *out++ = form[i];
-            }
-        }
-    }
-    return result;
-}
-
-std::string cp1251FromUtf8(std::string_view utf8) {
-    const CodePageTables& cp = codePage();
-    std::string result;
-    result.resize(utf8.size());
-    char* out = result.data();
-    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t size = utf8.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = in[i];
-        if (lead < 0x80) {
-            *out++ = static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        std::size_t length = 1;
-        char32_t c = 0xFFFD;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-        }
-        if (length > 1 && i + length <= size) {
-            c = lead & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k) {
-                if ((in[i + k] & 0xC0) != 0x80) {
-                    c = 0xFFFD;
-                    length = k;
-                    break;
-                }
-                c = (c << 6) | (in[i + k] & 0x3F);
-            }
-        } else {
-            length = 1;
-        }
-        *out++ = static_cast<char>(c < 0x10000 ? cp.byte[c] : '?');
-        i += length;
-    }
-    result.resize(static_cast<std::size_t>(out - result.data()));
-    return result;
-}
-
-QString qStringFrom1251(std::string_view bytes) {
-    const CodePageTables& cp = codePage();
-    QString result;
-    result.resize(static_cast<qsizetype>(bytes.size()));
-    QChar* out = result.data();
-    for (char c : bytes) {
-        *out++ = QChar(cp.unicode[static_cast<unsigned char>(c)]);
-    }
-    return result;
-}
-
-std::string cp1251FromQString(const QString& text) {
-    const CodePageTables& cp = codePage();
-    std::string result;
-    result.reserve(static_cast<std::size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;  // a character outside the 16-bit range: 1251 has none of those
-        }
-        result.push_back(c.isSurrogate() ? '?' : static_cast<char>(cp.byte[c.unicode()]));
-    }
-    return result;
-}
-
-// ---- Window arithmetic --------------------------------------------------------------------
-
-QPoint codeFieldPosition(int code) {
-    return {8 + 30 * (code % 32), 380 + 24 * (code / 32)};
-}
-
-QString codeFieldToolTip(int code) {
-    const char byte = static_cast<char>(code);
-    return QString::number(code) + QLatin1Char(':') +
-           (code == 0 ? QString() : qStringFrom1251(std::string_view(&byte, 1)));
-}
-
-QString widthTitle(int width) {
-    return QStringLiteral("Vintrel 1.3, w:") + QString::number(width);
-}
 
 // ---- The window ---------------------------------------------------------------------------
 
@@ -388,32 +262,6 @@ DecoderWindow::DecoderWindow(QWidget* parent) : QMainWindow(parent) {
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
-    const QFont courier(QStringLiteral("Courier"), 8);
-    auto makeEditor = [&](int id, const char* name, int x) {
-        auto* editor = new QsciScintilla(client);
-        editor->setObjectName(name);
-        editor->setProperty("gadgetId", id);
-        editor->viewport()->setProperty("gadgetId", id);
-        editor->setGeometry(x, 0, 500, 340);
-        editor->setUtf8(true);
-        editor->setEolMode(QsciScintilla::EolWindows);
-        editor->setFont(courier);
-        for (int margin = 0; margin < 5; ++margin) {
-            editor->setMarginWidth(margin, 0);
-        }
-        editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
-        editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
-        editor->setFrameShape(QFrame::StyledPanel);
-        editor->setFrameShadow(QFrame::Sunken);
-        return editor;
-    };
-    input = makeEditor(kInputEditorId, "inputEditor", 0);
-    output = makeEditor(kOutputEditorId, "outputEditor", 500);
-    // The output is replaced on every decode: an undo history would only grow.
-    output->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-    connect(input, &QsciScintilla::textChanged, this,
-            [this] { onGadget(kInputEditorId, GadgetEvent::Change); });
-
     setAcceptDrops(true);
     qApp->installEventFilter(this);  // Escape, Control+A and file drops anywhere on the window
 
@@ -422,29 +270,8 @@ DecoderWindow::DecoderWindow(QWidget* parent) : QMainWindow(parent) {
     connect(highlightTimer, &QTimer::timeout, this, &DecoderWindow::highlightCodeAtCaret);
     highlightTimer->start();
 
-    slider = new QSlider(Qt::Horizontal, client);
-    slider->setObjectName("widthSlider");
-    slider->setProperty("gadgetId", kWidthSliderId);
-    slider->setGeometry(500, 350, 500, 20);
-    slider->setRange(0, kMaxLineWidth);
-    slider->setValue(0);
-    connect(slider, &QSlider::valueChanged, this, [this] { onGadget(kWidthSliderId, GadgetEvent::Change); });
-
-    substitution = new SingleLineField(QStringLiteral("podst"), client);
-    substitution->setObjectName("podst");
-    substitution->setProperty("gadgetId", kSubstitutionFieldId);
-    substitution->setGeometry(10, 590, 950, 20);
-    substitution->setToolTip(QStringLiteral("Подстановка"));
-
+    createGadgets(client);
     buildMenus();
-
-    auto* selectAll = new QAction(this);
-    selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    selectAll->setShortcutContext(Qt::WindowShortcut);
-    connect(selectAll, &QAction::triggered, this, [this] { onMenu(CommandId::SelectAll); });
-    addAction(selectAll);
-
-    createCodeFields(client);
     mirrorFields(applyPreset(substitutionTable, PresetKind::SimpleSet));
 
     adjustSize();
@@ -454,11 +281,79 @@ DecoderWindow::DecoderWindow(QWidget* parent) : QMainWindow(parent) {
     }
 }
 
+void DecoderWindow::createGadgets(QWidget* client) {
+    for (const GadgetRow& row : kGadgets) {
+        for (int i = 0; i < row.run.count; ++i) {
+            const int number = static_cast<int>(row.id) + i;
+            QWidget* gadget = createGadget(row, static_cast<GadgetId>(number), client);
+            const QString name = *row.name != '\0' ? QString::fromUtf8(row.name) : QString::number(number);
+            gadget->setObjectName(name);
+            gadget->setAccessibleName(name);
+            gadget->setProperty("gadgetId", number);
+            gadget->setGeometry(row.geometry.translated(row.run.pitchX * (i % row.run.columns),
+                                                        row.run.pitchY * (i / row.run.columns)));
+            if (*row.toolTip != '\0') {
+                gadget->setToolTip(QString::fromUtf8(row.toolTip));
+            }
+        }
+    }
+    fieldPalette = codeFields[0]->palette();
+}
+
+QWidget* DecoderWindow::createGadget(const GadgetRow& row, GadgetId id, QWidget* client) {
+    const QString caption = QString::fromUtf8(row.caption);
+    switch (row.kind) {
+        case GadgetKind::Editor: {
+            auto* editor = new QsciScintilla(client);
+            editor->viewport()->setProperty("gadgetId", static_cast<int>(id));
+            editor->setUtf8(true);
+            editor->setEolMode(QsciScintilla::EolWindows);
+            editor->setFont(QFont(QStringLiteral("Courier"), 8));
+            for (int margin = 0; margin < 5; ++margin) {
+                editor->setMarginWidth(margin, 0);
+            }
+            editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
+            editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
+            editor->setFrameShape(QFrame::StyledPanel);
+            editor->setFrameShadow(QFrame::Sunken);
+            if (id == GadgetId::InputEditor) {
+                input = editor;
+                connect(editor, &QsciScintilla::textChanged, this,
+                        [this] { onGadget(GadgetId::InputEditor, GadgetEvent::Change); });
+            } else {
+                output = editor;
+                // The output is replaced on every decode: an undo history would only grow.
+                editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+            }
+            return editor;
+        }
+        case GadgetKind::Slider:
+            slider = new QSlider(Qt::Horizontal, client);
+            slider->setRange(0, kMaxLineWidth);
+            slider->setValue(0);
+            connect(slider, &QSlider::valueChanged, this, [this, id] { onGadget(id, GadgetEvent::Change); });
+            return slider;
+        case GadgetKind::TextField:
+            substitution = new SingleLineField(caption, client);
+            return substitution;
+        case GadgetKind::CodeField: {
+            const int code = static_cast<int>(id);
+            auto* field = new SingleLineField(caption, client);
+            field->setMaxLength(std::numeric_limits<int>::max());
+            field->setToolTip(codeFieldToolTip(code));
+            connect(field, &QLineEdit::textChanged, this, [this, id] { onGadget(id, GadgetEvent::Change); });
+            codeFields[static_cast<std::size_t>(code)] = field;
+            return field;
+        }
+    }
+    return nullptr;
+}
+
 void DecoderWindow::buildMenus() {
     QMenuBar* bar = menuBar();
     QMenu* menu = nullptr;
     QMenu* submenu = nullptr;
-    for (const MenuRow& row : kMenuTable) {
+    for (const MenuRow& row : kMenu) {
         const QString text = QString::fromUtf8(row.text);
         switch (row.kind) {
             case MenuRowKind::Title:
@@ -484,20 +379,14 @@ void DecoderWindow::buildMenus() {
             }
         }
     }
-}
-
-void DecoderWindow::createCodeFields(QWidget* client) {
-    for (int k = 0; k < kEntryCount; ++k) {
-        auto* field = new SingleLineField(QString(), client);
-        field->setObjectName(QString::number(k));
-        field->setProperty("gadgetId", k);
-        field->setMaxLength(std::numeric_limits<int>::max());
-        field->setGeometry(QRect(codeFieldPosition(k), QSize(20, 20)));
-        field->setToolTip(codeFieldToolTip(k));
-        connect(field, &QLineEdit::textChanged, this, [this, k] { onGadget(k, GadgetEvent::Change); });
-        codeFields[static_cast<std::size_t>(k)] = field;
+    for (const ShortcutRow& row : kShortcuts) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(row.keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        const CommandId command = row.command;
+        connect(action, &QAction::triggered, this, [this, command] { onMenu(command); });
+        addAction(action);
     }
-    fieldPalette = codeFields[0]->palette();
 }
 
 void DecoderWindow::loadStartupFiles(const std::vector<std::string>& arguments) {
@@ -562,23 +451,30 @@ void DecoderWindow::onMenu(CommandId command) {
     }
 }
 
-void DecoderWindow::onGadget(int gadgetId, GadgetEvent type) {
-    // A changed code field other than 0 writes its entry; code field 0 never reaches entry 0.
-    if (type == GadgetEvent::Change && gadgetId >= 1 && gadgetId < kEntryCount) {
-        substitutionTable.entries[static_cast<std::size_t>(gadgetId)] =
-            cp1251FromQString(codeFields[static_cast<std::size_t>(gadgetId)]->text());
-    }
-
-    if (gadgetId == kWidthSliderId) {
-        setWindowTitle(widthTitle(slider->value()));
-        refreshOutput();
-    } else if (gadgetId >= 0 && gadgetId <= kInputEditorId) {
-        // A preset writes many fields at once and decodes once when it is done.
-        if (!updatingFields) {
+void DecoderWindow::onGadget(GadgetId gadget, GadgetEvent event) {
+    switch (handledAs(gadget)) {
+        case GadgetId::CodeField:
+            // A changed code field other than 0 writes its entry; code field 0 never reaches entry 0.
+            if (event == GadgetEvent::Change && gadget != GadgetId::CodeField) {
+                const auto code = static_cast<std::size_t>(gadget);
+                substitutionTable.entries[code] = cp1251FromQString(codeFields[code]->text());
+            }
+            [[fallthrough]];
+        case GadgetId::InputEditor:
+            // Every event of these decodes; a preset writes many fields at once and decodes once
+            // when it is done.
+            if (!updatingFields) {
+                refreshOutput();
+            }
+            break;
+        case GadgetId::WidthSlider:
+            setWindowTitle(widthTitle(slider->value()));
             refreshOutput();
-        }
+            break;
+        case GadgetId::OutputEditor:
+        case GadgetId::SubstitutionField:
+            break;  // not answered
     }
-    // The output editor (257) and the substitution field (300) are not answered.
 }
 
 void DecoderWindow::onDrop(const std::vector<std::string>& paths) {
@@ -616,10 +512,10 @@ std::string DecoderWindow::editorText(const QsciScintilla* editor) {
 
 void DecoderWindow::setEditorText(QsciScintilla* editor, std::string_view text) {
     // Handed over with its length: SCI_SETTEXT takes a C string and would stop at a zero byte.
-    const QByteArray utf8 = utf8From1251(text);
+    const std::string utf8 = utf8From1251(text);
     editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
-                          utf8.constData());
+                          utf8.data());
 }
 
 std::string DecoderWindow::inputText() const {
@@ -662,11 +558,11 @@ void DecoderWindow::mirrorFields(const WrittenFields& written) {
 // ---- Highlight ----------------------------------------------------------------------------
 
 void DecoderWindow::highlightCodeAtCaret() {
-    const int focused = gadgetIdOf(focusWidget());
-    if (focused != kInputEditorId && focused != kOutputEditorId) {
+    const std::optional<GadgetId> focused = gadgetIdOf(focusWidget());
+    if (focused != GadgetId::InputEditor && focused != GadgetId::OutputEditor) {
         return;
     }
-    const QsciScintilla* editor = focused == kInputEditorId ? input : output;
+    const QsciScintilla* editor = focused == GadgetId::InputEditor ? input : output;
     const long start = editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     const long length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     if (start >= length) {
@@ -709,7 +605,7 @@ void DecoderWindow::splitInputLines() {
     const QString answer = askLineLength(this);
     const std::optional<std::int32_t> length = lineLengthFromAnswer(cp1251FromQString(answer));
     if (!length) {
-        showMessage(QStringLiteral("Ошибка ввода"), QStringLiteral("Введено:\n") + answer);
+        showMessage(messageFor(Outcome::LineLengthRefused, answer));
         return;
     }
     setInputText(cutIntoLines(text, static_cast<std::size_t>(*length)));
@@ -736,10 +632,7 @@ void DecoderWindow::saveTableFile() {
     // Refused before anything is asked or written: the line format cannot hold such entries.
     const std::vector<int> unsavable = entriesWithLineBreaks(substitutionTable);
     if (!unsavable.empty()) {
-        showMessage(QStringLiteral("Ошибка"),
-                    QStringLiteral("Набор не сохранён: записи, где перевод строки (коды 10, 13) стоит "
-                                   "вместе с другими символами, нельзя записать в файл.\nЗаписи: ") +
-                        joinNumbers(unsavable));
+        showMessage(messageFor(Outcome::TableHasLineBreaks, entryNumbers(unsavable)));
         return;
     }
     QFileDialog dialog(this, QStringLiteral("Сохранить файл как"), QDir::currentPath(),
@@ -752,15 +645,9 @@ void DecoderWindow::saveTableFile() {
     }
     const QByteArray chosen = QFile::encodeName(dialog.selectedFiles().value(0));
     const std::string name = withCharsetExtension(chosen.toStdString());
-    const QString shownName = QFile::decodeName(QByteArray::fromStdString(name));
-    switch (writeTableFile(std::filesystem::path(name), substitutionTable)) {
-        case FileOutcome::Done:
-            break;
-        case FileOutcome::CannotCreate:
-        case FileOutcome::CannotRead:
-        case FileOutcome::HasLineBreaks:
-            showMessage(QStringLiteral("Ошибка"), QStringLiteral("Ошибка создания файла\n") + shownName);
-            break;
+    const Outcome outcome = writeTableFile(std::filesystem::path(name), substitutionTable);
+    if (outcome != Outcome::Done) {
+        showMessage(messageFor(outcome, QFile::decodeName(QByteArray::fromStdString(name))));
     }
 }
 
@@ -778,7 +665,7 @@ void DecoderWindow::openTableFile() {
     const std::optional<std::string> bytes =
         readWholeFile(std::filesystem::path(QFile::encodeName(name).toStdString()));
     if (!bytes) {
-        showMessage(QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения\n") + name);
+        showMessage(messageFor(Outcome::CannotReadTable, name));
         return;
     }
     mirrorFields(applyTableFile(substitutionTable, *bytes));
@@ -788,7 +675,7 @@ void DecoderWindow::loadTextFile(const std::string& path) {
     const std::optional<std::string> bytes = readWholeFile(std::filesystem::path(path));
     if (!bytes) {
         // Shown as text only here: a byte that is not UTF-8 shows as a replacement character.
-        showMessage(QStringLiteral("error"), QStringLiteral("Error reading\n") + QString::fromUtf8(path));
+        showMessage(messageFor(Outcome::CannotReadText, QString::fromUtf8(path)));
         return;
     }
     if (!bytes->empty()) {
@@ -801,36 +688,43 @@ void DecoderWindow::loadTextFile(const std::string& path) {
     refreshOutput();
 }
 
-void DecoderWindow::showMessage(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
+void DecoderWindow::showMessage(const Message& message) {
+    QMessageBox box(QMessageBox::NoIcon, message.title, message.text, QMessageBox::Ok, this);
     box.exec();
 }
 
 // ---- Edit commands ------------------------------------------------------------------------
 
 void DecoderWindow::editFocusedGadget(CommandId command) {
-    QWidget* focused = focusWidget();
-    const int id = gadgetIdOf(focused);
-    if (id <= 0) {
-        return;  // no focused gadget, or code field 0
+    const std::optional<GadgetId> focused = gadgetIdOf(focusWidget());
+    // Nothing without a focused gadget, and code field 0 is left alone.
+    if (!focused || *focused == GadgetId::CodeField) {
+        return;
     }
-    if (id == kInputEditorId || id == kOutputEditorId) {
-        QsciScintilla* editor = id == kInputEditorId ? input : output;
-        unsigned int message = QsciScintillaBase::SCI_SELECTALL;
-        if (command == CommandId::Cut) {
-            message = QsciScintillaBase::SCI_CUT;
-        } else if (command == CommandId::Copy) {
-            message = QsciScintillaBase::SCI_COPY;
-        } else if (command == CommandId::Paste) {
-            message = QsciScintillaBase::SCI_PASTE;
+    QLineEdit* field = nullptr;
+    switch (handledAs(*focused)) {
+        case GadgetId::InputEditor:
+        case GadgetId::OutputEditor: {
+            QsciScintilla* editor = *focused == GadgetId::InputEditor ? input : output;
+            unsigned int message = QsciScintillaBase::SCI_SELECTALL;
+            if (command == CommandId::Cut) {
+                message = QsciScintillaBase::SCI_CUT;
+            } else if (command == CommandId::Copy) {
+                message = QsciScintillaBase::SCI_COPY;
+            } else if (command == CommandId::Paste) {
+                message = QsciScintillaBase::SCI_PASTE;
+            }
+            editor->SendScintilla(message);
+            return;
         }
-        editor->SendScintilla(message);
-        return;
-    }
-    QLineEdit* field = id < kEntryCount ? codeFields[static_cast<std::size_t>(id)]
-                                        : (id == kSubstitutionFieldId ? substitution : nullptr);
-    if (!field) {
-        return;
+        case GadgetId::CodeField:
+            field = codeFields[static_cast<std::size_t>(*focused)];
+            break;
+        case GadgetId::SubstitutionField:
+            field = substitution;
+            break;
+        case GadgetId::WidthSlider:
+            return;
     }
     if (command == CommandId::Cut) {
         field->cut();
@@ -846,14 +740,14 @@ void DecoderWindow::editFocusedGadget(CommandId command) {
 
 // ---- Events -------------------------------------------------------------------------------
 
-int DecoderWindow::gadgetIdOf(const QObject* object) const {
+std::optional<GadgetId> DecoderWindow::gadgetIdOf(const QObject* object) const {
     for (const QObject* o = object; o && o != this; o = o->parent()) {
         const QVariant id = o->property("gadgetId");
         if (id.isValid()) {
-            return id.toInt();
+            return static_cast<GadgetId>(id.toInt());
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
 bool DecoderWindow::belongsToWindow(const QObject* object) const {
@@ -961,7 +855,7 @@ bool DecoderWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut: {
             const QVariant id = watched->property("gadgetId");
             if (id.isValid()) {
-                onGadget(id.toInt(),
+                onGadget(static_cast<GadgetId>(id.toInt()),
                          event->type() == QEvent::FocusIn ? GadgetEvent::FocusIn : GadgetEvent::FocusOut);
             }
             break;

@@ -1,16 +1,15 @@
-// The decoder window: input and output editors, width slider, substitution field,
-// the 256 code fields, the menus, and the handlers that answer every event.
+// The decoder window: gadgets made from one table, the menus, and the handlers that answer every event.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <QByteArray>
 #include <QMainWindow>
 #include <QPalette>
-#include <QString>
+#include <QRect>
 
 #include "substitution_table.h"
 
@@ -22,22 +21,17 @@ class QsciScintilla;
 
 namespace vintrel {
 
-// Code page 1251 at the boundary of the widgets: every byte 1..255 has its own character
-// and comes back unchanged. A character that 1251 cannot hold becomes "?".
-QByteArray utf8From1251(std::string_view bytes);
-std::string cp1251FromUtf8(std::string_view utf8);
-QString qStringFrom1251(std::string_view bytes);
-std::string cp1251FromQString(const QString& text);
+struct Message;
 
-// Gadget identifiers are part of the design: code fields 0..255 are the byte values.
-constexpr int kInputEditorId = 256;
-constexpr int kOutputEditorId = 257;
-constexpr int kSubstitutionFieldId = 300;
-constexpr int kWidthSliderId = 301;
-
-constexpr int kClientWidth = 1000;
-constexpr int kClientHeight = 640;
-constexpr int kHighlightPeriodMs = 500;
+// Gadget numbers name the gadgets in events; they are part of the design: do not renumber. Code
+// field k has number k, the byte value whose entry it shows.
+enum class GadgetId : int {
+    CodeField = 0,  // the first of the 256 code fields
+    InputEditor = 256,
+    OutputEditor = 257,
+    SubstitutionField = 300,
+    WidthSlider = 301,
+};
 
 // Menu item identifiers: fixed numbers, do not renumber.
 enum class CommandId : int {
@@ -62,10 +56,49 @@ enum class CommandId : int {
 
 enum class GadgetEvent { Change, FocusIn, FocusOut };
 
-// Window arithmetic, kept free of widgets so it can be checked on its own.
-QPoint codeFieldPosition(int code);
-QString codeFieldToolTip(int code);
-QString widthTitle(int width);
+enum class GadgetKind {
+    Editor,     // multi-line, UTF-8 inside, 1251 bytes outside
+    Slider,     // horizontal
+    TextField,  // single line, holding what 1251 can store
+    CodeField,  // a text field that shows and edits the entry of its number
+};
+
+// A run of gadgets made by one row of kGadgets: numbered on from the row's id, placed in rows of
+// `columns`, pitchX apart across and pitchY apart down.
+struct GadgetRun {
+    int count = 1;
+    int columns = 1;
+    int pitchX = 0;
+    int pitchY = 0;
+};
+
+struct GadgetRow {
+    GadgetId id;
+    GadgetKind kind;
+    QRect geometry;       // on the client area; of the first gadget of a run
+    const char* caption;  // the initial text
+    const char* toolTip;  // empty: none (a code field has "k:" and the character of byte k)
+    const char* name;     // objectName and accessible name; empty: the gadget's number
+    GadgetRun run = {};
+};
+
+// In creation order, which is also the focus order.
+inline constexpr GadgetRow kGadgets[] = {
+    // The text to decode, left.
+    {GadgetId::InputEditor, GadgetKind::Editor, {0, 0, 500, 340}, "", "", "inputEditor"},
+    // The decoded text, right.
+    {GadgetId::OutputEditor, GadgetKind::Editor, {500, 0, 500, 340}, "", "", "outputEditor"},
+    // The line width, 0..80, under the output.
+    {GadgetId::WidthSlider, GadgetKind::Slider, {500, 350, 500, 20}, "", "", "widthSlider"},
+    // The substitution string, along the bottom.
+    {GadgetId::SubstitutionField, GadgetKind::TextField, {10, 590, 950, 20}, "podst", "Подстановка", "podst"},
+    // Code fields 0..255: 8 rows of 32, each 30 pixels right of the one before and 24 below the one above.
+    {GadgetId::CodeField, GadgetKind::CodeField, {8, 380, 20, 20}, "", "", "", {256, 32, 30, 24}},
+};
+
+constexpr int kClientWidth = 1000;
+constexpr int kClientHeight = 640;
+constexpr int kHighlightPeriodMs = 500;
 
 class DecoderWindow : public QMainWindow {
     Q_OBJECT
@@ -79,7 +112,7 @@ public:
 
     // The handlers of the event table.
     void onMenu(CommandId command);
-    void onGadget(int gadgetId, GadgetEvent type);
+    void onGadget(GadgetId gadget, GadgetEvent event);
     void onDrop(const std::vector<std::string>& paths);
     void onClose();
 
@@ -99,14 +132,6 @@ public:
     // Replaces the input editor's text without decoding; callers decode afterwards.
     void setInputText(std::string_view text);
 
-    QsciScintilla* inputEditor() const { return input; }
-    QsciScintilla* outputEditor() const { return output; }
-    QLineEdit* codeField(int code) const { return codeFields[static_cast<std::size_t>(code)]; }
-    QLineEdit* substitutionField() const { return substitution; }
-    QSlider* widthSlider() const { return slider; }
-    int highlightedCode() const { return highlighted; }
-    bool isQuitting() const { return quitting; }
-
 signals:
     // The program is to end with exit code 0 (Escape, "Выход" or the close box).
     void quitRequested();
@@ -116,13 +141,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void createGadgets(QWidget* client);
+    QWidget* createGadget(const GadgetRow& row, GadgetId id, QWidget* client);
     void buildMenus();
-    void createCodeFields(QWidget* client);
     void mirrorFields(const WrittenFields& written);
     void editFocusedGadget(CommandId command);
-    void showMessage(const QString& title, const QString& text);
+    void showMessage(const Message& message);
     void requestQuit();
-    int gadgetIdOf(const QObject* object) const;
+    std::optional<GadgetId> gadgetIdOf(const QObject* object) const;
     bool belongsToWindow(const QObject* object) const;
     bool handleDrag(QObject* target, QDropEvent* drop);
     void forwardAsCopy(QObject* target, QDropEvent* drop);

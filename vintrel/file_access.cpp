@@ -1,4 +1,4 @@
-// Whole-file writes that never cost the old content, and dropped file names kept as bytes.
+// Whole-file writes through a temporary file, and the paths of a text/uri-list drop as bytes.
 #include "file_access.h"
 
 #include <cerrno>
@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -14,10 +15,6 @@ namespace vintrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The longest part of the target's name that goes into the temporary file's name: with the dot
-// before and the ".XXXXXX" after it stays within the system's 255-byte limit on a name.
-constexpr std::size_t kMaxNameInTemporary = 240;
 
 // The file a save lands in: a chain of symbolic links is followed to its end (which may not exist yet).
 fs::path followLinks(fs::path path) {
@@ -48,12 +45,6 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
-}
-
-// Whether this process may write the existing file in place, as a save that truncated it would.
-// The rename would otherwise replace a file that the user has protected against writing.
-bool mayWrite(const fs::path& file) {
-    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 int hexValue(char c) {
@@ -109,13 +100,14 @@ ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
     const fs::path target = followLinks(fs::path(path));
 
     // An existing name that is not an ordinary file (a folder, a named pipe that would block until
-    // a reader comes) is not written, and neither is a file this process may not write.
+    // a reader comes) is not written, nor is a file that we may not write: a rename would
+    // otherwise replace a file the user made read-only.
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {
         return ReplaceOutcome::CannotCreate;  // a loop of links, a folder we may not search
     }
-    if (exists && (!S_ISREG(old.st_mode) || !mayWrite(target))) {
+    if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
         return ReplaceOutcome::CannotCreate;
     }
     mode_t mode = 0;
@@ -128,8 +120,16 @@ ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
     }
 
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string name = target.filename().string().substr(0, kMaxNameInTemporary);
-    std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
+    // The temporary name adds 8 bytes to the file's name; a name near the system's limit of 255
+    // bytes is shortened there, so that any file that can exist can be replaced.
+    constexpr std::size_t kMaxTemporaryStem = 200;
+    std::string stem = target.filename().string();
+    if (stem.size() > kMaxTemporaryStem) {
+        stem.resize(kMaxTemporaryStem);
+    }
+    std::string name(1, '.');  // built by appending: "." + stem trips a false -Wrestrict in GCC 12 at -O2
+    name.append(stem).append(".XXXXXX");
+    std::string temporary = (folder / name).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return ReplaceOutcome::CannotCreate;
@@ -171,10 +171,11 @@ std::vector<std::string> pathsFromUriList(std::string_view uriList) {
             continue;
         }
         std::string path = percentDecoded(line);
-        // A zero byte ("%00") would end the name early, and another file would be opened.
-        if (path.find('\0') == std::string::npos) {
-            paths.push_back(std::move(path));
+        // "%00" would cut the name short where the system reads it, naming another file.
+        if (path.find('\0') != std::string::npos) {
+            continue;
         }
+        paths.push_back(std::move(path));
     }
     return paths;
 }

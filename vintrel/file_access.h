@@ -16,14 +16,15 @@ enum class ReplaceOutcome {
 // Replaces the content of the file at `path` (created when missing) with `bytes`. The bytes go to
 // a temporary file in the same folder, which is flushed to disk and renamed over the file only when
 // complete, so a failure at any point leaves the old file byte for byte as it was and no temporary
-// file behind. A replaced file keeps its permission bits; a symbolic link is followed, so the file
+// file behind. A replaced file keeps its permission bits, and one that we may not write (read-only)
+// is refused as a plain open for writing would refuse it; a symbolic link is followed, so the file
 // it points to is replaced and the link stays; a hard link to another name is split off, not written
-// through. A file that this process may not write is refused, as a write in place would be.
-ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes);
+// through.
+[[nodiscard]] ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes);
 
 // The local paths of a text/uri-list drop, as the bytes the system gave: each "file:" line is
 // percent-decoded byte for byte, so a name that is not UTF-8 survives. Comment lines, other
-// schemes, files on other hosts and names holding a zero byte are skipped.
-std::vector<std::string> pathsFromUriList(std::string_view uriList);
+// schemes, files on other hosts and names holding a zero byte (no file can have one) are skipped.
+[[nodiscard]] std::vector<std::string> pathsFromUriList(std::string_view uriList);
 
 }  // namespace vintrel

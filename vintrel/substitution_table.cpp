@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+
+#include "code_page.h"
 
 namespace vintrel {
 
@@ -21,126 +24,79 @@ void setEntry(SubstitutionTable& table, WrittenFields& written, int k, std::stri
 
 constexpr std::string_view kZeroMarker = "{0}";
 
-// Upper-case letters of code page 1251 whose lower-case form is not simply 0x20 above.
-struct CasePair {
-    unsigned char upper;
-    unsigned char lower;
-};
-constexpr CasePair kIrregularCase[] = {
-    {0x80, 0x90},  // Ђ ђ
-    {0x81, 0x83},  // Ѓ ѓ
-    {0x8A, 0x9A},  // Љ љ
-    {0x8C, 0x9C},  // Њ њ
-    {0x8D, 0x9D},  // Ќ ќ
-    {0x8E, 0x9E},  // Ћ ћ
-    {0x8F, 0x9F},  // Џ џ
-    {0xA1, 0xA2},  // Ў ў
-    {0xA3, 0xBC},  // Ј ј
-    {0xA5, 0xB4},  // Ґ ґ
-    {0xA8, 0xB8},  // Ё ё
-    {0xAA, 0xBA},  // Є є
-    {0xAF, 0xBF},  // Ї ї
-    {0xB2, 0xB3},  // І і
-    {0xBD, 0xBE},  // Ѕ ѕ
+// The Cyrillic capitals that KOI-7 N2 puts at 0x60..0x7E: Latin lower-case letters typed for them
+// read as Cyrillic.
+constexpr unsigned char kKoi7Capitals[] = {
+    0xDE,  // 0x60 ` -> Ю
+    0xC0,  // 0x61 a -> А
+    0xC1,  // 0x62 b -> Б
+    0xD6,  // 0x63 c -> Ц
+    0xC4,  // 0x64 d -> Д
+    0xC5,  // 0x65 e -> Е
+    0xD4,  // 0x66 f -> Ф
+    0xC3,  // 0x67 g -> Г
+    0xD5,  // 0x68 h -> Х
+    0xC8,  // 0x69 i -> И
+    0xC9,  // 0x6A j -> Й
+    0xCA,  // 0x6B k -> К
+    0xCB,  // 0x6C l -> Л
+    0xCC,  // 0x6D m -> М
+    0xCD,  // 0x6E n -> Н
+    0xCE,  // 0x6F o -> О
+    0xCF,  // 0x70 p -> П
+    0xDF,  // 0x71 q -> Я
+    0xD0,  // 0x72 r -> Р
+    0xD1,  // 0x73 s -> С
+    0xD2,  // 0x74 t -> Т
+    0xD3,  // 0x75 u -> У
+    0xC6,  // 0x76 v -> Ж
+    0xC2,  // 0x77 w -> В
+    0xDC,  // 0x78 x -> Ь
+    0xDB,  // 0x79 y -> Ы
+    0xC7,  // 0x7A z -> З
+    0xD8,  // 0x7B { -> Ш
+    0xDD,  // 0x7C | -> Э
+    0xD9,  // 0x7D } -> Щ
+    0xD7,  // 0x7E ~ -> Ч
 };
 
-struct CaseTables {
-    std::array<unsigned char, 256> lower{};
-    std::array<unsigned char, 256> upper{};
-    CaseTables() {
-        for (int b = 0; b < 256; ++b) {
-            lower[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
-            upper[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
-        }
-        auto pair = [this](int up, int low) {
-            lower[static_cast<std::size_t>(up)] = static_cast<unsigned char>(low);
-            upper[static_cast<std::size_t>(low)] = static_cast<unsigned char>(up);
-        };
-        for (int b = 'A'; b <= 'Z'; ++b) {
-            pair(b, b + 0x20);
-        }
-        for (int b = 0xC0; b <= 0xDF; ++b) {  // А..Я and а..я
-            pair(b, b + 0x20);
-        }
-        for (const CasePair& p : kIrregularCase) {
-            pair(p.upper, p.lower);
-        }
+struct KeyboardPair {
+    unsigned char source;
+    unsigned char target;
+};
+
+// 256 pairs in list order: pair i has source byte i and, outside 0x60..0x7E and the zero byte,
+// target i as well.
+constexpr std::array<KeyboardPair, kEntryCount> kKeyboardPairs = [] {
+    std::array<KeyboardPair, kEntryCount> pairs{};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        pairs[i] = {static_cast<unsigned char>(i), static_cast<unsigned char>(i)};
     }
-};
+    for (std::size_t i = 0; i < std::size(kKoi7Capitals); ++i) {
+        pairs[0x60 + i].target = kKoi7Capitals[i];
+    }
+    pairs[0].target = 0x7B;  // the zero byte shows as "{"
+    return pairs;
+}();
 
-const CaseTables& caseTables() {
-    static const CaseTables tables;
-    return tables;
+// Cuts text, in its own buffer, into pieces of pieceLength bytes, each followed by CR LF. The pieces
+// move back from the last one on, so that none is overwritten before it has moved.
+void cutIntoLinesInPlace(std::string& text, std::size_t pieceLength) {
+    const std::size_t size = text.size();
+    const std::size_t pieces = (size + pieceLength - 1) / pieceLength;
+    text.resize(size + 2 * pieces);
+    char* data = text.data();
+    for (std::size_t p = pieces; p-- > 0;) {
+        const std::size_t start = p * pieceLength;
+        const std::size_t length = std::min(pieceLength, size - start);
+        char* to = data + start + 2 * p;
+        std::memmove(to, data + start, length);
+        to[length] = '\r';
+        to[length + 1] = '\n';
+    }
 }
 
 }  // namespace
-
-const std::array<KeyboardPair, kEntryCount>& keyboardPairs() {
-    static const std::array<KeyboardPair, kEntryCount> pairs = [] {
-        std::array<KeyboardPair, kEntryCount> list{};
-        for (int i = 0; i < kEntryCount; ++i) {
-            list[static_cast<std::size_t>(i)] = {static_cast<unsigned char>(i),
-                                                 static_cast<unsigned char>(i)};
-        }
-        // Targets from 0x60 to 0x7E: the Cyrillic capitals that KOI-7 N2 puts at those places.
-        constexpr unsigned char koi7[] = {
-            0xDE,  // 0x60 ` -> Ю
-            0xC0,  // 0x61 a -> А
-            0xC1,  // 0x62 b -> Б
-            0xD6,  // 0x63 c -> Ц
-            0xC4,  // 0x64 d -> Д
-            0xC5,  // 0x65 e -> Е
-            0xD4,  // 0x66 f -> Ф
-            0xC3,  // 0x67 g -> Г
-            0xD5,  // 0x68 h -> Х
-            0xC8,  // 0x69 i -> И
-            0xC9,  // 0x6A j -> Й
-            0xCA,  // 0x6B k -> К
-            0xCB,  // 0x6C l -> Л
-            0xCC,  // 0x6D m -> М
-            0xCD,  // 0x6E n -> Н
-            0xCE,  // 0x6F o -> О
-            0xCF,  // 0x70 p -> П
-            0xDF,  // 0x71 q -> Я
-            0xD0,  // 0x72 r -> Р
-            0xD1,  // 0x73 s -> С
-            0xD2,  // 0x74 t -> Т
-            0xD3,  // 0x75 u -> У
-            0xC6,  // 0x76 v -> Ж
-            0xC2,  // 0x77 w -> В
-            0xDC,  // 0x78 x -> Ь
-            0xDB,  // 0x79 y -> Ы
-            0xC7,  // 0x7A z -> З
-            0xD8,  // 0x7B { -> Ш
-            0xDD,  // 0x7C | -> Э
-            0xD9,  // 0x7D } -> Щ
-            0xD7,  // 0x7E ~ -> Ч
-        };
-        for (std::size_t i = 0; i < sizeof koi7; ++i) {
-            list[0x60 + i].target = koi7[i];
-        }
-        list[0].target = 0x7B;  // the zero byte shows as "{"
-        return list;
-    }();
-    return pairs;
-}
-
-unsigned char toLower1251(unsigned char byte) {
-    return caseTables().lower[byte];
-}
-
-unsigned char toUpper1251(unsigned char byte) {
-    return caseTables().upper[byte];
-}
-
-std::string toLower1251(std::string_view text) {
-    const auto& lower = caseTables().lower;
-    std::string result(text);
-    for (char& c : result) {
-        c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
-    }
-    return result;
-}
 
 WrittenFields applyPreset(SubstitutionTable& table, PresetKind kind) {
     WrittenFields written;
@@ -169,7 +125,7 @@ WrittenFields applyPreset(SubstitutionTable& table, PresetKind kind) {
 }
 
 WrittenFields applyKeyboardPairs(SubstitutionTable& table, bool lowerCase) {
-    for (const KeyboardPair& pair : keyboardPairs()) {
+    for (const KeyboardPair& pair : kKeyboardPairs) {
         unsigned char source = pair.source;
         unsigned char target = pair.target;
         if (lowerCase) {
@@ -205,25 +161,33 @@ std::string decodeText(const SubstitutionTable& table, std::string_view input, i
 }
 
 void decodeTextInto(const SubstitutionTable& table, std::string_view input, int width, std::string& output) {
-    if (width > 0) {
-        // Decode into a scratch buffer kept by the thread, then cut into the caller's buffer.
-        thread_local std::string scratch;
-        decodeTextInto(table, input, 0, scratch);
-        cutIntoLinesInto(scratch, static_cast<std::size_t>(width), output);
-        return;
-    }
-
     const auto* in = reinterpret_cast<const unsigned char*>(input.data());
     const std::size_t size = input.size();
 
-    bool oneToOne = true;
-    for (const std::string& entry : table.entries) {
-        oneToOne = oneToOne && entry.size() == 1;
+    std::array<std::size_t, 256> lengths{};
+    bool oneToOne = true;      // every entry is one byte
+    bool shortEntries = true;  // every entry fits in 8 bytes
+    for (std::size_t b = 0; b < 256; ++b) {
+        lengths[b] = table.entries[b].size();
+        oneToOne = oneToOne && lengths[b] == 1;
+        shortEntries = shortEntries && lengths[b] <= 8;
     }
+    std::size_t total = size;
+    if (!oneToOne) {
+        total = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            total += lengths[in[i]];
+        }
+    }
+    const std::size_t pieceLength = width > 0 ? static_cast<std::size_t>(width) : 0;
+    const std::size_t lineEnds = pieceLength > 0 ? 2 * ((total + pieceLength - 1) / pieceLength) : 0;
+    // Room for the line ends and for the 8-byte writes below from the start: the text is decoded
+    // and cut without moving to new memory.
+    output.reserve(total + std::max<std::size_t>(lineEnds, 8));
 
     if (oneToOne) {
-        // Every entry is one byte: a byte-for-byte lookup, the common case. Eight bytes are
-        // read and written at a time; the lookups themselves stay one per byte.
+        // A byte-for-byte lookup, the common case. Eight bytes are read and written at a time; the
+        // lookups themselves stay one per byte.
         std::array<std::uint64_t, 256> lookup{};
         for (std::size_t b = 0; b < 256; ++b) {
             lookup[b] = static_cast<unsigned char>(table.entries[b][0]);
@@ -243,63 +207,40 @@ void decodeTextInto(const SubstitutionTable& table, std::string_view input, int 
         for (; i < size; ++i) {
             out[i] = static_cast<unsigned char>(lookup[in[i]]);
         }
-    } else {
-        std::array<std::size_t, 256> lengths{};
-        bool shortEntries = true;  // every entry fits in 8 bytes
+    } else if (shortEntries) {
+        // Each entry padded to 8 bytes and written whole; the next one overwrites the padding.
+        std::array<std::array<char, 8>, 256> padded{};
         for (std::size_t b = 0; b < 256; ++b) {
-            lengths[b] = table.entries[b].size();
-            shortEntries = shortEntries && lengths[b] <= 8;
+            std::memcpy(padded[b].data(), table.entries[b].data(), lengths[b]);
         }
-        std::size_t total = 0;
+        output.resize(total + 8);
+        char* out = output.data();
         for (std::size_t i = 0; i < size; ++i) {
-            total += lengths[in[i]];
+            std::memcpy(out, padded[in[i]].data(), 8);
+            out += lengths[in[i]];
         }
-        if (shortEntries) {
-            // Each entry padded to 8 bytes and written whole; the next one overwrites the padding.
-            std::array<std::array<char, 8>, 256> padded{};
-            for (std::size_t b = 0; b < 256; ++b) {
-                std::memcpy(padded[b].data(), table.entries[b].data(), lengths[b]);
-            }
-            output.resize(total + 8);
-            char* out = output.data();
-            for (std::size_t i = 0; i < size; ++i) {
-                std::memcpy(out, padded[in[i]].data(), 8);
-                out += lengths[in[i]];
-            }
-            output.resize(total);
-        } else {
-            output.resize(total);
-            char* out = output.data();
-            for (std::size_t i = 0; i < size; ++i) {
-                const std::string& entry = table.entries[in[i]];
-                std::memcpy(out, entry.data(), entry.size());
-                out += entry.size();
-            }
+        output.resize(total);
+    } else {
+        output.resize(total);
+        char* out = output.data();
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::string& entry = table.entries[in[i]];
+            std::memcpy(out, entry.data(), entry.size());
+            out += entry.size();
         }
+    }
+
+    if (pieceLength > 0) {
+        cutIntoLinesInPlace(output, pieceLength);
     }
 }
 
 std::string cutIntoLines(std::string_view text, std::size_t pieceLength) {
-    std::string result;
-    cutIntoLinesInto(text, pieceLength, result);
+    std::string result(text);
+    if (pieceLength > 0) {
+        cutIntoLinesInPlace(result, pieceLength);
+    }
     return result;
-}
-
-void cutIntoLinesInto(std::string_view text, std::size_t pieceLength, std::string& result) {
-    if (pieceLength == 0 || text.empty()) {
-        result.assign(text);
-        return;
-    }
-    const std::size_t pieces = (text.size() + pieceLength - 1) / pieceLength;
-    result.resize(text.size() + 2 * pieces);
-    char* out = result.data();
-    for (std::size_t p = 0; p < text.size(); p += pieceLength) {
-        const std::size_t length = std::min(pieceLength, text.size() - p);
-        std::memcpy(out, text.data() + p, length);
-        out += length;
-        *out++ = '\r';
-        *out++ = '\n';
-    }
 }
 
 }  // namespace vintrel

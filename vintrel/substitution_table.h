@@ -28,33 +28,19 @@ enum class PresetKind {
     DropControlsKeepBreaks,   // codes 0..31 vanish, except tab, LF and CR (left as they are)
 };
 
-struct KeyboardPair {
-    unsigned char source;
-    unsigned char target;
-};
-
-// 256 pairs in list order; pair i has source byte i.
-const std::array<KeyboardPair, kEntryCount>& keyboardPairs();
-
-// Single-byte case mapping of code page 1251 (Latin and Cyrillic letters). A byte without
-// the other case form maps to itself.
-unsigned char toLower1251(unsigned char byte);
-unsigned char toUpper1251(unsigned char byte);
-std::string toLower1251(std::string_view text);
-
+// Each returns the entries it wrote, for the window to copy into their code fields.
 WrittenFields applyPreset(SubstitutionTable& table, PresetKind kind);
 WrittenFields applyKeyboardPairs(SubstitutionTable& table, bool lowerCase);
 WrittenFields applySubstitutionString(SubstitutionTable& table, std::string_view text);
 
 // Every byte of input replaced by its entry; with width > 0 the result is cut into lines.
-std::string decodeText(const SubstitutionTable& table, std::string_view input, int width);
+[[nodiscard]] std::string decodeText(const SubstitutionTable& table, std::string_view input, int width);
 
-// The same, into a buffer the caller keeps: a large text is not allocated anew every time.
+// The same into output, a buffer that the caller keeps between decodes so that a large text is not
+// allocated anew every time; no other memory outlives the call. input must not share storage with output.
 void decodeTextInto(const SubstitutionTable& table, std::string_view input, int width, std::string& output);
 
 // text cut into pieces of pieceLength bytes (pieceLength >= 1), each followed by CR LF.
-std::string cutIntoLines(std::string_view text, std::size_t pieceLength);
-// The same into the caller's buffer; text must not share storage with result.
-void cutIntoLinesInto(std::string_view text, std::size_t pieceLength, std::string& result);
+[[nodiscard]] std::string cutIntoLines(std::string_view text, std::size_t pieceLength);
 
 }  // namespace vintrel

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "code_page.h"
 #include "file_access.h"
 #include "text_transforms.h"
 
@@ -17,6 +18,12 @@ namespace {
 constexpr std::string_view kExtension = ".charset";
 constexpr std::string_view kLfForm = "[10]";
 constexpr std::string_view kCrForm = "[13]";
+
+// One usable line of a table file: the entry it names and the value it gives.
+struct TableLine {
+    int index;
+    std::string value;
+};
 
 TableLine readLine(std::string_view line) {
     // The index is read from the first three characters; the fourth is not looked at.
@@ -93,21 +100,6 @@ void forEachTableLine(std::string_view bytes, Take take) {
 
 }  // namespace
 
-std::vector<TableLine> parseTableFile(std::string_view bytes) {
-    std::vector<TableLine> lines;
-    forEachTableLine(bytes, [&lines](TableLine line) { lines.push_back(std::move(line)); });
-    return lines;
-}
-
-WrittenFields applyTableLines(SubstitutionTable& table, const std::vector<TableLine>& lines) {
-    WrittenFields written;
-    for (const TableLine& line : lines) {
-        table.entries[static_cast<std::size_t>(line.index)] = line.value;
-        written.set(static_cast<std::size_t>(line.index));
-    }
-    return written;
-}
-
 WrittenFields applyTableFile(SubstitutionTable& table, std::string_view bytes) {
     WrittenFields written;
     forEachTableLine(bytes, [&table, &written](TableLine line) {
@@ -145,20 +137,20 @@ std::string substituteLoadedBytes(std::string_view bytes,
     return text;
 }
 
-FileOutcome writeTableFile(const std::filesystem::path& path, const SubstitutionTable& table) {
+Outcome writeTableFile(const std::filesystem::path& path, const SubstitutionTable& table) {
     if (!entriesWithLineBreaks(table).empty()) {
-        return FileOutcome::HasLineBreaks;
+        return Outcome::TableHasLineBreaks;
     }
     // Written beside the old file and renamed over it when complete: a failed save (a full
     // disk) leaves the old table as it was. Folders and named pipes are refused there too.
     switch (replaceFile(path.string(), formatTableFile(table))) {
         case ReplaceOutcome::Replaced:
-            return FileOutcome::Done;
+            return Outcome::Done;
         case ReplaceOutcome::CannotCreate:
         case ReplaceOutcome::WriteFailed:
             break;
     }
-    return FileOutcome::CannotCreate;
+    return Outcome::CannotCreateTable;
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {

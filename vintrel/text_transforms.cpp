@@ -1,7 +1,7 @@
 // Fixed transforms of the input text: reading a typed number, line cutting, capitalisation.
 #include "text_transforms.h"
 
-#include "substitution_table.h"
+#include "code_page.h"
 
 namespace vintrel {
 

@@ -1,5 +1,4 @@
-// What a user waits for: decoding a large text through the table, and one keystroke in a
-// large input until the output editor holds the new decoded text.
+// What a user waits for: a large text decoded, and one keystroke in a large input until the output shows it.
 #include <cstring>
 #include <string>
 
@@ -116,14 +115,16 @@ void keystroke(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     window.setInputText(sampleText(size));
     window.refreshOutput();
-    window.inputEditor()->setFocus();
+    auto* input = window.findChild<QsciScintilla*>(QStringLiteral("inputEditor"));
+    auto* output = window.findChild<QsciScintilla*>(QStringLiteral("outputEditor"));
+    input->setFocus();
     QCoreApplication::processEvents();
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QCoreApplication::sendEvent(window.inputEditor(), &press);
+        QCoreApplication::sendEvent(input, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QCoreApplication::sendEvent(window.inputEditor(), &release);
-        window.outputEditor()->viewport()->repaint();
+        QCoreApplication::sendEvent(input, &release);
+        output->viewport()->repaint();
         QCoreApplication::processEvents();
     }
     if (window.outputText().size() <= size) {

@@ -1,12 +1,11 @@
-// The decoder window under the offscreen platform: live decoding, code fields, slider,
-// highlight, menus, drops, requester and message boxes, start-up loads and quitting.
+// The decoder window offscreen: gadgets, live decoding, highlight, menus, drops, dialogs, start-up, quitting.
 #include "decoder_window.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -19,86 +18,64 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
 
+#include "code_page.h"
 #include "drop_events.h"
 #include "file_faults.h"
+#include "modal_dialogs.h"
 #include "table_files.h"
 
 using namespace vintrel;
 
 namespace {
 
-// Runs handler on the next modal dialog once it is showing; a test arms it before the action.
-void whenModal(std::function<void(QWidget*)> handler) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, handler] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) {
+// A table file dialog with this title and the one filter, given `path` and accepted.
+void chooseTableFile(kit_test::ModalDialogs& dialogs, const QString& title, const QString& path) {
+    dialogs.expectFileDialog(title, [&dialogs, path](QFileDialog& dialog) {
+        if (dialog.nameFilters() != QStringList{QStringLiteral("Charset (*.charset)")}) {
+            dialogs.problems << "filters of \"" + dialog.windowTitle() +
+                                    "\": " + dialog.nameFilters().join(", ");
+        }
+        dialog.selectFile(path);
+        static_cast<QDialog&>(dialog).accept();  // QFileDialog hides its own accept()
+    });
+}
+
+// The length requester, which opens with the prompt "длина строки" and the answer "0032" with the
+// caret after it: `answer` is typed over that and confirmed with Enter, or Escape cancels.
+void answerLengthRequester(kit_test::ModalDialogs& dialogs, const QString& answer, bool escape = false) {
+    dialogs.expect("QDialog", "Введите длину текста", [&dialogs, answer, escape](QWidget& modal) {
+        auto* field = modal.findChild<QLineEdit*>();
+        const auto* prompt = modal.findChild<QLabel*>();
+        if (!field || !prompt || prompt->text() != "длина строки" || field->text() != "0032" ||
+            field->cursorPosition() != 4) {
+            dialogs.problems
+                << "the length requester does not open as \"длина строки\", \"0032\" and the caret";
+            modal.close();
             return;
         }
-        timer->stop();
-        timer->deleteLater();
-        handler(modal);
-    });
-    timer->start();
-}
-
-struct SeenBox {
-    QString title;
-    QString text;
-    bool hadIcon = true;
-    int buttons = 0;
-};
-
-// Expects a message box next, records it and answers it with OK (or Escape).
-void expectMessageBox(const std::shared_ptr<SeenBox>& seen, bool escape = false) {
-    whenModal([seen, escape](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        QVERIFY(box);
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->hadIcon = box->icon() != QMessageBox::NoIcon;
-        seen->buttons = static_cast<int>(box->buttons().size());
-        if (escape) {
-            QTest::keyClick(box, Qt::Key_Escape);
-        } else {
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-}
-
-// Answers the next file dialog with a file name; optional follow-up for a box that comes after.
-void answerFileDialog(const QString& expectedTitle, const QString& path) {
-    whenModal([expectedTitle, path](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        QVERIFY(dialog);
-        QCOMPARE(dialog->windowTitle(), expectedTitle);
-        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Charset (*.charset)")});
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
-
-void answerRequester(const QString& answer, bool escape = false) {
-    whenModal([answer, escape](QWidget* modal) {
-        QCOMPARE(modal->windowTitle(), QStringLiteral("Введите длину текста"));
-        auto* field = modal->findChild<QLineEdit*>();
-        QVERIFY(field);
-        QCOMPARE(field->text(), QStringLiteral("0032"));
-        QCOMPARE(field->cursorPosition(), 4);
-        QVERIFY(modal->findChild<QLabel*>());
-        QCOMPARE(modal->findChild<QLabel*>()->text(), QStringLiteral("длина строки"));
         if (escape) {
             QTest::keyClick(field, Qt::Key_Escape);
             return;
         }
         field->setText(answer);
         QTest::keyClick(field, Qt::Key_Return);
+    });
+}
+
+// A message box with this title and text, closed with Escape instead of OK.
+void expectMessageClosedByEscape(kit_test::ModalDialogs& dialogs, const QString& title, const QString& text) {
+    dialogs.expect("QMessageBox", title, [&dialogs, title, text](QWidget& modal) {
+        const auto& box = static_cast<const QMessageBox&>(modal);
+        if (box.text() != text) {
+            dialogs.problems << "box \"" + title + "\": text \"" + box.text() + "\", expected \"" + text +
+                                    "\"";
+        }
+        QTest::keyClick(&modal, Qt::Key_Escape);
     });
 }
 
@@ -131,18 +108,11 @@ QAction* findAction(QWidget* window, const QString& text) {
     return nullptr;
 }
 
-void dropFiles(QWidget* target, const QList<QUrl>& urls, bool expectAccepted) {
+// Files dropped from a file manager that offers a copy, at the middle of target.
+kit_test::DropOutcome dropUrls(QWidget* target, const QList<QUrl>& urls) {
     QMimeData mime;
     mime.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QCOMPARE(enter.isAccepted(), expectAccepted);
-    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    QCOMPARE(drop.isAccepted(), expectAccepted);
+    return kit_test::sendDrop(target, target->rect().center(), mime, Qt::CopyAction);
 }
 
 // The user's configuration folder of this test run: empty at the start, and nothing may be
@@ -164,6 +134,7 @@ public:
 
 private:
     std::unique_ptr<DecoderWindow> window;
+    std::unique_ptr<kit_test::ModalDialogs> dialogs;
     QTemporaryDir dir;
     QString startDir;
 
@@ -171,6 +142,32 @@ private:
         widget->setFocus();
         QTest::keyClicks(widget, text);
     }
+
+    // Gadgets by their object names, which the gadget table gives them.
+    template <typename Gadget>
+    Gadget* gadget(const QString& name) const {
+        return window->centralWidget()->findChild<Gadget*>(name, Qt::FindDirectChildrenOnly);
+    }
+    QsciScintilla* inputEditor() const { return gadget<QsciScintilla>("inputEditor"); }
+    QsciScintilla* outputEditor() const { return gadget<QsciScintilla>("outputEditor"); }
+    QSlider* widthSlider() const { return gadget<QSlider>("widthSlider"); }
+    QLineEdit* substitutionField() const { return gadget<QLineEdit>("podst"); }
+    QLineEdit* codeField(int code) const { return gadget<QLineEdit>(QString::number(code)); }
+
+    // The code field marked blue with white text: -1 when none is, -2 when several are.
+    int markedCode() const {
+        int marked = -1;
+        for (int code = 0; code < kEntryCount; ++code) {
+            const QPalette palette = codeField(code)->palette();
+            if (palette.color(QPalette::Base) == QColor(0, 0, 255) &&
+                palette.color(QPalette::Text) == QColor(255, 255, 255)) {
+                marked = marked == -1 ? code : -2;
+            }
+        }
+        return marked;
+    }
+
+    void checkDialogs() { QVERIFY2(dialogs->done(), qPrintable(dialogs->report())); }
 
 private slots:
     void initTestCase() {
@@ -184,9 +181,14 @@ private slots:
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        dialogs = std::make_unique<kit_test::ModalDialogs>();
     }
 
     void cleanup() {
+        if (!QTest::currentTestFailed()) {
+            checkDialogs();  // an unexpected dialog anywhere in the test
+        }
+        dialogs.reset();
         window.reset();
         // By bytes: QDir cannot remove a file whose name is not UTF-8.
         std::filesystem::remove_all(nameBytes(dir.path()));
@@ -199,15 +201,15 @@ private slots:
         QCOMPARE(window->centralWidget()->size(), QSize(1000, 640));
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(window->inputEditor()->geometry(), QRect(0, 0, 500, 340));
-        QCOMPARE(window->outputEditor()->geometry(), QRect(500, 0, 500, 340));
-        QCOMPARE(window->widthSlider()->geometry(), QRect(500, 350, 500, 20));
-        QCOMPARE(window->widthSlider()->minimum(), 0);
-        QCOMPARE(window->widthSlider()->maximum(), 80);
-        QCOMPARE(window->substitutionField()->geometry(), QRect(10, 590, 950, 20));
-        QCOMPARE(window->substitutionField()->text(), QStringLiteral("podst"));
-        QCOMPARE(window->substitutionField()->toolTip(), QStringLiteral("Подстановка"));
-        QCOMPARE(window->substitutionField()->objectName(), QStringLiteral("podst"));
+        QCOMPARE(inputEditor()->geometry(), QRect(0, 0, 500, 340));
+        QCOMPARE(outputEditor()->geometry(), QRect(500, 0, 500, 340));
+        QCOMPARE(widthSlider()->geometry(), QRect(500, 350, 500, 20));
+        QCOMPARE(widthSlider()->minimum(), 0);
+        QCOMPARE(widthSlider()->maximum(), 80);
+        QCOMPARE(substitutionField()->geometry(), QRect(10, 590, 950, 20));
+        QCOMPARE(substitutionField()->text(), QStringLiteral("podst"));
+        QCOMPARE(substitutionField()->toolTip(), QStringLiteral("Подстановка"));
+        QCOMPARE(substitutionField()->objectName(), QStringLiteral("podst"));
         struct Field {
             int code;
             QRect geometry;
@@ -222,7 +224,7 @@ private slots:
             {255, {938, 548, 20, 20}, "255:я", "я"},
         };
         for (const Field& f : fields) {
-            QLineEdit* field = window->codeField(f.code);
+            QLineEdit* field = codeField(f.code);
             QCOMPARE(field->objectName(), QString::number(f.code));
             QCOMPARE(field->geometry(), f.geometry);
             QCOMPARE(field->toolTip(), f.toolTip);
@@ -233,22 +235,51 @@ private slots:
         QCOMPARE(window->table().entries[13], bytes("\r"));
     }
 
-    void codePageRoundTrip() {
-        std::string all;
-        for (int b = 1; b < 256; ++b) {
-            all.push_back(static_cast<char>(b));
+    void everyGadgetIsWhereTheTableSays() {
+        QStringList tableOrder;
+        for (const GadgetRow& row : kGadgets) {
+            for (int i = 0; i < row.run.count; ++i) {
+                const int number = static_cast<int>(row.id) + i;
+                const QString name =
+                    *row.name != '\0' ? QString::fromUtf8(row.name) : QString::number(number);
+                auto* widget = gadget<QWidget>(name);
+                QVERIFY2(widget, qPrintable(name));
+                QCOMPARE(widget->accessibleName(), name);
+                QCOMPARE(widget->property("gadgetId").toInt(), number);
+                QCOMPARE(widget->geometry(), row.geometry.translated(row.run.pitchX * (i % row.run.columns),
+                                                                     row.run.pitchY * (i / row.run.columns)));
+                tableOrder << name;
+            }
         }
-        const QString shown = qStringFrom1251(all);
-        QCOMPARE(QSet<QChar>(shown.begin(), shown.end()).size(), 255);
-        QCOMPARE(cp1251FromQString(shown), all);
-        QCOMPARE(cp1251FromUtf8(utf8From1251(all).toStdString()), all);
-        QCOMPARE(cp1251FromQString(QStringLiteral("Ж☺")), bytes("\xC6?"));
-        // The code page's own case mapping, checked against Qt's.
+        // Tab goes from gadget to gadget in the order of the table.
+        QStringList focusOrder;
+        QWidget* const first = gadget<QWidget>(tableOrder.front());
+        QWidget* w = first;
+        do {
+            if (w->parentWidget() == window->centralWidget() && (w->focusPolicy() & Qt::TabFocus) != 0) {
+                focusOrder << w->objectName();
+            }
+            w = w->nextInFocusChain();
+        } while (w != nullptr && w != first);
+        QCOMPARE(focusOrder, tableOrder);
+    }
+
+    void codePageAgreesWithQt() {
+        // Qt's own windows-1251 codec and case mapping as an independent check of the code page,
+        // byte by byte. 0x98, which 1251 leaves unassigned, is left out.
+        QStringDecoder decoder("windows-1251");
+        QVERIFY(decoder.isValid());
         for (int b = 1; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            const QChar ch = qStringFrom1251(std::string_view(&c, 1))[0];
-            const std::string lower = cp1251FromQString(QString(ch.toLower()));
-            const std::string upper = cp1251FromQString(QString(ch.toUpper()));
+            const std::string byte(1, static_cast<char>(b));
+            const std::u16string character = utf16From1251(byte);
+            QCOMPARE(character.size(), std::size_t{1});
+            const QChar ch(character[0]);
+            if (b != 0x98) {
+                QVERIFY2(decoder.decode(QByteArrayView(byte.data(), 1)) == QString(ch),
+                         qPrintable(QString::number(b)));
+            }
+            const std::string lower = cp1251FromUtf16(std::u16string(1, ch.toLower().unicode()));
+            const std::string upper = cp1251FromUtf16(std::u16string(1, ch.toUpper().unicode()));
             const auto expectLower = lower == "?" && b != '?' ? static_cast<unsigned char>(b)
                                                               : static_cast<unsigned char>(lower[0]);
             const auto expectUpper = upper == "?" && b != '?' ? static_cast<unsigned char>(b)
@@ -271,17 +302,17 @@ private slots:
         QCOMPARE(window->outputText(), all);
         // CR LF counts as two characters when the line width cuts the output.
         window->setInputText("ab\r\ncd");
-        window->widthSlider()->setValue(3);
+        widthSlider()->setValue(3);
         QCOMPARE(window->outputText(), bytes("ab\r\r\n\ncd\r\n"));
     }
 
     void typingDecodesLive() {
-        typeInto(window->inputEditor(), "AbA");
+        typeInto(inputEditor(), "AbA");
         QCOMPARE(window->inputText(), bytes("AbA"));
         QCOMPARE(window->outputText(), bytes("AbA"));
-        QTest::keyClick(window->inputEditor(), Qt::Key_Return);
+        QTest::keyClick(inputEditor(), Qt::Key_Return);
         QCOMPARE(window->inputText(), bytes("AbA\r\n"));  // Enter gives CR LF
-        QLineEdit* field = window->codeField('A');
+        QLineEdit* field = codeField('A');
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, "Z");
@@ -295,8 +326,8 @@ private slots:
         window->setInputText("hello world");
         window->onMenu(CommandId::CapitalizeAfterSpace);
         QCOMPARE(window->outputText(), bytes("HelloWorld"));
-        typeInto(window->codeField(0), "x");
-        QCOMPARE(window->codeField(0)->text(), QStringLiteral("x{0}"));
+        typeInto(codeField(0), "x");
+        QCOMPARE(codeField(0)->text(), QStringLiteral("x{0}"));
         QCOMPARE(window->table().entries[0], bytes("{0}"));
         QCOMPARE(window->outputText(), bytes("hello world"));  // but it decoded again
         QVERIFY(formatTableFile(window->table()).starts_with("000={0}\r\n"));
@@ -308,10 +339,10 @@ private slots:
 
     void sliderSetsTitleAndWidth() {
         window->setInputText("abcdefghijklmnopqrstuvwxy");
-        window->widthSlider()->setValue(10);
+        widthSlider()->setValue(10);
         QCOMPARE(window->windowTitle(), QStringLiteral("Vintrel 1.3, w:10"));
         QCOMPARE(window->outputText(), bytes("abcdefghij\r\nklmnopqrst\r\nuvwxy\r\n"));
-        window->widthSlider()->setValue(0);
+        widthSlider()->setValue(0);
         QCOMPARE(window->windowTitle(), QStringLiteral("Vintrel 1.3, w:0"));
         QCOMPARE(window->outputText(), bytes("abcdefghijklmnopqrstuvwxy"));
     }
@@ -323,47 +354,47 @@ private slots:
         }
         window->setInputText(text);
         window->refreshOutput();
-        QsciScintilla* out = window->outputEditor();
+        QsciScintilla* out = outputEditor();
         out->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 40UL);
-        typeInto(window->inputEditor(), "x");
+        typeInto(inputEditor(), "x");
         QCOMPARE(out->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 40L);
     }
 
     void highlightFollowsTheCaret() {
         window->setInputText("xA\r\ny");
-        QsciScintilla* in = window->inputEditor();
+        QsciScintilla* in = inputEditor();
         in->setFocus();
         in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 1UL);
-        QTRY_COMPARE_WITH_TIMEOUT(window->highlightedCode(), 65, 2000);  // the timer does it
-        const QPalette marked = window->codeField(65)->palette();
+        QTRY_COMPARE_WITH_TIMEOUT(markedCode(), 65, 2000);  // the timer does it
+        const QPalette marked = codeField(65)->palette();
         QCOMPARE(marked.color(QPalette::Base), QColor(0, 0, 255));
         QCOMPARE(marked.color(QPalette::Text), QColor(255, 255, 255));
-        const QPalette plain = window->codeField(66)->palette();
+        const QPalette plain = codeField(66)->palette();
         QVERIFY(plain.color(QPalette::Base) != QColor(0, 0, 255));
 
         in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 2UL);
         window->highlightCodeAtCaret();
-        QCOMPARE(window->highlightedCode(), 13);
-        QCOMPARE(window->codeField(65)->palette().color(QPalette::Base), plain.color(QPalette::Base));
+        QCOMPARE(markedCode(), 13);
+        QCOMPARE(codeField(65)->palette().color(QPalette::Base), plain.color(QPalette::Base));
 
         in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 5UL);  // end of the text
         window->highlightCodeAtCaret();
-        QCOMPARE(window->highlightedCode(), 13);
+        QCOMPARE(markedCode(), 13);
 
         // In the output the decoded character counts: "p" shows as "П" (0xCF).
         window->onMenu(CommandId::KeyboardCapitals);
         window->setInputText("p");
         window->refreshOutput();
-        window->outputEditor()->setFocus();
-        window->outputEditor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+        outputEditor()->setFocus();
+        outputEditor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
         window->highlightCodeAtCaret();
-        QCOMPARE(window->highlightedCode(), 0xCF);
+        QCOMPARE(markedCode(), 0xCF);
 
         // A focused code field leaves the marking alone.
-        window->codeField(3)->setFocus();
+        codeField(3)->setFocus();
         window->setInputText("a");
         window->highlightCodeAtCaret();
-        QCOMPARE(window->highlightedCode(), 0xCF);
+        QCOMPARE(markedCode(), 0xCF);
     }
 
     void menusAsBuilt() {
@@ -440,32 +471,32 @@ private slots:
             QVERIFY2(action, step.menuText);
             action->trigger();
             QCOMPARE(window->outputText(), step.output);
-            QCOMPARE(window->codeField(0)->text(), step.field0);
+            QCOMPARE(codeField(0)->text(), step.field0);
         }
     }
 
     void selectAllShortcut() {
-        QLineEdit* field = window->codeField(65);
+        QLineEdit* field = codeField(65);
         field->setFocus();
         field->setText("abc");
         field->deselect();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(field->selectedText(), QStringLiteral("abc"));
 
-        QLineEdit* zero = window->codeField(0);
+        QLineEdit* zero = codeField(0);
         zero->setFocus();
         zero->deselect();
         QTest::keyClick(zero, Qt::Key_A, Qt::ControlModifier);
         QVERIFY(zero->selectedText().isEmpty());
 
         window->setInputText("some text");
-        window->inputEditor()->setFocus();
-        QTest::keyClick(window->inputEditor(), Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(window->inputEditor()->selectedText(), QStringLiteral("some text"));
+        inputEditor()->setFocus();
+        QTest::keyClick(inputEditor(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(inputEditor()->selectedText(), QStringLiteral("some text"));
         // Copy and paste through the menu act on the focused gadget.
         window->onMenu(CommandId::Copy);
-        window->codeField(70)->setFocus();
-        window->codeField(70)->selectAll();
+        codeField(70)->setFocus();
+        codeField(70)->selectAll();
         window->onMenu(CommandId::Paste);
         QCOMPARE(window->table().entries[70], bytes("some text"));
     }
@@ -476,25 +507,27 @@ private slots:
         const QList<QUrl> urls = {QUrl::fromLocalFile(dir.filePath("one.txt")),
                                   QUrl::fromLocalFile(dir.filePath("two.txt")),
                                   QUrl::fromLocalFile(dir.filePath("three.txt"))};
-        dropFiles(window->outputEditor()->viewport(), urls, true);
+        QVERIFY(dropUrls(outputEditor()->viewport(), urls).dropped);
         QCOMPARE(window->inputText(), bytes("first\r\nfile"));
         QCOMPARE(window->outputText(), bytes("first\r\nfile"));
 
-        dropFiles(window->codeField(100), {QUrl::fromLocalFile(dir.filePath("two.txt"))}, true);
+        QVERIFY(dropUrls(codeField(100), {QUrl::fromLocalFile(dir.filePath("two.txt"))}).dropped);
         QCOMPARE(window->inputText(), bytes("second"));
         QCOMPARE(window->table().entries[100], bytes("d"));  // the field did not take the path as text
 
-        dropFiles(window->centralWidget(), {QUrl("https://example.invalid/x.txt")}, false);
+        const kit_test::DropOutcome web =
+            dropUrls(window->centralWidget(), {QUrl("https://example.invalid/x.txt")});
+        QVERIFY(!web.entered);
+        QVERIFY(!web.dropped);
         QCOMPARE(window->inputText(), bytes("second"));
 
         // A dropped file that cannot be read names it; the input stays.
-        auto seen = std::make_shared<SeenBox>();
-        expectMessageBox(seen);
-        dropFiles(window->inputEditor()->viewport(), {QUrl::fromLocalFile(dir.filePath("gone.txt"))}, true);
-        QCOMPARE(seen->title, QStringLiteral("error"));
-        QCOMPARE(seen->text, "Error reading\n" + dir.filePath("gone.txt"));
-        QVERIFY(!seen->hadIcon);
-        QCOMPARE(seen->buttons, 1);
+        dialogs->expectMessage("error", "Error reading\n" + dir.filePath("gone.txt"));
+        const kit_test::DropOutcome gone =
+            dropUrls(inputEditor()->viewport(), {QUrl::fromLocalFile(dir.filePath("gone.txt"))});
+        QVERIFY(gone.dropped);
+        QCOMPARE(gone.action, Qt::CopyAction);
+        checkDialogs();
         QCOMPARE(window->inputText(), bytes("second"));
     }
 
@@ -504,10 +537,9 @@ private slots:
         window->loadTextFile(nameBytes(dir.filePath("empty.txt")));
         QCOMPARE(window->inputText(), bytes("kept"));
 
-        auto seen = std::make_shared<SeenBox>();
-        expectMessageBox(seen);
+        dialogs->expectMessage("error", "Error reading\n" + dir.path());
         window->loadTextFile(nameBytes(dir.path()));
-        QCOMPARE(seen->text, "Error reading\n" + dir.path());
+        checkDialogs();
         QCOMPARE(window->inputText(), bytes("kept"));
 
         writeFile(dir.filePath("bin"), QByteArray("A\0B\r\n", 5));
@@ -518,8 +550,9 @@ private slots:
 
     void splitRequester() {
         window->setInputText("abcdef");
-        answerRequester("4");
+        answerLengthRequester(*dialogs, "4");
         window->onMenu(CommandId::SplitLines);
+        checkDialogs();
         QCOMPARE(window->inputText(), bytes("abcd\r\nef\r\n"));
         QCOMPARE(window->outputText(), bytes("abcd\r\nef\r\n"));
     }
@@ -535,24 +568,13 @@ private slots:
             {"abc", false, "Введено:\nabc"}, {"-5", false, "Введено:\n-5"}, {"", true, "Введено:\n"}};
         for (const Bad& bad : bads) {
             QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
-            auto seen = std::make_shared<SeenBox>();
             // The requester answers, then the error box follows (closed with Escape: no quitting).
-            whenModal([bad, seen](QWidget* modal) {
-                auto* field = modal->findChild<QLineEdit*>();
-                if (bad.escape) {
-                    QTest::keyClick(field, Qt::Key_Escape);
-                } else {
-                    field->setText(bad.answer);
-                    QTest::keyClick(field, Qt::Key_Return);
-                }
-                expectMessageBox(seen, true);
-            });
+            answerLengthRequester(*dialogs, bad.answer, bad.escape);
+            expectMessageClosedByEscape(*dialogs, "Ошибка ввода", bad.shown);
             window->onMenu(CommandId::SplitLines);
-            QCOMPARE(seen->title, QStringLiteral("Ошибка ввода"));
-            QCOMPARE(seen->text, bad.shown);
+            checkDialogs();
             QCOMPARE(window->inputText(), bytes("abcdef"));
             QCOMPARE(quit.count(), 0);
-            QVERIFY(!window->isQuitting());
         }
     }
 
@@ -570,86 +592,82 @@ private slots:
 
     void tableSaveAndOpen() {
         QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
-        window->codeField(66)->setText("Beta");
-        answerFileDialog("Сохранить файл как", dir.filePath("table"));
+        codeField(66)->setText("Beta");
+        chooseTableFile(*dialogs, "Сохранить файл как", dir.filePath("table"));
         window->onMenu(CommandId::SaveTable);
+        checkDialogs();
         const QByteArray saved = readFile(dir.filePath("table.charset"));
         QVERIFY(saved.startsWith("000={0}\r\n001=\x01\r\n"));
         QVERIFY(saved.contains("\r\n010=[10]\r\n"));
         QVERIFY(saved.contains("\r\n066=Beta\r\n"));
 
         window->onMenu(CommandId::KeyboardCapitals);
-        answerFileDialog("Открыть файл", dir.filePath("table.charset"));
+        chooseTableFile(*dialogs, "Открыть файл", dir.filePath("table.charset"));
         window->onMenu(CommandId::OpenTable);
-        QCOMPARE(window->codeField(66)->text(), QStringLiteral("Beta"));
-        QCOMPARE(window->codeField(0)->text(), QStringLiteral("{0}"));
+        checkDialogs();
+        QCOMPARE(codeField(66)->text(), QStringLiteral("Beta"));
+        QCOMPARE(codeField(0)->text(), QStringLiteral("{0}"));
         QCOMPARE(window->table().entries['p'], bytes("p"));
         QCOMPARE(window->table().entries[10], bytes("\n"));
 
-        answerFileDialog("Сохранить файл как", dir.filePath("UPPER.CHARSET"));
+        chooseTableFile(*dialogs, "Сохранить файл как", dir.filePath("UPPER.CHARSET"));
         window->onMenu(CommandId::SaveTable);
+        checkDialogs();
         QVERIFY(QFileInfo::exists(dir.filePath("UPPER.CHARSET")));
         QVERIFY(!QFileInfo::exists(dir.filePath("UPPER.CHARSET.charset")));
 
         // Only the named entries change, and the output follows.
         writeFile(dir.filePath("one.charset"), "066=XY\r\n");
         window->setInputText("ABC");
-        answerFileDialog("Открыть файл", dir.filePath("one.charset"));
+        chooseTableFile(*dialogs, "Открыть файл", dir.filePath("one.charset"));
         window->onMenu(CommandId::OpenTable);
+        checkDialogs();
         QCOMPARE(window->outputText(), bytes("AXYC"));
         QCOMPARE(quit.count(), 0);
     }
 
     void tableFileErrors() {
-        auto seen = std::make_shared<SeenBox>();
-        whenModal([this, seen](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            dialog->selectFile(dir.filePath("missing.charset"));
-            QMetaObject::invokeMethod(dialog, "accept");
-            expectMessageBox(seen);
-        });
+        QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
+        dialogs->chooseFile("Открыть файл", dir.filePath("missing.charset"));
+        dialogs->expectMessage("Ошибка", "Ошибка чтения\n" + dir.filePath("missing.charset"));
         window->onMenu(CommandId::OpenTable);
-        QCOMPARE(seen->title, QStringLiteral("Ошибка"));
-        QCOMPARE(seen->text, "Ошибка чтения\n" + dir.filePath("missing.charset"));
+        checkDialogs();
 
         // The extension makes the chosen name a folder: it cannot be created.
         QVERIFY(QDir(dir.path()).mkdir("folder.charset"));
-        auto created = std::make_shared<SeenBox>();
-        whenModal([this, created](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            dialog->selectFile(dir.filePath("folder"));
-            QMetaObject::invokeMethod(dialog, "accept");
-            expectMessageBox(created);
-        });
+        dialogs->chooseFile("Сохранить файл как", dir.filePath("folder"));
+        dialogs->expectMessage("Ошибка", "Ошибка создания файла\n" + dir.filePath("folder.charset"));
         window->onMenu(CommandId::SaveTable);
-        QCOMPARE(created->title, QStringLiteral("Ошибка"));
-        QCOMPARE(created->text, "Ошибка создания файла\n" + dir.filePath("folder.charset"));
+        checkDialogs();
 
-        // A cancelled dialog shows nothing and writes nothing.
-        whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        // A dialog cancelled with Escape shows nothing and writes nothing, and the program goes on.
+        dialogs->expectFileDialog("Сохранить файл как",
+                                  [](QFileDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
         window->onMenu(CommandId::SaveTable);
-        QVERIFY(!window->isQuitting());
+        checkDialogs();
+        QCOMPARE(quit.count(), 0);
     }
 
     void entryMixingBreaksIsNotSaved() {
-        QLineEdit* lf = window->codeField(10);
+        QLineEdit* lf = codeField(10);
         lf->setText("\nx");
-        window->codeField(200)->setText(QStringLiteral("a\rb"));
+        codeField(200)->setText(QStringLiteral("a\rb"));
         QCOMPARE(window->table().entries[10], bytes("\nx"));
-        auto seen = std::make_shared<SeenBox>();
-        expectMessageBox(seen);
+        dialogs->expectMessage("Ошибка",
+                               "Набор не сохранён: записи, где перевод строки (коды 10, 13) стоит вместе с "
+                               "другими символами, нельзя записать в файл.\nЗаписи: 10, 200");
         window->onMenu(CommandId::SaveTable);  // refused before any dialog opens
-        QCOMPARE(seen->title, QStringLiteral("Ошибка"));
-        QVERIFY(seen->text.endsWith("Записи: 10, 200"));
+        checkDialogs();
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
     void quitPaths() {
         QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
         window->setInputText("unsaved");
-        QTest::keyClick(window->inputEditor(), Qt::Key_Escape);
+        QTest::keyClick(inputEditor(), Qt::Key_Escape);
         QCOMPARE(quit.count(), 1);
-        QVERIFY(window->isQuitting());
+        QTest::keyClick(codeField(7), Qt::Key_Escape);  // the program is ending already
+        QCOMPARE(quit.count(), 1);
     }
 
     void quitByMenuAndCloseBox() {
@@ -691,20 +709,13 @@ private slots:
     void failedSaveKeepsTheOldTable() {
         const QByteArray old = "065=old\r\n";
         writeFile(dir.filePath("table.charset"), old);
-        auto seen = std::make_shared<SeenBox>();
-        whenModal([this, seen](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            dialog->selectFile(dir.filePath("table"));
-            QMetaObject::invokeMethod(dialog, "accept");
-            expectMessageBox(seen);
-        });
+        dialogs->chooseFile("Сохранить файл как", dir.filePath("table"));
+        dialogs->expectMessage("Ошибка", "Ошибка создания файла\n" + dir.filePath("table.charset"));
         {
             const kit_test::FileSizeLimit fullDisk(100);  // the new table is about 1800 bytes
             window->onMenu(CommandId::SaveTable);
         }
-        QCOMPARE(seen->title, QStringLiteral("Ошибка"));
-        QCOMPARE(seen->text, "Ошибка создания файла\n" + dir.filePath("table.charset"));
+        checkDialogs();
         QCOMPARE(readFile(dir.filePath("table.charset")), old);
         QCOMPARE(kit_test::folderNames(nameBytes(dir.path())), std::set<std::string>{"table.charset"});
     }
@@ -718,16 +729,14 @@ private slots:
         window->setInputText("");
         QMimeData mime;
         mime.setData("text/uri-list", kit_test::uriListOf({name}));
-        QVERIFY(
-            kit_test::sendDrop(window->inputEditor()->viewport(), {10, 10}, mime, Qt::CopyAction).dropped);
+        QVERIFY(kit_test::sendDrop(inputEditor()->viewport(), {10, 10}, mime, Qt::CopyAction).dropped);
         QCOMPARE(window->inputText(), bytes("named in 1251"));
 
         // Such a name is shown with replacement characters, only in the message.
         const std::string missing = nameBytes(dir.path()) + "/" + kit_test::kNonUtf8Name + ".gone";
-        auto seen = std::make_shared<SeenBox>();
-        expectMessageBox(seen);
+        dialogs->expectMessage("error", "Error reading\n" + dir.path() + "/\uFFFD\uFFFD\uFFFD.gone");
         window->loadTextFile(missing);
-        QCOMPARE(seen->text, "Error reading\n" + dir.path() + "/\uFFFD\uFFFD\uFFFD.gone");
+        checkDialogs();
     }
 
     void dropsAreTakenAsCopies() {
@@ -742,11 +751,11 @@ private slots:
             bool takesText;
         };
         const Target targets[] = {
-            {"input editor", window->inputEditor()->viewport(), true},
-            {"output editor", window->outputEditor()->viewport(), true},
-            {"code field", window->codeField(100), true},
-            {"substitution field", window->substitutionField(), true},
-            {"slider", window->widthSlider(), false},
+            {"input editor", inputEditor()->viewport(), true},
+            {"output editor", outputEditor()->viewport(), true},
+            {"code field", codeField(100), true},
+            {"substitution field", substitutionField(), true},
+            {"slider", widthSlider(), false},
             {"client area", window->centralWidget(), false},
         };
         struct Offer {
@@ -768,8 +777,8 @@ private slots:
                         QString("%1, %2, %3").arg(target.name, offer.name, isFile ? "file" : "text");
                     window->setInputText("");
                     window->refreshOutput();
-                    window->codeField(100)->setText("d");
-                    window->substitutionField()->setText("podst");
+                    codeField(100)->setText("d");
+                    substitutionField()->setText("podst");
                     const kit_test::DropOutcome outcome = kit_test::sendDrop(
                         target.widget, target.widget->rect().center(), *mime, offer.actions, offer.keys);
                     const bool taken = offer.taken && (isFile || target.takesText);
@@ -793,26 +802,26 @@ private slots:
             How how;
             QString shown;
             int cursorAfter;
+            std::string stored;  // the entry, for a code field that writes one
         };
         const QString zero(QChar(0));
         const Case cases[] = {
-            {"paste cut at a zero character", "ab", 1, "x" + zero + "y", How::CtrlV, "axb", 2},
-            {"paste that starts with a zero character", "ab", 2, zero + "z", How::CtrlV, "ab", 2},
-            {"paste through the menu", "", 0, "q" + zero + "r", How::Menu, "q", 1},
-            {"paste of a character 1251 has not", "XY", 1, "a\u263Ab", How::CtrlV, "Xa?bY", 4},
-            {"paste of a character beyond 16 bits", "", 0, "\U0001F600!", How::CtrlV, "?!", 2},
-            {"typed character 1251 has not", "ab", 2, "\u263A", How::Typed, "ab?", 3},
-            {"typed Cyrillic stays", "", 0, "\u0416", How::Typed, "\u0416", 1},
+            {"paste cut at a zero character", "ab", 1, "x" + zero + "y", How::CtrlV, "axb", 2, "axb"},
+            {"paste that starts with a zero character", "ab", 2, zero + "z", How::CtrlV, "ab", 2, "ab"},
+            {"paste through the menu", "", 0, "q" + zero + "r", How::Menu, "q", 1, "q"},
+            {"paste of a character 1251 has not", "XY", 1, "a\u263Ab", How::CtrlV, "Xa?bY", 4, "Xa?bY"},
+            {"paste of a character beyond 16 bits", "", 0, "\U0001F600!", How::CtrlV, "?!", 2, "?!"},
+            {"typed character 1251 has not", "ab", 2, "\u263A", How::Typed, "ab?", 3, "ab?"},
+            {"typed Cyrillic stays", "", 0, "\u0416", How::Typed, "\u0416", 1, "\xC6"},  // Ж
         };
         struct Field {
             QLineEdit* field;
             int entry;  // -1: the field writes no entry
         };
-        const Field fields[] = {
-            {window->codeField(65), 65}, {window->codeField(0), -1}, {window->substitutionField(), -1}};
+        const Field fields[] = {{codeField(65), 65}, {codeField(0), -1}, {substitutionField(), -1}};
         for (const Field& f : fields) {
             for (const Case& c : cases) {
-                if (c.how == How::Menu && f.field == window->codeField(0)) {
+                if (c.how == How::Menu && f.field == codeField(0)) {
                     continue;  // the edit menu leaves code field 0 alone
                 }
                 const QString row = f.field->objectName() + ": " + c.name;
@@ -832,15 +841,14 @@ private slots:
                 QVERIFY2(f.field->text() == c.shown, qPrintable(row + " shows " + f.field->text()));
                 QVERIFY2(f.field->cursorPosition() == c.cursorAfter, qPrintable(row));
                 if (f.entry >= 0) {
-                    QVERIFY2(window->table().entries[static_cast<std::size_t>(f.entry)] ==
-                                 cp1251FromQString(c.shown),
+                    QVERIFY2(window->table().entries[static_cast<std::size_t>(f.entry)] == c.stored,
                              qPrintable(row));
                 }
             }
         }
 
         // The mended insertion is one step of the undo history, like any paste.
-        QLineEdit* field = window->codeField(66);
+        QLineEdit* field = codeField(66);
         field->setFocus();
         field->setText("ab");
         QApplication::clipboard()->setText("\u263A" + zero + "z");
@@ -863,20 +871,16 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("other"));
         writeFile(dir.filePath("other/t.charset"), "065=Q\r\n");
         // Open: go to another folder, take a file there.
-        whenModal([this](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            dialog->setDirectory(dir.filePath("other"));
-            dialog->selectFile("t.charset");
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        dialogs->chooseFile("Открыть файл", "t.charset", dir.filePath("other"));
         window->onMenu(CommandId::OpenTable);
+        checkDialogs();
         QCOMPARE(window->table().entries[65], bytes("Q"));
         // Save: cancelled once, then saved.
-        whenModal([](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject"); });
+        dialogs->cancelFileDialog("Сохранить файл как");
         window->onMenu(CommandId::SaveTable);
-        answerFileDialog("Сохранить файл как", dir.filePath("other/saved"));
+        chooseTableFile(*dialogs, "Сохранить файл как", dir.filePath("other/saved"));
         window->onMenu(CommandId::SaveTable);
+        checkDialogs();
         QVERIFY(QFileInfo::exists(dir.filePath("other/saved.charset")));
         window.reset();
         QCOMPARE(

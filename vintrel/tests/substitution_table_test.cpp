@@ -22,19 +22,6 @@ std::string byteString(int b) {
     return std::string(1, static_cast<char>(b));
 }
 
-bool isUpperCaseIn1251(int b) {
-    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDF)) {
-        return true;
-    }
-    for (int upper :
-         {0x80, 0x81, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0xA1, 0xA3, 0xA5, 0xA8, 0xAA, 0xAF, 0xB2, 0xBD}) {
-        if (b == upper) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 struct PresetCase {
@@ -103,6 +90,12 @@ const std::string kCapitals =
 const std::string kSmall =
     "\xFE\xE0\xE1\xF6\xE4\xE5\xF4\xE3\xF5\xE8\xE9\xEA\xEB\xEC\xED\xEE"
     "\xEF\xFF\xF0\xF1\xF2\xF3\xE6\xE2\xFC\xFB\xE7\xF8\xFD\xF9\xF7";
+// The bytes that have a lower-case form in 1251: the lower-case pairs write none of their entries.
+const std::string kUpperCase =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    "\x80\x81\x8A\x8C\x8D\x8E\x8F\xA1\xA3\xA5\xA8\xAA\xAF\xB2\xBD"  // Ђ Ѓ Љ Њ Ќ Ћ Џ Ў Ј Ґ Ё Є Ї І Ѕ
+    "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"   // А..П
+    "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xD9\xDA\xDB\xDC\xDD\xDE\xDF";  // Р..Я
 
 TEST(KeyboardPairs, CapitalsWriteAllEntries) {
     SubstitutionTable table = markedTable();
@@ -127,7 +120,7 @@ TEST(KeyboardPairs, LowerCaseLeavesUpperCaseEntriesAlone) {
         std::string expected = byteString(k);
         if (k >= 0x60 && k <= 0x7E) {
             expected = byteString(static_cast<unsigned char>(kSmall[static_cast<std::size_t>(k - 0x60)]));
-        } else if (isUpperCaseIn1251(k)) {
+        } else if (kUpperCase.find(static_cast<char>(k)) != std::string::npos) {
             expected = "#";
         }
         EXPECT_EQ(table.entries[static_cast<std::size_t>(k)], expected) << "entry " << k;
@@ -202,6 +195,36 @@ TEST(Decode, WidthCutsTheDecodedText) {
     }
 }
 
+TEST(Decode, AKeptBufferHoldsOnlyTheLatestText) {
+    SubstitutionTable keyboard;  // every entry one byte
+    applyKeyboardPairs(keyboard, false);
+    SubstitutionTable shortEntries;
+    applyPreset(shortEntries, PresetKind::SimpleSet);
+    shortEntries.entries['b'] = "BB";
+    SubstitutionTable longEntries = shortEntries;
+    longEntries.entries['c'] = "0123456789";
+    struct Step {
+        const char* name;
+        const SubstitutionTable& table;
+        std::string input;
+        int width;
+        std::string expected;
+    };
+    const Step steps[] = {
+        {"long entries, cut", longEntries, "abcabc", 4,
+         "aBB0\r\n1234\r\n5678\r\n9aBB\r\n0123\r\n4567\r\n89\r\n"},
+        {"one byte each, cut", keyboard, "priwet", 4, "\xCF\xD0\xC8\xC2\r\n\xC5\xD2\r\n"},  // ПРИВ ЕТ
+        {"short entries, uncut", shortEntries, "abab", 0, "aBBaBB"},
+        {"empty, cut", shortEntries, "", 2, ""},
+        {"one byte each, a piece per byte", keyboard, "PQ", 1, "P\r\nQ\r\n"},
+    };
+    std::string output = "left from before";
+    for (const Step& step : steps) {
+        decodeTextInto(step.table, step.input, step.width, output);
+        EXPECT_EQ(output, step.expected) << step.name;
+    }
+}
+
 TEST(CutIntoLines, PiecesEndInCrLf) {
     struct Case {
         std::string text;
@@ -215,13 +238,4 @@ TEST(CutIntoLines, PiecesEndInCrLf) {
     for (const Case& c : cases) {
         EXPECT_EQ(cutIntoLines(c.text, c.n), c.expected) << c.text;
     }
-}
-
-TEST(CaseMapping, CoversLatinAndCyrillic) {
-    EXPECT_EQ(toLower1251('Q'), 'q');
-    EXPECT_EQ(toUpper1251('q'), 'Q');
-    EXPECT_EQ(toLower1251(0xA8), 0xB8);  // Ё ё
-    EXPECT_EQ(toUpper1251(0xFF), 0xDF);  // я Я
-    EXPECT_EQ(toUpper1251(0xB5), 0xB5);  // µ has no capital in 1251
-    EXPECT_EQ(toLower1251(std::string("AbC\xC0")), "abc\xE0");
 }

@@ -2,7 +2,6 @@
 #include "table_files.h"
 
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,13 @@ using namespace vintrel;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A table whose every entry is a marker, so that untouched entries show.
+SubstitutionTable markedTable() {
+    SubstitutionTable table;
+    table.entries.fill("#");
+    return table;
+}
 
 SubstitutionTable simpleSet() {
     SubstitutionTable table;
@@ -40,10 +46,6 @@ public:
 private:
     static inline int counter = 0;
 };
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Read the way the window reads a file: in one pass, keeping no list of lines.
 SubstitutionTable readBack(const std::string& fileBytes, SubstitutionTable table = simpleSet()) {
@@ -95,7 +97,7 @@ TEST(TableParse, LineRules) {
     struct Case {
         const char* name;
         std::string file;
-        std::vector<std::pair<int, std::string>> lines;
+        std::vector<std::pair<int, std::string>> entries;  // what the file sets; every other entry stays "#"
     };
     const Case cases[] = {
         {"value from the fifth character", "65=A", {{65, ""}}},
@@ -106,8 +108,9 @@ TEST(TableParse, LineRules) {
         {"index too large", "999=x", {}},
         {"negative index", "-01=x", {}},
         {"brackets only at their own index",
-         "010=[10]\n013=[13]\n011=[10]\n010=[13]",
-         {{10, "\n"}, {13, "\r"}, {11, "[10]"}, {10, "[13]"}}},
+         "010=[10]\n013=[13]\n011=[10]\n012=[13]",
+         {{10, "\n"}, {13, "\r"}, {11, "[10]"}, {12, "[13]"}}},
+        {"the other bracket form at index 10", "010=[13]", {{10, "[13]"}}},
         {"lone LF ends", "001=a\n002=b\n", {{1, "a"}, {2, "b"}}},
         {"lone CR ends", "001=a\r002=b\r", {{1, "a"}, {2, "b"}}},
         {"zero byte ends and is dropped",
@@ -121,21 +124,22 @@ TEST(TableParse, LineRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<TableLine> lines = parseTableFile(c.file);
-        ASSERT_EQ(lines.size(), c.lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_EQ(lines[i].index, c.lines[i].first);
-            EXPECT_EQ(lines[i].value, c.lines[i].second);
+        SubstitutionTable expected = markedTable();
+        WrittenFields expectedWritten;
+        for (const auto& [index, value] : c.entries) {
+            expected.entries[static_cast<std::size_t>(index)] = value;
+            expectedWritten.set(static_cast<std::size_t>(index));
         }
+        SubstitutionTable table = markedTable();
+        EXPECT_EQ(applyTableFile(table, c.file), expectedWritten);
+        EXPECT_EQ(table.entries, expected.entries);
     }
 }
 
 TEST(TableParse, OnlyNamedEntriesChangeAndTheLastWins) {
     const SubstitutionTable before = simpleSet();
     SubstitutionTable table = before;
-    const WrittenFields written = applyTableLines(table, parseTableFile("066=XY\r\n"));
-    EXPECT_EQ(written.count(), 1u);
-    EXPECT_EQ(applyTableFile(table, "066=XY\r\n999=Q\r\n"), written);
+    EXPECT_EQ(applyTableFile(table, "066=XY\r\n999=Q\r\n"), WrittenFields().set(66));
     EXPECT_EQ(table.entries[66], "XY");
     table.entries[66] = before.entries[66];
     EXPECT_EQ(table.entries, before.entries);
@@ -180,38 +184,37 @@ TEST(TableFiles, EntriesMixingBreaksWithTextAreRefused) {
     table.entries[200] = "a\rb";
     EXPECT_EQ(entriesWithLineBreaks(table), (std::vector<int>{10, 200}));
     const fs::path path = dir.path / "t.charset";
-    writeBytes(path, "keep");
-    EXPECT_EQ(writeTableFile(path, table), FileOutcome::HasLineBreaks);
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");  // the old file is untouched
+    kit_test::writeBytes(path, "keep");
+    EXPECT_EQ(writeTableFile(path, table), Outcome::TableHasLineBreaks);
+    EXPECT_EQ(kit_test::readBytes(path), "keep");  // the old file is untouched
 }
 
 TEST(TableFiles, WriteAndFailures) {
     TempDir dir;
     const fs::path path = dir.path / "t.charset";
-    writeBytes(path, std::string(5000, 'z'));  // replaced, not appended to
-    ASSERT_EQ(writeTableFile(path, simpleSet()), FileOutcome::Done);
+    kit_test::writeBytes(path, std::string(5000, 'z'));  // replaced, not appended to
+    ASSERT_EQ(writeTableFile(path, simpleSet()), Outcome::Done);
     EXPECT_EQ(*readWholeFile(path), formatTableFile(simpleSet()));
 
-    EXPECT_EQ(writeTableFile(dir.path / "missing" / "t.charset", simpleSet()), FileOutcome::CannotCreate);
-    EXPECT_EQ(writeTableFile(dir.path, simpleSet()), FileOutcome::CannotCreate);
+    EXPECT_EQ(writeTableFile(dir.path / "missing" / "t.charset", simpleSet()), Outcome::CannotCreateTable);
+    EXPECT_EQ(writeTableFile(dir.path, simpleSet()), Outcome::CannotCreateTable);
     EXPECT_FALSE(readWholeFile(dir.path / "nothing.txt").has_value());
     EXPECT_FALSE(readWholeFile(dir.path).has_value());
     // A named pipe with no writer (or reader) would block forever if it were opened.
     ASSERT_EQ(::mkfifo((dir.path / "pipe").c_str(), 0600), 0);
     EXPECT_FALSE(readWholeFile(dir.path / "pipe").has_value());
-    EXPECT_EQ(writeTableFile(dir.path / "pipe", simpleSet()), FileOutcome::CannotCreate);
-    writeBytes(dir.path / "empty.txt", "");
+    EXPECT_EQ(writeTableFile(dir.path / "pipe", simpleSet()), Outcome::CannotCreateTable);
+    kit_test::writeBytes(dir.path / "empty.txt", "");
     EXPECT_EQ(readWholeFile(dir.path / "empty.txt"), std::string());
 }
 
 TEST(TableFiles, FailedSaveKeepsTheOldTable) {
     TempDir dir;
     const fs::path path = dir.path / "t.charset";
-    writeBytes(path, "065=old\r\n");
+    kit_test::writeBytes(path, "065=old\r\n");
     {
         const kit_test::FileSizeLimit limit(100);  // the disk fills up after 100 bytes of the new table
-        EXPECT_EQ(writeTableFile(path, simpleSet()), FileOutcome::CannotCreate);
+        EXPECT_EQ(writeTableFile(path, simpleSet()), Outcome::CannotCreateTable);
     }
     EXPECT_EQ(kit_test::readBytes(path), "065=old\r\n");
     EXPECT_EQ(kit_test::folderNames(dir.path), std::set<std::string>{"t.charset"});
@@ -223,7 +226,7 @@ TEST(TextLoading, ZeroBytesTakeTheTextOfCodeFieldZero) {
     EXPECT_EQ(substituteLoadedBytes(fileBytes, fields), "A{0}B\r\n");
 
     TempDir dir;
-    writeBytes(dir.path / "z.bin", fileBytes);
+    kit_test::writeBytes(dir.path / "z.bin", fileBytes);
     EXPECT_EQ(readWholeFile(dir.path / "z.bin"), fileBytes);
 
     // Other fields count as well; CR and LF never pass through theirs.

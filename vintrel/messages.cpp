@@ -1,0 +1,37 @@
+// Every message box text of the decoder, one for each outcome of its commands.
+#include "messages.h"
+
+#include <QStringList>
+
+namespace vintrel {
+
+Message messageFor(Outcome outcome, const QString& subject) {
+    switch (outcome) {
+        case Outcome::Done:
+            break;
+        case Outcome::LineLengthRefused:
+            return {QStringLiteral("Ошибка ввода"), QStringLiteral("Введено:\n") + subject};
+        case Outcome::TableHasLineBreaks:
+            return {QStringLiteral("Ошибка"),
+                    QStringLiteral("Набор не сохранён: записи, где перевод строки (коды 10, 13) стоит "
+                                   "вместе с другими символами, нельзя записать в файл.\nЗаписи: ") +
+                        subject};
+        case Outcome::CannotCreateTable:
+            return {QStringLiteral("Ошибка"), QStringLiteral("Ошибка создания файла\n") + subject};
+        case Outcome::CannotReadTable:
+            return {QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения\n") + subject};
+        case Outcome::CannotReadText:
+            return {QStringLiteral("error"), QStringLiteral("Error reading\n") + subject};
+    }
+    return {};
+}
+
+QString entryNumbers(const std::vector<int>& entries) {
+    QStringList numbers;
+    for (int entry : entries) {
+        numbers << QString::number(entry);
+    }
+    return numbers.join(QStringLiteral(", "));
+}
+
+}  // namespace vintrel
