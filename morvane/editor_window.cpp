@@ -1,6 +1,10 @@
 // The font editor's window: gadget and menu tables, event dispatch and the redraw.
 #include "editor_window.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -174,6 +178,30 @@ QIcon programIcon() {
         }
     }
     return QIcon(QPixmap::fromImage(image));
+}
+
+// X11's options that take a value: QApplication takes them out of argv on X11 only, so that on
+// another platform (Wayland, offscreen) they and their values are still there at start-up.
+constexpr std::string_view kOptionsLeftWithAValue[] = {"display", "geometry", "title", "name"};
+
+// The file names among the command line's arguments; argv[0] is the program.
+std::vector<std::string> namesIn(const std::vector<std::string>& arguments) {
+    std::vector<std::string> names;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        std::string_view argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+            names.push_back(arguments[i]);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else {
+            argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+            if (std::ranges::find(kOptionsLeftWithAValue, argument) != std::end(kOptionsLeftWithAValue)) {
+                ++i;
+            }
+        }
+    }
+    return names;
 }
 
 // Every drop is taken as a copy, whatever the source proposes: a file manager deletes the source of
@@ -632,6 +660,10 @@ void EditorWindow::onDrop(const std::vector<std::string>& paths) {
         loadPath(paths.front());  // further files are ignored
     }
     redraw();
+}
+
+void EditorWindow::loadStartupFont(const std::vector<std::string>& arguments) {
+    onDrop(namesIn(arguments));
 }
 
 void EditorWindow::onClose() {

@@ -145,6 +145,12 @@ public:
     void onDrop(const std::vector<std::string>& paths);  // the names as bytes
     void onClose();
 
+    // Start-up: the first font file named on the command line is loaded as a file dropped on the
+    // window is, into glyph 0 onwards (the cursor glyph at start-up). `arguments`: argv as the system
+    // gave it once QApplication has taken out Qt's own options, so that any file name opens; before
+    // "--", an argument that begins with '-' is an option, not a name.
+    void loadStartupFont(const std::vector<std::string>& arguments);
+
     // Whether a drop on a cell is the drag of a cell of this window that is under way.
     bool acceptsCellDrop(const QMimeData& mime) const;
 

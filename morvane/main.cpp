@@ -1,13 +1,84 @@
-// Starts the font editor.
+// Starts the font editor: reads the command line, then opens the window.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "editor_window.h"
 
 namespace {
+
+constexpr char kProgramName[] = "morvane";
+constexpr char kSummary[] =
+    "Edits fonts of 256 glyphs of 8x8 pixels for the ZX Spectrum and other 8-bit computers.";
+
+// Qt's own options (a style, a platform, a display) are taken out of argv by QApplication. The
+// command line is read before that, so they are known here, hidden from --help, and let through.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"session", true},
+    {"style", true},           {"stylesheet", true},
+    {"display", true},         {"geometry", true},
+    {"title", true},           {"name", true},
+    {"reverse", false},        {"widgetcount", false},
+    {"nograb", false},         {"dograb", false},
+    {"sync", false},
+};
+
+enum class CommandLine { Start, Answered, Wrong };
+
+// Reads the command line with no window and no display, so that --help and --version work
+// from a shell or a build script: they print on standard output; a wrong command line gets
+// one line on standard error.
+CommandLine readCommandLine(int& argc, char* argv[]) {
+    const QCoreApplication probe(argc, argv);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // Qt's "-style fusion"
+    parser.setApplicationDescription(QString::fromUtf8(kSummary));
+    const QCommandLineOption help({"h", "help"}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({"v", "version"}, QStringLiteral("Show the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const QtOption& qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
+                                  qt.takesValue ? QStringLiteral("value") : QString());
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    // The font itself is read from argv by the window, as bytes; here it is only named for --help.
+    parser.addPositionalArgument(QStringLiteral("FONT"),
+                                 QStringLiteral("A raw font file to load into glyph 0 onwards, as if it had "
+                                                "been dropped on the window. Put -- before a name that "
+                                                "begins with -."),
+                                 QStringLiteral("[FONT]"));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgramName, qPrintable(parser.errorText()),
+                     kProgramName);
+        return CommandLine::Wrong;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return CommandLine::Answered;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", kProgramName, KIT_VERSION);
+        return CommandLine::Answered;
+    }
+    return CommandLine::Start;
+}
 
 // What Qt says while the application connects to the display is held back, so that a failed
 // start prints one line only; after a good start it is shown as usual.
@@ -31,6 +102,18 @@ void stopWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KIT_APP_ID));
+    switch (readCommandLine(argc, argv)) {
+        case CommandLine::Answered:
+            return 0;
+        case CommandLine::Wrong:
+            return 2;
+        case CommandLine::Start:
+            break;
+    }
+
     qInstallMessageHandler(stopWithoutDisplay);
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);
@@ -40,6 +123,9 @@ int main(int argc, char* argv[]) {
 
     morvane::EditorWindow window;
     window.show();
+    // The arguments as the bytes the system gave, Qt's own options already taken out of argv: a
+    // file name that is not UTF-8 would not survive the way through QString.
+    window.loadStartupFont(std::vector<std::string>(argv, argv + argc));
     QApplication::exec();
     return 0;  // every way out (Escape, Quit, the close box) ends the program normally
 }

@@ -1,13 +1,88 @@
-// Start-up of palomir: one window, the event loop, exit code 0 when it is closed.
+// Start-up of palomir: the command line, then one window and the event loop, exit code 0 when it is closed.
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "generator_window.h"
 
 namespace {
+
+constexpr char kProgramName[] = "palomir";
+constexpr char kSummary[] =
+    "Turns an ordered list of ZX Spectrum screen dumps into Z80 routines that redraw the differences "
+    "between each screen and the next. Screen files are added by dropping them onto the window.";
+
+// Qt's own options (a style, a platform, a display) are taken out of argv by QApplication. The
+// command line is read before that, so they are known here, hidden from --help, and let through.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    // Every platform.
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    // X11 only.
+    {"display", true},
+    {"geometry", true},
+    {"title", true},
+    {"name", true},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+};
+
+enum class CommandLine { Start, Answered, Wrong };
+
+// Reads the command line with no window and no display, so that --help and --version work
+// from a shell or a build script: they print on standard output; a wrong command line gets
+// one line on standard error. Other arguments are ignored, as the window takes files by drops only.
+CommandLine readCommandLine(int& argc, char* argv[]) {
+    const QCoreApplication probe(argc, argv);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // Qt's "-style fusion"
+    parser.setApplicationDescription(QString::fromUtf8(kSummary));
+    const QCommandLineOption help({"h", "help"}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({"v", "version"}, QStringLiteral("Show the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const QtOption& qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
+                                  qt.takesValue ? QStringLiteral("value") : QString());
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgramName, qPrintable(parser.errorText()),
+                     kProgramName);
+        return CommandLine::Wrong;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return CommandLine::Answered;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", kProgramName, KIT_VERSION);
+        return CommandLine::Answered;
+    }
+    return CommandLine::Start;
+}
 
 // What Qt says while the application connects to the display is held back, so that a failed
 // start prints one line only; after a good start it is shown as usual.
@@ -31,6 +106,18 @@ void stopWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KIT_APP_ID));
+    switch (readCommandLine(argc, argv)) {
+        case CommandLine::Answered:
+            return 0;
+        case CommandLine::Wrong:
+            return 2;
+        case CommandLine::Start:
+            break;
+    }
+
     qInstallMessageHandler(stopWithoutDisplay);
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Install what is missing, check the formatting, build a debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors) and run every test through ctest; then build
-# everything once more with clang, warnings as errors, so that the code stays portable.
+# everything once more with clang, warnings as errors, so that the code stays portable; then
+# build and check the Debian package.
 # Extra arguments go to ctest, e.g. scripts/test.sh -L palomir
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -19,3 +20,7 @@ ctest --preset test -j "$(kit_jobs)" "$@"
 
 cmake --preset clang >/dev/null
 cmake --build --preset clang -j "$(kit_jobs)"
+
+# The Debian package: built from a release build, unpacked into a scratch root and checked
+# (programs, desktop entries, icons, metainfo, man pages, --help and --version).
+"$kit_root/scripts/package.sh"

@@ -1,6 +1,8 @@
 // The decoder window: gadgets made from one table, the menus, and the handlers that answer every event.
 #include "decoder_window.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include <QAction>
@@ -220,6 +222,32 @@ void settleInput(QLineEdit* field) {
     }
 }
 
+// ---- Command line ---------------------------------------------------------------------------
+
+// X11's options that take a value: QApplication takes them out of argv on X11 only, so that on
+// another platform (Wayland, offscreen) they and their values are still there at start-up.
+constexpr std::string_view kOptionsLeftWithAValue[] = {"display", "geometry", "title", "name"};
+
+// The file names among the command line's arguments; argv[0] is the program.
+std::vector<std::string> namesIn(const std::vector<std::string>& arguments) {
+    std::vector<std::string> names;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        std::string_view argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+            names.push_back(arguments[i]);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else {
+            argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+            if (std::ranges::find(kOptionsLeftWithAValue, argument) != std::end(kOptionsLeftWithAValue)) {
+                ++i;
+            }
+        }
+    }
+    return names;
+}
+
 // The modal requester of "Разбить длиной N...": one field, one OK button; Escape or the
 // close box cancel, and a cancelled requester answers with the empty string.
 QString askLineLength(QWidget* parent) {
@@ -390,8 +418,8 @@ void DecoderWindow::buildMenus() {
 }
 
 void DecoderWindow::loadStartupFiles(const std::vector<std::string>& arguments) {
-    if (arguments.size() > 1) {
-        loadTextFile(arguments[1]);
+    if (const std::vector<std::string> names = namesIn(arguments); !names.empty()) {
+        loadTextFile(names.front());
     }
     const QFileInfo scrolly(QStringLiteral("scrolly.txt"));
     if (scrolly.isFile() && scrolly.size() > 0) {

@@ -106,8 +106,10 @@ class DecoderWindow : public QMainWindow {
 public:
     explicit DecoderWindow(QWidget* parent = nullptr);
 
-    // Start-up loads: the first command-line parameter, then "scrolly.txt" of the current directory.
-    // The parameters are the bytes the system gave (argv), so that any file name can be opened.
+    // Start-up loads: the first file named on the command line, then "scrolly.txt" of the current
+    // directory. `arguments`: argv as the system gave it once QApplication has taken out Qt's own
+    // options, so that any file name opens; before "--", an argument that begins with '-' is an
+    // option, not a name.
     void loadStartupFiles(const std::vector<std::string>& arguments);
 
     // The handlers of the event table.

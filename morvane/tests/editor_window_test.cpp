@@ -211,6 +211,8 @@ private slots:
     void dropsAreTakenAsCopiesOnly_data();
     void dropsAreTakenAsCopiesOnly();
     void fileDropWithANameThatIsNotUtf8Loads();
+    void startupLoadsTheFirstFontNamed_data();
+    void startupLoadsTheFirstFontNamed();
     void requesterCancelledShowsInformation();
     void loadThroughTheRequester();
     void unreadableFilesShowTheirPath();
@@ -817,6 +819,65 @@ void EditorWindowTest::fileDropWithANameThatIsNotUtf8Loads() {
     QVERIFY(dropped(cellOf(*window, 0), files));
     QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QCOMPARE(fontBytes(*window, 24, 8), QByteArray(8, '\x55'));
+}
+
+void EditorWindowTest::startupLoadsTheFirstFontNamed_data() {
+    QTest::addColumn<QByteArrayList>("arguments");  // argv once QApplication has taken its options
+    QTest::addColumn<QByteArray>("loaded");         // the first 16 font bytes afterwards
+    QTest::addColumn<QString>("error");             // the text of the "Error!" box, if one shows
+
+    const QByteArray blank(16, '\0');
+    const QByteArray first(16, '\x11');
+    QTest::newRow("no font") << QByteArrayList{"morvane"} << blank << QString();
+    QTest::newRow("one font") << QByteArrayList{"morvane", "first.fnt"} << first << QString();
+    QTest::newRow("the first of several")
+        << QByteArrayList{"morvane", "first.fnt", "second.fnt"} << first << QString();
+    QTest::newRow("a name like an option, after --")
+        << QByteArrayList{"morvane", "--", "-dash.fnt", "first.fnt"} << QByteArray(16, '\x33') << QString();
+    QTest::newRow("X11 options left on another platform")
+        << QByteArrayList{"morvane", "-display", ":0", "--name", "n", "-sync", "first.fnt"} << first
+        << QString();
+    QTest::newRow("a name that is not UTF-8")
+        << QByteArrayList{"morvane", QByteArray(kit_test::kNonUtf8Name) + ".fnt"} << QByteArray(16, '\x55')
+        << QString();
+    QTest::newRow("unreadable") << QByteArrayList{"morvane", "missing.fnt", "first.fnt"} << blank
+                                << QStringLiteral("error reading file:\nmissing.fnt");
+    QTest::newRow("too large, silently") << QByteArrayList{"morvane", "large.fnt"} << blank << QString();
+}
+
+// A font named on the command line loads as a dropped file does: at glyph 0, the cursor glyph at
+// start-up, and only the first; names are taken as the bytes given, relative to the working folder.
+void EditorWindowTest::startupLoadsTheFirstFontNamed() {
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, loaded);
+    QFETCH(QString, error);
+    const QString folder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(tempDir.path()));
+    const auto restore = qScopeGuard([&] {
+        // QTemporaryDir removes what it can name as text only: this file goes by its bytes.
+        std::filesystem::remove(std::string(kit_test::kNonUtf8Name) + ".fnt");
+        QDir::setCurrent(folder);
+    });
+    writeBytes(QStringLiteral("first.fnt"), QByteArray(16, '\x11'));
+    writeBytes(QStringLiteral("second.fnt"), QByteArray(16, '\x22'));
+    writeBytes(QStringLiteral("-dash.fnt"), QByteArray(16, '\x33'));
+    writeBytes(QStringLiteral("large.fnt"), QByteArray(2049, '\x44'));
+    kit_test::writeBytes(std::string(kit_test::kNonUtf8Name) + ".fnt", std::string(16, '\x55'));
+
+    std::vector<std::string> argv;
+    for (const QByteArray& argument : std::as_const(arguments)) {
+        argv.push_back(argument.toStdString());
+    }
+    kit_test::ModalDialogs dialogs;
+    if (!error.isEmpty()) {
+        dialogs.expectMessage("Error!", error);
+    }
+    window->loadStartupFont(argv);
+    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    QCOMPARE(fontBytes(*window, 0, 16), loaded);
+    QCOMPARE(fontBytes(*window, 16, 2032), QByteArray(2032, '\0'));
+    QCOMPARE(window->font().cursor, 0);
+    QCOMPARE(rgb(window->cellImage(0), 6, 2), loaded.at(1) != 0 ? kWhite : kBlue);  // row 1, column 3
 }
 
 void EditorWindowTest::requesterCancelledShowsInformation() {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -704,6 +706,54 @@ private slots:
             w.loadStartupFiles({"vintrel"});
             QCOMPARE(w.inputText(), bytes(""));
         }
+    }
+
+    void startUpLoadsTheFirstFileNamed_data() {
+        QTest::addColumn<QByteArrayList>("arguments");  // argv once QApplication has taken its options
+        QTest::addColumn<QByteArray>("loaded");         // the input editor's text afterwards
+        QTest::addColumn<QString>("error");             // the text of the "error" box, if one shows
+
+        const QByteArray plain = "plain text";
+        QTest::newRow("no name") << QByteArrayList{"vintrel"} << QByteArray() << QString();
+        QTest::newRow("a plain name") << QByteArrayList{"vintrel", "plain.txt"} << plain << QString();
+        QTest::newRow("the first of several")
+            << QByteArrayList{"vintrel", "plain.txt", "missing.txt"} << plain << QString();
+        QTest::newRow("a name that is not UTF-8")
+            << QByteArrayList{"vintrel", QByteArray(kit_test::kNonUtf8Name) + ".txt"}
+            << QByteArray("named in 1251") << QString();
+        QTest::newRow("a name like an option, after --")
+            << QByteArrayList{"vintrel", "--", "-notes.txt", "plain.txt"} << QByteArray("dash notes")
+            << QString();
+        QTest::newRow("-- alone is no name") << QByteArrayList{"vintrel", "--"} << QByteArray() << QString();
+        QTest::newRow("a file named --, after --")
+            << QByteArrayList{"vintrel", "--", "--"} << QByteArray() << QStringLiteral("Error reading\n--");
+        QTest::newRow("X11 options left on another platform")
+            << QByteArrayList{"vintrel", "-display", ":0", "--name", "n", "-sync", "plain.txt"} << plain
+            << QString();
+        QTest::newRow("unreadable") << QByteArrayList{"vintrel", "missing.txt", "plain.txt"} << QByteArray()
+                                    << QStringLiteral("Error reading\nmissing.txt");
+    }
+
+    // A text file named on the command line loads as a dropped file does, only the first; names are
+    // the bytes given, relative to the working folder (the test's folder here).
+    void startUpLoadsTheFirstFileNamed() {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, loaded);
+        QFETCH(QString, error);
+        writeFile(dir.filePath("plain.txt"), "plain text");
+        writeFile(dir.filePath("-notes.txt"), "dash notes");
+        kit_test::writeBytes(std::string(kit_test::kNonUtf8Name) + ".txt", "named in 1251");
+
+        std::vector<std::string> argv;
+        for (const QByteArray& argument : std::as_const(arguments)) {
+            argv.push_back(argument.toStdString());
+        }
+        if (!error.isEmpty()) {
+            dialogs->expectMessage("error", error);
+        }
+        window->loadStartupFiles(argv);
+        checkDialogs();
+        QCOMPARE(window->inputText(), loaded.toStdString());
     }
 
     void failedSaveKeepsTheOldTable() {
