@@ -91,6 +91,7 @@ constexpr MenuRow kMenu[] = {
     {MenuRowKind::Item, "Открыть набор...", CommandId::OpenTable},
     {MenuRowKind::Separator, "", CommandId::SaveTable},
     {MenuRowKind::Item, "Выход", CommandId::Quit},
+    {MenuRowKind::Item, "Сохранить вывод...", CommandId::SaveOutput},
     {MenuRowKind::Title, "Правка", CommandId::SaveTable},
     {MenuRowKind::Item, "Вырезать\tCtrl+X", CommandId::Cut},
     {MenuRowKind::Item, "Копировать\tCtrl+C", CommandId::Copy},
@@ -440,6 +441,9 @@ void DecoderWindow::onMenu(CommandId command) {
         case CommandId::Quit:
             requestQuit();
             break;
+        case CommandId::SaveOutput:
+            saveOutputFile();
+            break;
         case CommandId::SubstitutionString:
             mirrorFields(applySubstitutionString(substitutionTable, cp1251FromQString(substitution->text())));
             break;
@@ -697,6 +701,21 @@ void DecoderWindow::openTableFile() {
         return;
     }
     mirrorFields(applyTableFile(substitutionTable, *bytes));
+}
+
+void DecoderWindow::saveOutputFile() {
+    QFileDialog dialog(this, QStringLiteral("Сохранить вывод как"), QDir::currentPath());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty()) {
+        return;
+    }
+    // The output editor's bytes as they are: no line breaks or control codes change on the way.
+    const QString name = dialog.selectedFiles().value(0);
+    if (replaceFile(QFile::encodeName(name).toStdString(), outputText()) != ReplaceOutcome::Replaced) {
+        showMessage(messageFor(Outcome::CannotCreateOutput, name));
+    }
 }
 
 void DecoderWindow::loadTextFile(const std::string& path) {

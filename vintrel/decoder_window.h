@@ -52,6 +52,7 @@ enum class CommandId : int {
     Cut = 14,
     Copy = 15,
     SelectAll = 16,
+    SaveOutput = 17,
 };
 
 enum class GadgetEvent { Change, FocusIn, FocusOut };
@@ -124,6 +125,7 @@ public:
     void loadTextFile(const std::string& path);
     void saveTableFile();
     void openTableFile();
+    void saveOutputFile();
     void splitInputLines();
     void capitalizeAfterDot();
     void capitalizeAfterSpace();

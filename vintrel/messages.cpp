@@ -17,11 +17,14 @@ Message messageFor(Outcome outcome, const QString& subject) {
                                    "вместе с другими символами, нельзя записать в файл.\nЗаписи: ") +
                         subject};
         case Outcome::CannotCreateTable:
+        case Outcome::CannotCreateOutput:
             return {QStringLiteral("Ошибка"), QStringLiteral("Ошибка создания файла\n") + subject};
         case Outcome::CannotReadTable:
             return {QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения\n") + subject};
         case Outcome::CannotReadText:
             return {QStringLiteral("error"), QStringLiteral("Error reading\n") + subject};
+        case Outcome::OutputIsInput:
+            return {QStringLiteral("Ошибка"), QStringLiteral("Вывод совпадает с входным файлом\n") + subject};
     }
     return {};
 }

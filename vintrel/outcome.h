@@ -10,6 +10,8 @@ enum class Outcome {
     CannotCreateTable,   // the table file could not be created or written; an old one is as it was
     CannotReadTable,     // the table file could not be opened or read: the table is as it was
     CannotReadText,      // the text file could not be opened or read: the input is as it was
+    CannotCreateOutput,  // the output file could not be created or written; an old one is as it was
+    OutputIsInput,       // the output file is one of the files read: nothing is written
 };
 
 }  // namespace vintrel

@@ -1,0 +1,284 @@
+// The batch mode of the built program, run with no display: command lines, bytes out, exit codes,
+// and the same bytes as the window's output editor and its saved output.
+#include <filesystem>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "decoder_window.h"
+#include "file_faults.h"
+#include "modal_dialogs.h"
+
+using namespace vintrel;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The program as a user's shell starts it: no display and no Qt platform in its environment.
+Run runProgram(const QStringList& arguments, const QByteArray& input, const QString& folder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(vintrel_EXECUTABLE), arguments);
+    if (!process.waitForStarted()) {
+        return {};
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        return {};
+    }
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every byte value, then line breaks and control codes among text.
+QByteArray everyByte() {
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b) {
+        bytes.append(static_cast<char>(b));
+    }
+    return bytes + QByteArray("\r\nqwe. rty\x01\x1f\t\r\n\n\rend.", 22);
+}
+
+}  // namespace
+
+class BatchTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private slots:
+    void init() {
+        QVERIFY(dir.isValid());
+        writeFile(dir.filePath("in.txt"), "priwet\t1\r\n");
+        writeFile(dir.filePath("t.charset"), "066=XY\r\n");
+        QVERIFY(QFile::link(dir.filePath("in.txt"), dir.filePath("link.txt")));
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+    }
+
+    void cleanup() {
+        std::filesystem::remove_all(QFile::encodeName(dir.path()).toStdString());
+        QDir().mkpath(dir.path());
+    }
+
+    void commandLines_data() {
+        // "{}" in an argument or an expected text stands for the scratch folder. out: standard
+        // output, or with "-o out.bin" that file's content; an empty err means nothing on it.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        // Byte 0 goes through its entry, which the simple set makes "{0}".
+        const QByteArray zeroAndBreaks("a\0b\x01\r\n", 6);
+        QTest::newRow("standard input, simple set")
+            << QStringList{"-b"} << zeroAndBreaks << 0 << QByteArray("a{0}b\x01\r\n") << QByteArray();
+        QTest::newRow("- is standard input") << QStringList{"--batch", "-"} << zeroAndBreaks << 0
+                                             << QByteArray("a{0}b\x01\r\n") << QByteArray();
+        QTest::newRow("file, capitals")
+            << QStringList{"-b", "--keyboard-capitals", "{}/in.txt"} << QByteArray() << 0
+            << QByteArray("\xCF\xD0\xC8\xC2\xC5\xD2\t1\r\n") << QByteArray();
+        QTest::newRow("lower case") << QStringList{"-b", "--keyboard-lower", "{}/in.txt"} << QByteArray() << 0
+                                    << QByteArray("\xEF\xF0\xE8\xE2\xE5\xF2\t1\r\n") << QByteArray();
+        QTest::newRow("in the order given")
+            << QStringList{"-b", "--keyboard-capitals", "--simple-set", "{}/in.txt"} << QByteArray() << 0
+            << QByteArray("priwet\t1\r\n") << QByteArray();
+        QTest::newRow("blank controls") << QStringList{"-b", "--blank-controls"}
+                                        << QByteArray(
+                                               "a\x01"
+                                               "b\tc\r\n")
+                                        << 0 << QByteArray("a b c  ") << QByteArray();
+        QTest::newRow("blank, keep breaks") << QStringList{"-b", "--blank-controls-keep-breaks"}
+                                            << QByteArray(
+                                                   "a\x01"
+                                                   "b\tc\r\n")
+                                            << 0 << QByteArray("a b\tc\r\n") << QByteArray();
+        QTest::newRow("drop, keep breaks") << QStringList{"-b", "--drop-controls-keep-breaks"}
+                                           << QByteArray(
+                                                  "a\x01"
+                                                  "b\tc\r\n")
+                                           << 0 << QByteArray("ab\tc\r\n") << QByteArray();
+        QTest::newRow("substitution string") << QStringList{"-b", "--substitute", "xyz"}
+                                             << QByteArray(
+                                                    "\0\x01\x02\x03"
+                                                    "d",
+                                                    5)
+                                             << 0 << QByteArray("xxyzd") << QByteArray();
+        QTest::newRow("table file") << QStringList{"-b", "--table", "{}/t.charset"} << QByteArray("ABC") << 0
+                                    << QByteArray("AXYC") << QByteArray();
+        QTest::newRow("table after a preset")
+            << QStringList{"-b", "--keyboard-capitals", "--table", "{}/t.charset"} << QByteArray("aB") << 0
+            << QByteArray("\xC0XY") << QByteArray();
+        QTest::newRow("width") << QStringList{"-b", "--width", "2"} << QByteArray("abcde") << 0
+                               << QByteArray("ab\r\ncd\r\ne\r\n") << QByteArray();
+        QTest::newRow("width in hexadecimal")
+            << QStringList{"-b", "--width=$3", "--keyboard-capitals"} << QByteArray("abcd") << 0
+            << QByteArray("\xC0\xC1\xD6\r\n\xC4\r\n") << QByteArray();
+        QTest::newRow("capitals after dots")
+            << QStringList{"-b", "--capitalise-sentences", "--keyboard-capitals"} << QByteArray("ab. cD!e")
+            << 0 << QByteArray("Ab. Cd!E") << QByteArray();
+        QTest::newRow("capitals after spaces")
+            << QStringList{"-b", "--capitalise-words", "--width", "4"} << QByteArray("ab cd") << 0
+            << QByteArray("AbC\r\nd\r\n") << QByteArray();
+        QTest::newRow("to a file") << QStringList{"-b", "{}/in.txt", "-o", "{}/out.bin"} << QByteArray() << 0
+                                   << QByteArray("priwet\t1\r\n") << QByteArray();
+        QTest::newRow("missing input")
+            << QStringList{"-b", "{}/missing.txt"} << QByteArray() << 1 << QByteArray()
+            << QByteArray("vintrel: {}/missing.txt: Error reading\n");
+        QTest::newRow("folder as input") << QStringList{"-b", "{}/folder"} << QByteArray() << 1
+                                         << QByteArray() << QByteArray("vintrel: {}/folder: Error reading\n");
+        QTest::newRow("missing table: the run goes on")
+            << QStringList{"-b", "--table", "{}/no.charset", "--keyboard-capitals"} << QByteArray("a") << 1
+            << QByteArray("\xC0") << QByteArray("vintrel: {}/no.charset: Ошибка чтения\n");
+        QTest::newRow("unwritable output")
+            << QStringList{"-b", "-o", "{}/no/out.bin"} << QByteArray("a") << 1 << QByteArray()
+            << QByteArray("vintrel: {}/no/out.bin: Ошибка создания файла\n");
+        QTest::newRow("output is the input")
+            << QStringList{"-b", "{}/in.txt", "--output={}/link.txt"} << QByteArray() << 1 << QByteArray()
+            << QByteArray("vintrel: {}/link.txt: Вывод совпадает с входным файлом\n");
+        QTest::newRow("output is the table")
+            << QStringList{"-b", "--table", "{}/t.charset", "-o", "{}/t.charset"} << QByteArray("a") << 1
+            << QByteArray() << QByteArray("vintrel: {}/t.charset: Вывод совпадает с входным файлом\n");
+        const QByteArray wrong("wrong");  // one line "vintrel: ...", nothing on standard output
+        QTest::newRow("unknown option")
+            << QStringList{"-b", "--no-such-option"} << QByteArray() << 2 << QByteArray() << wrong;
+        QTest::newRow("both capitalisations")
+            << QStringList{"-b", "--capitalise-words", "--capitalise-sentences"} << QByteArray() << 2
+            << QByteArray() << wrong;
+        QTest::newRow("width 0") << QStringList{"-b", "--width", "0"} << QByteArray() << 2 << QByteArray()
+                                 << wrong;
+        QTest::newRow("width not a number")
+            << QStringList{"-b", "--width", "x"} << QByteArray() << 2 << QByteArray() << wrong;
+        QTest::newRow("two inputs") << QStringList{"-b", "{}/in.txt", "{}/in.txt"} << QByteArray() << 2
+                                    << QByteArray() << wrong;
+        QTest::newRow("batch option without --batch")
+            << QStringList{"-o", "{}/out.bin", "{}/in.txt"} << QByteArray() << 2 << QByteArray() << wrong;
+    }
+
+    void commandLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, code);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        for (QString& argument : arguments) {
+            argument.replace(QStringLiteral("{}"), dir.path());
+        }
+        err.replace("{}", QFile::encodeName(dir.path()));
+        const Run run = runProgram(arguments, input, dir.path());
+        QCOMPARE(run.code, code);
+        if (err == "wrong") {
+            QCOMPARE(run.err.count('\n'), 1);
+            QVERIFY2(run.err.startsWith("vintrel: "), run.err.constData());
+        } else {
+            QCOMPARE(run.err, err);
+        }
+        const bool toFile = arguments.contains(dir.filePath("out.bin"));
+        QCOMPARE(toFile ? readFile(dir.filePath("out.bin")) : run.out, out);
+        if (toFile) {
+            QCOMPARE(run.out, QByteArray());
+        }
+        // An input is never written over.
+        QCOMPARE(readFile(dir.filePath("in.txt")), QByteArray("priwet\t1\r\n"));
+        QCOMPARE(readFile(dir.filePath("t.charset")), QByteArray("066=XY\r\n"));
+    }
+
+    void sameBytesAsTheWindow_data() {
+        QTest::addColumn<QList<int>>("commands");  // menu commands, in order, after the table file
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("table only") << QList<int>{} << QStringList{"--table", "{}/t.charset"};
+        QTest::newRow("presets and a table")
+            << QList<int>{int(CommandId::KeyboardCapitals), int(CommandId::BlankControlsKeepBreaks)}
+            << QStringList{"--table", "{}/t.charset", "--keyboard-capitals", "--blank-controls-keep-breaks"};
+        QTest::newRow("drop controls, substitution")
+            << QList<int>{int(CommandId::DropControlsKeepBreaks), int(CommandId::SubstitutionString)}
+            << QStringList{"--table", "{}/t.charset", "--drop-controls-keep-breaks", "--substitute", "podst"};
+        QTest::newRow("lower case, cut, capitals")
+            << QList<int>{int(CommandId::KeyboardLowerCase), int(CommandId::SplitLines),
+                          int(CommandId::CapitalizeAfterDot)}
+            << QStringList{"--table", "{}/t.charset",          "--keyboard-lower", "--width",
+                           "7",       "--capitalise-sentences"};
+    }
+
+    void sameBytesAsTheWindow() {
+        QFETCH(QList<int>, commands);
+        QFETCH(QStringList, arguments);
+        writeFile(dir.filePath("text.bin"), everyByte());
+        DecoderWindow window;
+        window.show();
+        kit_test::ModalDialogs dialogs;
+        dialogs.chooseFile("Открыть файл", dir.filePath("t.charset"));
+        window.onMenu(CommandId::OpenTable);
+        window.setInputText(everyByte().toStdString());
+        window.refreshOutput();
+        for (int command : commands) {
+            if (command == int(CommandId::SplitLines)) {
+                dialogs.expect("QDialog", "Введите длину текста", [](QWidget& modal) {
+                    modal.findChild<QLineEdit*>()->setText("7");
+                    QTest::keyClick(modal.findChild<QLineEdit*>(), Qt::Key_Return);
+                });
+            }
+            window.onMenu(static_cast<CommandId>(command));
+        }
+        dialogs.chooseFile("Сохранить вывод как", dir.filePath("saved.bin"));
+        window.onMenu(CommandId::SaveOutput);
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+
+        for (QString& argument : arguments) {
+            argument.replace(QStringLiteral("{}"), dir.path());
+        }
+        const Run run =
+            runProgram(QStringList{"-b", dir.filePath("text.bin")} + arguments, QByteArray(), dir.path());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.code, 0);
+        const std::string editor = window.outputText();
+        QCOMPARE(run.out, QByteArray::fromStdString(editor));
+        QCOMPARE(readFile(dir.filePath("saved.bin")), run.out);
+        QVERIFY(run.out.size() > 200);
+    }
+
+    void failedOutputSaveShowsTheErrorBoxAndKeepsTheOldFile() {
+        DecoderWindow window;
+        window.show();
+        window.setInputText(std::string(500, 'x'));
+        window.refreshOutput();
+        writeFile(dir.filePath("out.bin"), "old");
+        kit_test::ModalDialogs dialogs;
+        dialogs.chooseFile("Сохранить вывод как", dir.filePath("out.bin"));
+        dialogs.expectMessage("Ошибка", "Ошибка создания файла\n" + dir.filePath("out.bin"));
+        {
+            const kit_test::FileSizeLimit fullDisk(100);
+            window.onMenu(CommandId::SaveOutput);
+        }
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+        QCOMPARE(readFile(dir.filePath("out.bin")), QByteArray("old"));
+    }
+};
+
+QTEST_MAIN(BatchTest)
+#include "batch_test.moc"
