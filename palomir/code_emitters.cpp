@@ -132,6 +132,12 @@ RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSe
         }
     }
 
+    // outputPath keeps what comes up to the last separator, so the folder ends with one.
+    std::string codeFolder = settings.codeFolder;
+    if (!codeFolder.empty() && codeFolder.back() != '/') {
+        codeFolder += '/';
+    }
+
     std::vector<Store> stores;
     std::vector<std::uint8_t> binCode;
     std::string incText;
@@ -150,7 +156,8 @@ RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSe
         const std::int32_t size = pairSize(stores.size());
 
         if (!settings.estimateOnly) {
-            const std::string codePath = outputPath(firstPath, i, settings.format);
+            const std::string codePath =
+                outputPath(codeFolder.empty() ? firstPath : codeFolder, i, settings.format);
             bool written = false;
             if (screenFiles.count(comparablePath(codePath)) != 0) {
                 noteOnce(result.codeFilesNamingScreens, codePath);

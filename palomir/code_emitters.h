@@ -20,6 +20,7 @@ struct RunSettings {
     ScanOrder order = ScanOrder::Linear;
     bool includeAttributes = false;
     bool estimateOnly = false;  // count sizes only, touch no file
+    std::string codeFolder;     // where the code files go; empty: the folder of each pair's first screen
 };
 
 // What a run produced. The estimate lines are always complete (one per pair and the
@@ -67,7 +68,8 @@ void emitInc(const std::vector<Store>& stores, std::string& text);
 // Paths are bytes as the system gives them. A code file replaces an older one only once all
 // of it is written. A screen that fails to load leaves the buffer as the last load left it;
 // the run lists it. A code file whose path names one of the list's own screen files is never
-// written: it would overwrite a screen that later pairs still read.
+// written: it would overwrite a screen that later pairs still read. Code files go into
+// codeFolder, under the same names, when it is set.
 [[nodiscard]] RunResult runGeneration(const std::vector<std::string>& screenPaths,
                                       const RunSettings& settings, ScreenBuffers& buffers);
 

@@ -13,6 +13,8 @@ namespace palomir {
 
 namespace {
 
+constexpr char kNamesAScreen[] = "would overwrite a screen file of the list";
+
 // A heading and one path a line; empty when there are no paths. Paths are bytes: they become
 // text only here, with a replacement character for bytes that are not UTF-8.
 QString pathSection(const char* heading, const std::vector<std::string>& paths, const RunResult& result) {
@@ -24,7 +26,7 @@ QString pathSection(const char* heading, const std::vector<std::string>& paths, 
     for (const std::string& path : paths) {
         QString line = QFile::decodeName(QByteArray::fromStdString(path));
         if (std::find(namingScreens.begin(), namingScreens.end(), path) != namingScreens.end()) {
-            line += QStringLiteral(" (would overwrite a screen file of the list)");
+            line += QStringLiteral(" (%1)").arg(QString::fromLatin1(kNamesAScreen));
         }
         lines.append(line);
     }
@@ -32,6 +34,24 @@ QString pathSection(const char* heading, const std::vector<std::string>& paths, 
 }
 
 }  // namespace
+
+QString reasonFor(FileProblem problem) {
+    switch (problem) {
+        case FileProblem::UnreadableScreen:
+            return QStringLiteral("Can't read screen file");
+        case FileProblem::UnwritableCodeFile:
+            return QStringLiteral("Can't write code file");
+        case FileProblem::CodeFileNamingScreen:
+            return QStringLiteral("Can't write code file (%1)").arg(QString::fromLatin1(kNamesAScreen));
+        case FileProblem::NoSuchFolder:
+            return QStringLiteral("No such folder");
+        case FileProblem::OutputIsScreen:
+            return QStringLiteral("Can't write output file (%1)").arg(QString::fromLatin1(kNamesAScreen));
+        case FileProblem::UnwritableOutput:
+            return QStringLiteral("Can't write output file");
+    }
+    return {};
+}
 
 Message messageFor(MessageId id, const RunResult& result) {
     switch (id) {

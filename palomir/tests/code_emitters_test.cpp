@@ -148,6 +148,22 @@ TEST_F(Run, OneFileInc) {
     EXPECT_EQ(text.substr(text.size() - 6), " ret\r\n");
 }
 
+TEST_F(Run, CodeFolderTakesTheCodeFilesUnderTheSameNames) {
+    const std::string a = screen("a.scr", {{0, 0xFF}});
+    const std::string b = screen("b.scr", {});
+    for (const char* folderName : {"out", "out/"}) {
+        const std::string out = folder.file("out");
+        fs::remove_all(out);
+        ASSERT_TRUE(fs::create_directory(out));
+        RunSettings settings;
+        settings.codeFolder = folder.file(folderName);
+        EXPECT_FALSE(runGeneration({a, b}, settings, buffers).hasFailures()) << folderName;
+        EXPECT_EQ(readBytes(out + "/0.bin").size(), 260u) << folderName;
+        EXPECT_EQ(readBytes(out + "/1.bin").size(), 260u) << folderName;
+        EXPECT_FALSE(fs::exists(folder.file("0.bin"))) << folderName;
+    }
+}
+
 TEST_F(Run, TwoFilesDifferingAtOffsetZero) {
     const std::string a = screen("a.scr", {{0, 0xFF}});
     const std::string b = screen("b.scr", {{0, 0x00}});

@@ -1,0 +1,23 @@
+// The batch run: the window's run over a list of screen files from the command line, no window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "code_emitters.h"
+
+namespace palomir {
+
+struct BatchRequest {
+    std::vector<std::string> screenPaths;  // bytes, in the order given
+    RunSettings settings;                  // codeFolder set means the folder must exist
+    std::string outputFile;                // the estimate lines; empty: standard output
+};
+
+// Runs the request as "go!" runs the window's list and returns the exit code: 0 when all went
+// well, 1 when a file could not be read or written (one line each on standard error, the run goes
+// on as the window's does), 2 for an empty list. The estimate lines go to the output, each ended
+// by a line feed. The output file is never one of the screen files, compared by device and inode.
+[[nodiscard]] int runBatch(const BatchRequest& request);
+
+}  // namespace palomir

@@ -1,0 +1,398 @@
+// The batch run of the built program, started with no display: its output, its files, its errors
+// and its exit codes, and the code files it writes against those of the window's run.
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "drop_events.h"
+#include "file_faults.h"
+#include "generator_window.h"
+#include "modal_dialogs.h"
+
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Starts the program with these arguments (bytes) and no display in its environment, and waits
+// for it, in the folder `scratch`, where its standard output and error go to files.
+Finished runProgram(const std::vector<std::string>& arguments, const std::string& scratch) {
+    std::vector<char*> argv{const_cast<char*>(palomir_EXECUTABLE)};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const bool display = std::strncmp(*entry, "DISPLAY=", 8) == 0 ||
+                             std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) == 0 ||
+                             std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) == 0;
+        if (!display) {
+            environment.push_back(*entry);
+        }
+    }
+    environment.push_back(nullptr);
+    const std::string outPath = scratch + "/.stdout";
+    const std::string errPath = scratch + "/.stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, scratch.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Finished finished;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            finished.exitCode = WEXITSTATUS(status);
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    finished.out = kit_test::readBytes(outPath);
+    finished.err = kit_test::readBytes(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return finished;
+}
+
+// Every "@" replaced by the folder.
+std::string in(const std::string& folder, std::string text) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size())) {
+        text.replace(at, 1, folder);
+    }
+    return text;
+}
+
+std::string screenWith(std::initializer_list<std::pair<int, char>> bytes) {
+    std::string screen(6912, '\0');
+    for (const auto& [offset, byte] : bytes) {
+        screen[static_cast<std::size_t>(offset)] = byte;
+    }
+    return screen;
+}
+
+// Removes a folder with all in it at the end of the scope: QTemporaryDir reads names through
+// QString and cannot remove one that is not UTF-8.
+class RemovedAtEnd {
+public:
+    explicit RemovedAtEnd(std::string folder) : path(std::move(folder)) {}
+    ~RemovedAtEnd() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    RemovedAtEnd(const RemovedAtEnd&) = delete;
+    RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+
+private:
+    std::string path;
+};
+
+// The routines between a screen with 0xFF at 0x4000 and one of zeros, each way.
+const std::string kToZero = std::string("\xAF\x32\x00\x40", 4) + std::string(255, '\x3C') + "\xC9";
+const std::string kToFF = "\xAF" + std::string(255, '\x3C') + std::string("\x32\x00\x40\xC9", 4);
+constexpr char kLines[] = "0.per pic:260\n1.per pic:260\ntotal:520\n";
+
+}  // namespace
+
+class BatchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each row runs in a fresh folder "@" holding a.scr and -a.scr (0xFF at 0x4000), b.scr (zeros),
+    // a link to b.scr, an empty folder out/, a folder blocked/ whose 0.bin is a folder and a folder
+    // shots/ whose 0.bin is a screen of zeros.
+    void commandLinesAgainstTheBuiltProgram() {
+        struct Row {
+            const char* name;
+            std::vector<std::string> arguments;
+            int exitCode;
+            std::string out;
+            std::string err;
+            std::vector<std::pair<std::string, std::string>> files;  // path and whole content
+            std::vector<std::string> absent;
+        };
+        const std::vector<Row> rows = {
+            {"bin by default",
+             {"-b", "@/a.scr", "@/b.scr"},
+             0,
+             kLines,
+             "",
+             {{"@/0.bin", kToZero}, {"@/1.bin", kToFF}},
+             {}},
+            {"options before and after the files, long and short",
+             {"@/a.scr", "--way", "2", "--batch", "--format=bin", "@/b.scr"},
+             0,
+             kLines,
+             "",
+             {{"@/0.bin", kToZero}, {"@/1.bin", kToFF}},
+             {}},
+            {"inc, one screen with itself",
+             {"--batch", "--format", "inc", "--attributes", "@/b.scr"},
+             0,
+             "0.per pic:257\ntotal:257\n",
+             "",
+             {},
+             {"@/0.bin"}},
+            {"estimate only writes no file",
+             {"-b", "--estimate", "@/a.scr", "@/b.scr"},
+             0,
+             kLines,
+             "",
+             {},
+             {"@/0.bin", "@/1.bin"}},
+            {"estimate lines to a file",
+             {"-b", "-o", "@/lines.txt", "--estimate", "@/a.scr", "@/b.scr"},
+             0,
+             "",
+             "",
+             {{"@/lines.txt", kLines}},
+             {}},
+            {"code files into another folder",
+             {"-b", "--output-dir", "@/out", "@/a.scr", "@/b.scr"},
+             0,
+             kLines,
+             "",
+             {{"@/out/0.bin", kToZero}, {"@/out/1.bin", kToFF}},
+             {"@/0.bin"}},
+            {"relative names, one like an option after --",
+             {"-b", "--", "-a.scr", "b.scr"},
+             0,
+             kLines,
+             "",
+             {{"@/0.bin", kToZero}, {"@/1.bin", kToFF}},
+             {}},
+            {"missing screen: the run goes on",
+             {"-b", "@/missing.scr", "@/a.scr"},
+             1,
+             "0.per pic:260\n1.per pic:257\ntotal:517\n",
+             "palomir: @/missing.scr: Can't read screen file\n",
+             {{"@/0.bin", kToFF}},
+             {}},
+            {"a folder as screen",
+             {"-b", "@/out"},
+             1,
+             "0.per pic:257\ntotal:257\n",
+             "palomir: @/out: Can't read screen file\n",
+             {},
+             {}},
+            {"unwritable code file",
+             {"-b", "--output-dir", "@/blocked", "@/a.scr", "@/b.scr"},
+             1,
+             kLines,
+             "palomir: @/blocked/0.bin: Can't write code file\n",
+             {{"@/blocked/1.bin", kToFF}},
+             {}},
+            {"code file that is a screen",
+             {"-b", "@/a.scr", "@/shots/0.bin", "--output-dir", "@/shots"},
+             1,
+             kLines,
+             "palomir: @/shots/0.bin: Can't write code file (would overwrite a screen file of the list)\n",
+             {{"@/shots/0.bin", screenWith({})}, {"@/shots/1.bin", kToFF}},
+             {}},
+            {"output file in a missing folder",
+             {"-b", "-o", "@/nowhere/lines.txt", "@/a.scr", "@/b.scr"},
+             1,
+             "",
+             "palomir: @/nowhere/lines.txt: Can't write output file\n",
+             {{"@/0.bin", kToZero}},
+             {}},
+            {"missing code folder",
+             {"-b", "--output-dir", "@/nowhere", "@/a.scr"},
+             1,
+             "",
+             "palomir: @/nowhere: No such folder\n",
+             {},
+             {"@/0.bin", "@/nowhere"}},
+            {"output file that is a screen",
+             {"-b", "--output", "@/a.scr", "@/a.scr", "@/b.scr"},
+             1,
+             "",
+             "palomir: @/a.scr: Can't write output file (would overwrite a screen file of the list)\n",
+             {{"@/a.scr", screenWith({{0, '\xFF'}})}},
+             {"@/0.bin"}},
+            {"output file that links to a screen",
+             {"-b", "-o", "@/link.scr", "@/a.scr", "@/b.scr"},
+             1,
+             "",
+             "palomir: @/link.scr: Can't write output file (would overwrite a screen file of the list)\n",
+             {{"@/b.scr", screenWith({})}},
+             {"@/0.bin"}},
+            {"no screens",
+             {"-b", "--format", "inc"},
+             2,
+             "",
+             "palomir: No Items! (see palomir --help)\n",
+             {},
+             {}},
+            {"wrong format",
+             {"-b", "--format", "txt", "@/a.scr"},
+             2,
+             "",
+             "palomir: --format takes bin or inc, not 'txt' (see palomir --help)\n",
+             {},
+             {"@/0.bin"}},
+            {"wrong way",
+             {"-b", "--way=3", "@/a.scr"},
+             2,
+             "",
+             "palomir: --way takes 1 or 2, not '3' (see palomir --help)\n",
+             {},
+             {"@/0.bin"}},
+            {"batch option without --batch",
+             {"--estimate", "@/a.scr"},
+             2,
+             "",
+             "palomir: --estimate needs --batch (see palomir --help)\n",
+             {},
+             {}},
+            {"unknown option",
+             {"-b", "--no-such-option", "@/a.scr"},
+             2,
+             "",
+             "palomir: Unknown option 'no-such-option'. (see palomir --help)\n",
+             {},
+             {"@/0.bin"}},
+        };
+        for (const Row& row : rows) {
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            kit_test::writeBytes(folder + "/a.scr", screenWith({{0, '\xFF'}}));
+            kit_test::writeBytes(folder + "/b.scr", screenWith({}));
+            fs::create_symlink(folder + "/b.scr", folder + "/link.scr");
+            fs::create_directory(folder + "/out");
+            fs::create_directories(folder + "/blocked/0.bin");
+            fs::create_directory(folder + "/shots");
+            kit_test::writeBytes(folder + "/shots/0.bin", screenWith({}));
+            kit_test::writeBytes(folder + "/-a.scr", screenWith({{0, '\xFF'}}));
+            std::vector<std::string> arguments;
+            for (const std::string& argument : row.arguments) {
+                arguments.push_back(in(folder, argument));
+            }
+
+            const Finished finished = runProgram(arguments, folder);
+            QVERIFY2(finished.exitCode == row.exitCode, row.name);
+            QVERIFY2(finished.out == in(folder, row.out), (row.name + (": " + finished.out)).c_str());
+            QVERIFY2(finished.err == in(folder, row.err), (row.name + (": " + finished.err)).c_str());
+            for (const auto& [path, content] : row.files) {
+                QVERIFY2(kit_test::readBytes(in(folder, path)) == content,
+                         (row.name + (": " + path)).c_str());
+            }
+            for (const std::string& path : row.absent) {
+                QVERIFY2(!fs::exists(in(folder, path)), (row.name + (": " + path)).c_str());
+            }
+        }
+    }
+
+    // The window's "go!" and the batch run write the same code files, byte for byte, for every
+    // setting, with a screen whose folder and name are not UTF-8.
+    void batchWritesWhatTheWindowWrites() {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString() + "/" + kit_test::kNonUtf8Name;
+        QVERIFY(fs::create_directory(folder));
+        const RemovedAtEnd removeFolder(folder);
+        const std::string first = folder + "/title.scr";
+        const std::string second = folder + "/" + kit_test::kNonUtf8Name + ".scr";
+        const std::string third = folder + "/game.scr";
+        // Bitmap and attribute bytes that differ, in an order that way 1 and way 2 tell apart.
+        kit_test::writeBytes(first, screenWith({{0, 1}, {256, 2}, {32, 3}, {6144, 0x38}}));
+        kit_test::writeBytes(second, screenWith({{0, 7}, {32, 9}, {256, 9}, {6143, 9}, {6145, 0x47}}));
+        kit_test::writeBytes(third, screenWith({{2047, 5}, {6911, 0x07}}));
+        const std::vector<std::string> codeFiles = {"/0.bin", "/1.bin", "/2.bin",
+                                                    "/0.inc", "/1.inc", "/2.inc"};
+        const auto takeCodeFiles = [&] {
+            std::vector<std::string> contents;
+            for (const std::string& name : codeFiles) {
+                contents.push_back(kit_test::readBytes(folder + name));
+                fs::remove(folder + name);
+            }
+            return contents;
+        };
+
+        palomir::GeneratorWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QMimeData mime;
+        mime.setData("text/uri-list", kit_test::uriListOf({first, second, third}));
+        auto* fileList = window.findChild<QListWidget*>("FileList");
+        QVERIFY(kit_test::sendDrop(fileList->viewport(), QPoint(5, 5), mime, Qt::CopyAction).dropped);
+        const auto click = [&](const char* name) {
+            QTest::mouseClick(window.findChild<QAbstractButton*>(name), Qt::LeftButton);
+        };
+
+        for (const bool inc : {false, true}) {
+            for (const bool wayTwo : {false, true}) {
+                for (const bool attributes : {false, true}) {
+                    click(inc ? "IncOption" : "BinOption");
+                    click(wayTwo ? "WayTwoOption" : "WayOneOption");
+                    if (window.findChild<QCheckBox*>("ScanAttributesBox")->isChecked() != attributes) {
+                        click("ScanAttributesBox");
+                    }
+                    kit_test::ModalDialogs dialogs;  // none expected
+                    click("GoButton");
+                    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+                    const std::vector<std::string> byWindow = takeCodeFiles();
+
+                    std::vector<std::string> arguments = {
+                        "-b",   "--format", inc ? "inc" : "bin", "--way", wayTwo ? "2" : "1", first,
+                        second, third};
+                    if (attributes) {
+                        arguments.emplace_back("--attributes");
+                    }
+                    const Finished finished = runProgram(arguments, dir.path().toStdString());
+                    const std::vector<std::string> byBatch = takeCodeFiles();
+                    const QByteArray setting = QStringLiteral("inc %1, way 2 %2, attributes %3")
+                                                   .arg(inc)
+                                                   .arg(wayTwo)
+                                                   .arg(attributes)
+                                                   .toUtf8();
+                    QVERIFY2(finished.exitCode == 0, setting + finished.err.c_str());
+                    QVERIFY2(byBatch == byWindow, setting);
+                    QVERIFY2(!byWindow[inc ? 3 : 0].empty(), setting);
+                    QStringList windowLines;
+                    const auto* estimates = window.findChild<QListWidget*>("EstimateList");
+                    for (int i = 0; i < estimates->count(); ++i) {
+                        windowLines.append(estimates->item(i)->text());
+                    }
+                    QCOMPARE(QString::fromStdString(finished.out), windowLines.join('\n') + '\n');
+                }
+            }
+        }
+    }
+
+    void helpNamesEveryBatchOption() {
+        QTemporaryDir dir;
+        const Finished finished = runProgram({"--help"}, dir.path().toStdString());
+        QCOMPARE(finished.exitCode, 0);
+        for (const char* option :
+             {"-b, --batch", "--format <bin|inc>", "--way <1|2>", "--attributes", "--estimate",
+              "--output-dir <folder>", "-o, --output <file>", "[screens...]"}) {
+            QVERIFY2(finished.out.find(option) != std::string::npos, option);
+        }
+    }
+};
+
+QTEST_MAIN(BatchTest)
+#include "batch_test.moc"
