@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QSettings>
 #include <QWindow>
 
+#include "batch.h"
 #include "charsets.h"
 #include "file_access.h"
 #include "font_files.h"
@@ -88,6 +90,8 @@ constexpr MenuRow kMenu[] = {
     {Entry::End, "", {}, kNoKeys, Check::None},
     {Entry::Separator, "", {}, kNoKeys, Check::None},
     {Entry::Item, "Quit\tCtrl+Q", CommandId::Quit, Qt::CTRL | Qt::Key_Q, Check::None},
+    {Entry::Item, "Export...", CommandId::Export, kNoKeys, Check::None},
+    {Entry::Item, "Import PNG...", CommandId::ImportPng, kNoKeys, Check::None},
     {Entry::Menu, "Character", {}, kNoKeys, Check::None},
     {Entry::Item, "Clear", CommandId::Clear, kNoKeys, Check::None},
     // Delete and Insert are polled keys (kPolledKeys), not shortcuts, although the labels name them.
@@ -142,6 +146,21 @@ constexpr PolledKeyRow kPolledKeys[] = {
 constexpr const char* kFontFilters[] = {"FNT (*.fnt)", "Binary (*.bin)", "All files (*)"};
 
 constexpr char kRequesterTitle[] = "Please choose file to load";
+
+// The formats of "Export...", chosen by the requester's file filter; the whole font each time.
+struct ExportFilterRow {
+    const char* filter;
+    BatchFormat format;
+};
+constexpr ExportFilterRow kExportFilters[] = {
+    {"Raw font, 2048 bytes (*.fnt)", BatchFormat::Raw2048},
+    {"Assembler, binary DEFB (*.asm)", BatchFormat::AsmBin},
+    {"Assembler, hexadecimal DEFB (*.asm)", BatchFormat::AsmHex},
+    {"C array (*.c *.h)", BatchFormat::C},
+    {"PNG sheet, 16 x 16 glyphs (*.png)", BatchFormat::Png},
+};
+constexpr char kExportTitle[] = "Export font";
+constexpr char kImportTitle[] = "Import PNG sheet";
 constexpr char kCellDragFormat[] = "application/x-morvane-cell";
 
 int toInt(CommandId id) {
@@ -526,6 +545,12 @@ void EditorWindow::onMenu(CommandId id) {
         case CommandId::Quit:
             requestQuit();
             break;
+        case CommandId::Export:
+            exportFont();
+            break;
+        case CommandId::ImportPng:
+            importSheet();
+            break;
         case CommandId::Clear:
             clearGlyph(fontBuffer);
             break;
@@ -774,6 +799,51 @@ void EditorWindow::saveFont(std::size_t size) {
         case SaveResult::WriteFailed:
             showMessage(messageFor(Notice::WriteError));
             break;
+    }
+}
+
+// As the batch mode's export: the requester's file filter gives the format.
+void EditorWindow::exportFont() {
+    QStringList filters;
+    for (const ExportFilterRow& row : kExportFilters) {
+        filters << QString::fromLatin1(row.filter);
+    }
+    QFileDialog dialog(this, QString::fromLatin1(kExportTitle), QDir::currentPath());
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
+    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    if (files.isEmpty()) {
+        showMessage(messageFor(Notice::RequesterCanceled));
+        return;
+    }
+    BatchRequest request;
+    request.format =
+        kExportFilters[std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()))].format;
+    if (replaceFile(QFile::encodeName(files.first()).toStdString(), exportedBytes(fontBuffer, request)) !=
+        ReplaceOutcome::Replaced) {
+        showMessage(messageFor(Notice::WriteError));
+    }
+}
+
+// As the batch mode's --import-png, at the cursor glyph as Open loads.
+void EditorWindow::importSheet() {
+    QFileDialog dialog(this, QString::fromLatin1(kImportTitle), QDir::currentPath());
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("PNG (*.png)"), QStringLiteral("All files (*)")});
+    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    if (files.isEmpty()) {
+        showMessage(messageFor(Notice::RequesterCanceled));
+        return;
+    }
+    const std::string path = QFile::encodeName(files.first()).toStdString();
+    if (const std::optional<BatchFault> fault = importPngSheet(fontBuffer, path, fontBuffer.cursor)) {
+        showMessage(messageFor(*fault == BatchFault::SheetSize ? Notice::SheetRefused : Notice::ReadError,
+                               files.first()));
     }
 }
 

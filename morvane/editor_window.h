@@ -51,8 +51,10 @@ enum class CommandId : int {
     CursorDown = 28,
     CursorLeft = 29,
     CursorRight = 30,
+    Export = 31,
+    ImportPng = 32,
 };
-inline constexpr int kCommandIdLimit = 31;
+inline constexpr int kCommandIdLimit = 33;
 
 // Identifiers of the gadgets; part of the design: never renumber. Cells 0-255 show glyphs 0-255
 // (cellId names the cell of a glyph), 256 is the zoom view.
@@ -176,6 +178,8 @@ private:
     QString requestFile();
     void loadPath(const std::string& path);  // the name as bytes, shown as text only in a message
     void saveFont(std::size_t size);
+    void exportFont();
+    void importSheet();
     void showMessage(const Message& message);
 
     FontBuffer fontBuffer;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "batch.h"
 #include "editor_window.h"
 
 namespace {
@@ -38,12 +40,12 @@ constexpr QtOption kQtOptions[] = {
     {"sync", false},
 };
 
-enum class CommandLine { Start, Answered, Wrong };
+enum class CommandLine { Start, Answered, Wrong, Batch };
 
 // Reads the command line with no window and no display, so that --help and --version work
 // from a shell or a build script: they print on standard output; a wrong command line gets
-// one line on standard error.
-CommandLine readCommandLine(int& argc, char* argv[]) {
+// one line on standard error. A batch command line fills `request`.
+CommandLine readCommandLine(int& argc, char* argv[], morvane::BatchRequest& request) {
     const QCoreApplication probe(argc, argv);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // Qt's "-style fusion"
@@ -52,7 +54,17 @@ CommandLine readCommandLine(int& argc, char* argv[]) {
     const QCommandLineOption version({"v", "version"}, QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    const morvane::BatchOptions batch;
+    batch.addTo(parser);
+    // "-name" is Qt's for a window; in batch mode, where Qt takes no options, it names the C array.
+    QCommandLineOption name(QStringLiteral("name"),
+                            QStringLiteral("Batch: the name of the c format's array (default font)."),
+                            QStringLiteral("NAME"));
+    parser.addOption(name);
     for (const QtOption& qt : kQtOptions) {
+        if (qt.name == std::string_view("name")) {
+            continue;
+        }
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -76,6 +88,26 @@ CommandLine readCommandLine(int& argc, char* argv[]) {
     if (parser.isSet(version)) {
         std::printf("%s %s\n", kProgramName, KIT_VERSION);
         return CommandLine::Answered;
+    }
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (parser.isSet(batch.batch)) {
+        const morvane::BatchReading reading = morvane::readBatchRequest(parser, batch, name, arguments);
+        if (!reading.request) {
+            std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgramName, qPrintable(reading.error),
+                         kProgramName);
+            return CommandLine::Wrong;
+        }
+        request = *reading.request;
+        return CommandLine::Batch;
+    }
+    for (const QCommandLineOption* option :
+         {&batch.input, &batch.at, &batch.charset, &batch.importPng, &batch.output, &batch.format,
+          &batch.from, &batch.count, &batch.scale}) {
+        if (parser.isSet(*option)) {
+            std::fprintf(stderr, "%s: --%s needs --batch (see %s --help)\n", kProgramName,
+                         qPrintable(option->names().constLast()), kProgramName);
+            return CommandLine::Wrong;
+        }
     }
     return CommandLine::Start;
 }
@@ -105,11 +137,17 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
     QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KIT_APP_ID));
-    switch (readCommandLine(argc, argv)) {
+    morvane::BatchRequest request;
+    switch (readCommandLine(argc, argv, request)) {
         case CommandLine::Answered:
             return 0;
         case CommandLine::Wrong:
             return 2;
+        case CommandLine::Batch: {
+            // No QApplication and no window: QImage reads and writes PNG without a display.
+            const QCoreApplication app(argc, argv);
+            return morvane::runBatch(request);
+        }
         case CommandLine::Start:
             break;
     }

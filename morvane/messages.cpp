@@ -13,6 +13,32 @@ Message messageFor(Notice notice, const QString& path) {
             return {QStringLiteral("Error!"), QStringLiteral("error reading file:\n") + path};
         case Notice::WriteError:
             return {QStringLiteral("Error"), QStringLiteral("Error writing file.try again")};
+        case Notice::SheetRefused:
+            return {QStringLiteral("Error!"),
+                    path + QStringLiteral(":\n") + batchReason(BatchFault::SheetSize)};
+    }
+    return {};
+}
+
+QString batchReason(BatchFault fault) {
+    switch (fault) {
+        case BatchFault::CannotOpen:
+            return QStringLiteral("cannot open the file");
+        case BatchFault::CannotRead:
+            return QStringLiteral("error reading file: not a plain file, or reading failed");
+        case BatchFault::TooLarge:
+            return QStringLiteral("does not fit between the load glyph and glyph 255");
+        case BatchFault::NotAnImage:
+            return QStringLiteral("not an image that can be read");
+        case BatchFault::SheetSize:
+            return QStringLiteral("the sheet must be 16 cells of 8 x 8 pixels per row (times a scale)");
+        case BatchFault::CannotCreate:
+            return QStringLiteral("cannot create the file");
+        case BatchFault::WriteFailed:
+            return QStringLiteral(
+                "Error writing file: not all bytes were written, the old file is unchanged");
+        case BatchFault::SameAsInput:
+            return QStringLiteral("is an input file: refusing to write over it");
     }
     return {};
 }

@@ -215,6 +215,8 @@ private slots:
     void startupLoadsTheFirstFontNamed();
     void requesterCancelledShowsInformation();
     void loadThroughTheRequester();
+    void exportWritesTheFormatOfTheChosenFilter();
+    void importPngReadsASheetAtTheCursor();
     void unreadableFilesShowTheirPath();
     void saveAddsTheExtensionAndCutsAtTheEnd();
     void failedSaveShowsTheErrorBox();
@@ -329,6 +331,8 @@ void EditorWindowTest::menuBarMatchesItsTable() {
         "File/Charset/MS-DOS VGA cp866(rus) #17",
         "File/-",
         "File/Quit\tCtrl+Q #6",
+        "File/Export... #31",
+        "File/Import PNG... #32",
         "Character",
         "Character/Clear #7",
         "Character/Delete\tDel #8",
@@ -907,6 +911,95 @@ void EditorWindowTest::loadThroughTheRequester() {
     QCOMPARE(fontBytes(*window, 256, 768), content);
     QCOMPARE(fontBytes(*window, 0, 256), QByteArray(256, '\0'));
     QCOMPARE(fontBytes(*window, 1024, 1024), QByteArray(1024, '\0'));
+}
+
+// Chooses `filter` and `path` in the export requester.
+void chooseExport(kit_test::ModalDialogs& dialogs, const QString& filter, const QString& path) {
+    dialogs.expectFileDialog(QStringLiteral("Export font"), [filter, path](QFileDialog& dialog) {
+        dialog.selectNameFilter(filter);
+        dialog.selectFile(path);
+        static_cast<QDialog&>(dialog).accept();
+    });
+}
+
+void EditorWindowTest::exportWritesTheFormatOfTheChosenFilter() {
+    const char glyphA[] = "\x18\x3C\x66\x7E\x66\x66\x00\xFF";
+    std::copy_n(glyphA, 8, window->font().bytes.begin() + 65 * 8);
+    struct Row {
+        const char* filter;
+        QByteArray expected;  // a line of the file, or its first bytes
+    };
+    const Row rows[] = {
+        {"Raw font, 2048 bytes (*.fnt)", fontBytes(*window, 0, 2048)},
+        {"Assembler, binary DEFB (*.asm)",
+         "\tDEFB\t%00011000,%00111100,%01100110,%01111110,%01100110,%01100110,%00000000,%11111111\t; glyph "
+         "65 'A'\n"},
+        {"Assembler, hexadecimal DEFB (*.asm)", "\tDEFB\t$18,$3C,$66,$7E,$66,$66,$00,$FF\t; glyph 65 'A'\n"},
+        {"C array (*.c *.h)", "    0x18, 0x3C, 0x66, 0x7E, 0x66, 0x66, 0x00, 0xFF,  /* glyph 65 'A' */\n"},
+        {"PNG sheet, 16 x 16 glyphs (*.png)", "\x89PNG"},
+    };
+    for (const Row& row : rows) {
+        const QString path = tempDir.filePath(QStringLiteral("export.out"));
+        QFile::remove(path);
+        kit_test::ModalDialogs dialogs;
+        chooseExport(dialogs, QString::fromLatin1(row.filter), path);
+        window->commandAction(CommandId::Export)->trigger();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+        QVERIFY2(readAll(path).contains(row.expected), row.filter);
+    }
+    QCOMPARE(QImage(tempDir.filePath(QStringLiteral("export.out"))).size(), QSize(128, 128));
+    for (const char* title : {"Export font", "Import PNG sheet"}) {
+        kit_test::ModalDialogs dialogs;
+        dialogs.cancelFileDialog(QString::fromLatin1(title));
+        dialogs.expectMessage("Information", "The requester was canceled.");
+        window->commandAction(title[0] == 'E' ? CommandId::Export : CommandId::ImportPng)->trigger();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
+}
+
+void EditorWindowTest::importPngReadsASheetAtTheCursor() {
+    for (std::size_t i = 0; i < kFontBytes; ++i) {
+        window->font().bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    }
+    const QByteArray font = fontBytes(*window, 0, 2048);
+    const QString sheet = tempDir.filePath(QStringLiteral("sheet.png"));
+    {
+        kit_test::ModalDialogs dialogs;
+        chooseExport(dialogs, QStringLiteral("PNG sheet, 16 x 16 glyphs (*.png)"), sheet);
+        window->commandAction(CommandId::Export)->trigger();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
+    window->font().bytes.fill(0);
+    {
+        kit_test::ModalDialogs dialogs;
+        dialogs.chooseFile(QStringLiteral("Import PNG sheet"), sheet);
+        window->commandAction(CommandId::ImportPng)->trigger();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
+    QCOMPARE(fontBytes(*window, 0, 2048), font);
+
+    // One row of glyphs at scale 2 loads at the cursor glyph; a sheet of another shape is refused.
+    QImage row(256, 16, QImage::Format_RGB32);
+    row.fill(Qt::black);
+    QVERIFY(row.save(sheet, "PNG"));
+    window->onGadget(cellId(16), GadgetEvent::LeftClick);
+    {
+        kit_test::ModalDialogs dialogs;
+        dialogs.chooseFile(QStringLiteral("Import PNG sheet"), sheet);
+        window->commandAction(CommandId::ImportPng)->trigger();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
+    QCOMPARE(fontBytes(*window, 128, 128), QByteArray(128, '\xFF'));
+    QCOMPARE(fontBytes(*window, 256, 8), font.mid(256, 8));
+    QVERIFY(row.copy(0, 0, 250, 16).save(sheet, "PNG"));
+    {
+        kit_test::ModalDialogs dialogs;
+        dialogs.chooseFile(QStringLiteral("Import PNG sheet"), sheet);
+        dialogs.expectMessage(
+            "Error!", sheet + ":\nthe sheet must be 16 cells of 8 x 8 pixels per row (times a scale)");
+        window->commandAction(CommandId::ImportPng)->trigger();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
 }
 
 void EditorWindowTest::unreadableFilesShowTheirPath() {

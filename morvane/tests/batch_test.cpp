@@ -1,0 +1,319 @@
+// Tests of the batch mode: the real program, started with no display, on a table of command lines.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "file_faults.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Glyph 65 ('A') of the test's one-glyph font file.
+const std::string kGlyph("\x18\x3C\x66\x7E\x66\x66\x00\xFF", 8);
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Starts the program with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed from its environment.
+Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    QStringList list;
+    for (const std::string& argument : arguments) {
+        list << QString::fromStdString(argument);
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(program), list);
+    Outcome run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every glyph different: byte i is (i * 7 + i / 256) mod 256.
+std::string wholeFont() {
+    std::string bytes(2048, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    }
+    return bytes;
+}
+
+// A fresh folder per test holding "glyph.fnt" (kGlyph), "font.fnt" (wholeFont) and "odd.png",
+// a 130 x 128 image; removed afterwards.
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device seed;
+        dir = fs::temp_directory_path() / ("morvane_batch_" + std::to_string(seed()));
+        fs::create_directories(dir);
+        writeFile(dir / "glyph.fnt", kGlyph);
+        writeFile(dir / "font.fnt", wholeFont());
+        QImage odd(130, 128, QImage::Format_Mono);
+        odd.fill(0);
+        ASSERT_TRUE(odd.save(QString::fromStdString((dir / "odd.png").string()), "PNG"));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    // "@" at the start of an argument stands for the test's folder.
+    Outcome run(std::vector<std::string> arguments) const {
+        for (std::string& argument : arguments) {
+            if (!argument.empty() && argument[0] == '@') {
+                argument = dir.string() + argument.substr(1);
+            }
+        }
+        arguments.insert(arguments.begin(), "--batch");
+        return runProgram(morvane_EXECUTABLE, arguments);
+    }
+
+    fs::path dir;
+};
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;  // standard output, or the file "@/out" when the arguments name it
+    std::string err;  // "@" stands for the test's folder
+};
+
+const std::string kBlank8(8, '\0');
+
+const CommandCase kCommandCases[] = {
+    // Raw, to standard output: 2048 bytes from glyph 0 unless told.
+    {"RawToStandardOutput", {"--input", "@/glyph.fnt"}, 0, kGlyph + std::string(2040, '\0'), ""},
+    {"RawLoadedAtAGlyph",
+     {"--input", "@/glyph.fnt", "--at", "1", "--format", "raw1024"},
+     0,
+     kBlank8 + kGlyph + std::string(1008, '\0'),
+     ""},
+    // --from is "save from cursor": 768 bytes from glyph 255 are cut at the end of the font.
+    {"RawFromCursorCutAtTheEnd",
+     {"-input", "@/glyph.fnt", "--at=255", "--format", "raw768", "--from", "255"},
+     0,
+     kGlyph,
+     ""},
+    {"RawToAFile",
+     {"--input", "@/glyph.fnt", "--format", "raw768", "-o", "@/out"},
+     0,
+     kGlyph + std::string(760, '\0'),
+     ""},
+    {"AsmHex",
+     {"--input", "@/glyph.fnt", "--at", "65", "--format", "asm-hex", "--from", "65", "--count", "1"},
+     0,
+     "\tDEFB\t$18,$3C,$66,$7E,$66,$66,$00,$FF\t; glyph 65 'A'\n",
+     ""},
+    {"AsmBinaryOfABuiltInSet",
+     {"--charset", "zx", "--format", "asm-bin", "--from", "65", "--count", "1", "--output", "@/out"},
+     0,
+     "\tDEFB\t%00000000,%00111100,%01000010,%01000010,%01111110,%01000010,%01000010,%00000000"
+     "\t; glyph 65 'A'\n",
+     ""},
+    {"CArray",
+     {"--input", "@/glyph.fnt", "--format", "c", "--count", "2", "-name", "big_font"},
+     0,
+     "const unsigned char big_font[] = {\n"
+     "    0x18, 0x3C, 0x66, 0x7E, 0x66, 0x66, 0x00, 0xFF,  /* glyph 0 */\n"
+     "    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  /* glyph 1 */\n"
+     "};\n",
+     ""},
+    // A failed input is reported and nothing is written: not a blank font, not a half-read one.
+    {"MissingInput",
+     {"--input", "@/missing.fnt", "--format", "raw768"},
+     1,
+     "",
+     "morvane: @/missing.fnt: cannot open the file\n"},
+    {"FolderAsInput",
+     {"--charset", "zx", "--input", "@", "--format", "asm-hex", "--count", "1"},
+     1,
+     "",
+     "morvane: @: error reading file: not a plain file, or reading failed\n"},
+    {"InputTooLarge",
+     {"--input", "@/font.fnt", "--at", "1", "--format", "raw768"},
+     1,
+     "",
+     "morvane: @/font.fnt: does not fit between the load glyph and glyph 255\n"},
+    {"UnwritableOutput",
+     {"--input", "@/glyph.fnt", "-o", "@/no/such/folder/out"},
+     1,
+     "",
+     "morvane: @/no/such/folder/out: cannot create the file\n"},
+    {"SheetOfAWrongSize",
+     {"--import-png", "@/odd.png", "--format", "raw768"},
+     1,
+     "",
+     "morvane: @/odd.png: the sheet must be 16 cells of 8 x 8 pixels per row (times a scale)\n"},
+    {"SheetThatIsNoImage",
+     {"--import-png", "@/glyph.fnt", "--format", "raw768"},
+     1,
+     "",
+     "morvane: @/glyph.fnt: not an image that can be read\n"},
+    // Wrong command lines: exit code 2, one line, nothing done.
+    {"WrongOption",
+     {"--no-such-option"},
+     2,
+     "",
+     "morvane: Unknown option 'no-such-option'. (see morvane --help)\n"},
+    {"NoInput",
+     {"--format", "c"},
+     2,
+     "",
+     "morvane: batch mode needs --input, --charset or --import-png (see morvane --help)\n"},
+    {"WrongFormat",
+     {"--charset", "zx", "--format", "svg"},
+     2,
+     "",
+     "morvane: unknown format: svg (see morvane --help)\n"},
+    {"WrongCharset",
+     {"--charset", "ebcdic"},
+     2,
+     "",
+     "morvane: unknown charset: ebcdic (see morvane --help)\n"},
+    {"GlyphOutOfRange",
+     {"--charset", "zx", "--from", "256"},
+     2,
+     "",
+     "morvane: --from must be a number from 0 to 255 (see morvane --help)\n"},
+    {"ArrayNameNotAnIdentifier",
+     {"--charset", "zx", "--format", "c", "--name", "2x"},
+     2,
+     "",
+     "morvane: --name must be a C identifier: 2x (see morvane --help)\n"},
+    {"FontArgument",
+     {"--charset", "zx", "@/glyph.fnt"},
+     2,
+     "",
+     "morvane: batch mode takes no FONT argument: use --input (see morvane --help)\n"},
+};
+
+class CommandLines : public Batch, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandLines, GiveTheirBytesAndExitCode) {
+    const CommandCase& c = GetParam();
+    const Outcome result = run(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    std::string err = c.err;
+    for (std::size_t at = err.find('@'); at != std::string::npos; at = err.find('@', at + 1)) {
+        err.replace(at, 1, dir.string());
+    }
+    EXPECT_EQ(result.err, err);
+    const bool toFile = std::find(c.arguments.begin(), c.arguments.end(), "@/out") != c.arguments.end();
+    EXPECT_EQ(toFile ? readFile(dir / "out") : result.out, c.out);
+    if (toFile) {
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, CommandLines, ::testing::ValuesIn(kCommandCases),
+                         [](const ::testing::TestParamInfo<CommandCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// An output that is an input, by its own name, through a symbolic link or a hard link, is refused
+// and the input keeps its bytes.
+TEST_F(Batch, OutputThatIsAnInputIsRefused) {
+    fs::create_symlink(dir / "font.fnt", dir / "soft.fnt");
+    ASSERT_EQ(::link((dir / "font.fnt").c_str(), (dir / "hard.fnt").c_str()), 0);
+    for (const char* output : {"font.fnt", "soft.fnt", "hard.fnt"}) {
+        const Outcome result =
+            run({"--charset", "zx", "--input", "@/font.fnt", "-o", "@/" + std::string(output)});
+        EXPECT_EQ(result.exitCode, 1) << output;
+        EXPECT_EQ(result.err,
+                  "morvane: " + (dir / output).string() + ": is an input file: refusing to write over it\n");
+        EXPECT_EQ(readFile(dir / "font.fnt"), wholeFont()) << output;
+    }
+    const Outcome sheet = run({"--import-png", "@/odd.png", "-o", "@/odd.png"});
+    EXPECT_EQ(sheet.exitCode, 1);
+    EXPECT_TRUE(QImage(QString::fromStdString((dir / "odd.png").string())).size() == QSize(130, 128));
+}
+
+// A mistyped input name writes nothing: an older output stays as it was.
+TEST_F(Batch, FailedInputLeavesAnOlderOutput) {
+    kit_test::writeBytes(dir / "out.fnt", kGlyph);
+    const Outcome result = run({"--input", "@/mistyped.fnt", "-o", "@/out.fnt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(readFile(dir / "out.fnt"), kGlyph);
+}
+
+// The assembler text of every glyph, assembled by pasmo and by z80asm, gives the raw bytes.
+TEST_F(Batch, AssemblerSourceAssemblesToTheRawBytes) {
+    for (const char* format : {"asm-bin", "asm-hex"}) {
+        ASSERT_EQ(run({"--input", "@/font.fnt", "--format", format, "-o", "@/font.asm"}).exitCode, 0);
+        const std::vector<std::vector<std::string>> assemblers = {
+            {PASMO_EXECUTABLE, "@/font.asm", "@/font.bin"},
+            {Z80ASM_EXECUTABLE, "-o", "@/font.bin", "@/font.asm"},
+        };
+        for (std::vector<std::string> assembler : assemblers) {
+            fs::remove(dir / "font.bin");
+            for (std::string& argument : assembler) {
+                argument = argument[0] == '@' ? dir.string() + argument.substr(1) : argument;
+            }
+            const std::string program = assembler.front();
+            assembler.erase(assembler.begin());
+            EXPECT_EQ(runProgram(program, assembler).exitCode, 0) << program << " " << format;
+            EXPECT_EQ(readFile(dir / "font.bin"), wholeFont()) << program << " " << format;
+        }
+    }
+}
+
+// A PNG sheet written and read back gives the same 2048 bytes, at any scale; the sheet is 16 x 16
+// glyphs of 1 bit per pixel, set pixels black.
+TEST_F(Batch, PngSheetRoundTrip) {
+    for (const int scale : {1, 3}) {
+        const std::string sheet = "@/sheet" + std::to_string(scale) + ".png";
+        ASSERT_EQ(
+            run({"--input", "@/font.fnt", "--format", "png", "--scale", std::to_string(scale), "-o", sheet})
+                .exitCode,
+            0);
+        const QImage image(QString::fromStdString(dir.string() + sheet.substr(1)));
+        EXPECT_EQ(image.width(), 128 * scale);
+        EXPECT_EQ(image.height(), 128 * scale);
+        EXPECT_EQ(image.depth(), 1);
+        // Glyph 0's top row is 0x00, its second row 0x07: pixels 5-7 set.
+        EXPECT_EQ(image.pixel(0, scale), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(5 * scale, scale), qRgb(0, 0, 0));
+        const Outcome back = run({"--import-png", sheet});
+        EXPECT_EQ(back.exitCode, 0);
+        EXPECT_EQ(back.out, wholeFont()) << "scale " << scale;
+    }
+}
+
+}  // namespace
