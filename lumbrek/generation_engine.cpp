@@ -270,7 +270,7 @@ std::uint64_t textSizeOf(const GenerationInput& input, const Plan& plan, std::ui
         size = addSat(size, bytes);
     }
     if (input.addEol) {
-        size = addSat(size, mulSat(lines, 2));
+        size = addSat(size, mulSat(lines, input.lineFeedOnly ? 1U : 2U));
     }
     return size;
 }
@@ -302,24 +302,23 @@ Plan planGeneration(const GenerationInput& input, std::uint64_t currentSize) {
     return plan;
 }
 
-// The lines of a plan whose outcome is Text, after the output field's text unless
-// it is cleared, in one buffer of the planned size.
-GenerationResult writeText(const GenerationInput& input, Plan plan, const ProgressCallback& progress) {
-    GenerationResult result = std::move(plan.result);
+// Where the lines of a plan end, or that they were stopped.
+struct Written {
+    char* end = nullptr;
+    bool stopped = false;
+};
+
+// The lines of a plan whose outcome is Text, written from `out` on. After every line
+// `afterLine(end)` may hand on what is written: it returns where writing goes on, or
+// nullptr to stop. A template, so that the window's path, which needs no such step,
+// keeps its plain loop.
+template <typename AfterLine>
+Written writeLines(const GenerationInput& input, const Plan& plan, char* out, AfterLine afterLine,
+                   const ProgressCallback& progress) {
     const std::array<Level, kLevelCount>& levels = plan.levels;
     const std::vector<Piece>& pieces = plan.pieces;
-    const std::uint64_t lines = result.lineCount;
-
-    // The size is exact, so the buffer holds the text and its terminating zero byte.
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(result.textSize) + 1U]);
-    if (!buffer) {
-        result.outcome = GenerationOutcome::NotEnoughMemory;
-        return result;
-    }
-    char* out = buffer.get();
-    if (!input.clearBefore) {
-        out = std::copy(input.currentOutput.begin(), input.currentOutput.end(), out);
-    }
+    const std::uint64_t lines = plan.result.lineCount;
+    const bool crBeforeLf = !input.lineFeedOnly;
 
     // The odometer runs over the used levels only: an idle level makes one pass and
     // shows no value. Stepping by pass counts means a value is only advanced when
@@ -361,15 +360,20 @@ GenerationResult writeText(const GenerationInput& input, Plan plan, const Progre
             }
         }
         if (input.addEol) {
-            *out++ = '\r';
+            if (crBeforeLf) {
+                *out++ = '\r';
+            }
             *out++ = '\n';
+        }
+        out = afterLine(out);
+        if (out == nullptr) {
+            return {nullptr, true};
         }
         ++done;
         if (--untilProgress == 0) {
             untilProgress = kProgressInterval;
             if (progress && !progress(done, lines)) {
-                result.outcome = GenerationOutcome::Cancelled;
-                return result;
+                return {out, true};
             }
         }
 
@@ -385,13 +389,67 @@ GenerationResult writeText(const GenerationInput& input, Plan plan, const Progre
             current[lv] = levels[lv].begin;
         }
         if (k < 0) {
-            break;
+            return {out, false};
         }
     }
-    *out = '\0';
-    const auto written = static_cast<std::size_t>(out - buffer.get());
-    result.text = OutputText(std::move(buffer), written);
+}
+
+// The lines of a plan whose outcome is Text, after the output field's text unless
+// it is cleared, in one buffer of the planned size.
+GenerationResult writeText(const GenerationInput& input, Plan plan, const ProgressCallback& progress) {
+    GenerationResult result = std::move(plan.result);
+
+    // The size is exact, so the buffer holds the text and its terminating zero byte.
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(result.textSize) + 1U]);
+    if (!buffer) {
+        result.outcome = GenerationOutcome::NotEnoughMemory;
+        return result;
+    }
+    char* out = buffer.get();
+    if (!input.clearBefore) {
+        out = std::copy(input.currentOutput.begin(), input.currentOutput.end(), out);
+    }
+    const Written written = writeLines(
+        input, plan, out, [](char* end) { return end; }, progress);
+    if (written.stopped) {
+        result.outcome = GenerationOutcome::Cancelled;
+        return result;
+    }
+    *written.end = '\0';
+    result.text = OutputText(std::move(buffer), static_cast<std::size_t>(written.end - buffer.get()));
     return result;
+}
+
+// The most bytes one line of a plan can take, saturated.
+std::uint64_t longestLineOf(const GenerationInput& input, const Plan& plan) {
+    std::uint64_t size = input.addEol ? 2U : 0U;
+    for (const Piece& piece : plan.pieces) {
+        switch (piece.kind) {
+            case Piece::Kind::Text:
+                size = addSat(size, piece.text.size());
+                break;
+            case Piece::Kind::DecimalCounter:
+            case Piece::Kind::Counter: {
+                const Level& level = plan.levels[static_cast<std::size_t>(piece.level)];
+                const auto last = static_cast<std::int32_t>(std::int64_t{level.begin} +
+                                                            std::int64_t{level.step} *
+                                                                static_cast<std::int64_t>(level.passes - 1));
+                size =
+                    addSat(size, maxFormattedLength(std::min(level.begin, last), std::max(level.begin, last),
+                                                    piece.format, piece.text, piece.fillWidth));
+                break;
+            }
+            case Piece::Kind::Item: {
+                std::size_t longest = 0;
+                for (const std::string& item : piece.items) {
+                    longest = std::max(longest, item.size());
+                }
+                size = addSat(size, longest);
+                break;
+            }
+        }
+    }
+    return size;
 }
 
 }  // namespace
@@ -402,6 +460,48 @@ GenerationResult generateLines(const GenerationInput& input, const ProgressCallb
         return std::move(plan.result);
     }
     return writeText(input, std::move(plan), progress);
+}
+
+GenerationResult streamLines(const GenerationInput& input, const ChunkSink& sink,
+                             const ProgressCallback& progress) {
+    GenerationInput lines = input;
+    lines.clearBefore = true;
+    lines.currentOutput = {};
+    lines.maxOutputBytes = std::numeric_limits<std::uint64_t>::max();
+    Plan plan = planGeneration(lines, 0);
+    GenerationResult result = std::move(plan.result);
+    if (result.outcome == GenerationOutcome::TooLarge) {
+        result.outcome = GenerationOutcome::Text;  // only the saturated size, which is no limit here
+    }
+    if (result.outcome != GenerationOutcome::Text) {
+        return result;
+    }
+
+    // One chunk and one more line fit: a chunk is handed on as soon as it is full.
+    const std::uint64_t capacity = addSat(kChunkBytes, longestLineOf(input, plan));
+    std::unique_ptr<char[]> buffer;
+    if (capacity < std::numeric_limits<std::size_t>::max()) {
+        buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
+    }
+    if (!buffer) {
+        result.outcome = GenerationOutcome::NotEnoughMemory;
+        return result;
+    }
+    char* const begin = buffer.get();
+    auto handOn = [begin, &sink](char* end) -> char* {
+        while (static_cast<std::size_t>(end - begin) >= kChunkBytes) {
+            if (!sink(std::string_view(begin, kChunkBytes))) {
+                return nullptr;
+            }
+            end = std::copy(begin + kChunkBytes, end, begin);
+        }
+        return end;
+    };
+    const Written written = writeLines(lines, plan, begin, handOn, progress);
+    if (written.stopped || (written.end != begin && !sink(std::string_view(begin, written.end)))) {
+        result.outcome = GenerationOutcome::Cancelled;
+    }
+    return result;
 }
 
 GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize) {

@@ -58,6 +58,7 @@ struct GenerationInput {
     // or file names that need not be UTF-8.
     std::array<std::span<const std::string>, kListCount> lists;
     bool addEol = false;
+    bool lineFeedOnly = false;  // the line end that addEol writes is LF alone instead of CR LF
     bool clearBefore = false;
     std::string_view currentOutput;  // UTF-8, as the output field holds it
     std::uint64_t maxOutputBytes = kDefaultOutputLimit;
@@ -74,7 +75,7 @@ enum class GenerationOutcome {
     AllNone,
     TooLarge,         // the new text would be larger than maxOutputBytes
     NotEnoughMemory,  // the buffer for the new text could not be allocated
-    Cancelled,        // the progress callback asked to stop
+    Cancelled,        // the progress callback or the chunk sink asked to stop
 };
 
 // The generated text in UTF-8, followed by a terminating zero byte that is not
@@ -111,6 +112,21 @@ inline constexpr std::uint64_t kProgressInterval = 1U << 14;
 
 [[nodiscard]] GenerationResult generateLines(const GenerationInput& input,
                                              const ProgressCallback& progress = {});
+
+// Receives the text of streamLines in order; returning false stops the generation
+// with outcome Cancelled.
+using ChunkSink = std::function<bool(std::string_view chunk)>;
+
+// Every chunk but the last holds exactly this many bytes.
+inline constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
+
+// The lines alone, handed to `sink` in chunks as they are made, so that memory stays
+// constant however many lines there are: input.currentOutput, clearBefore and
+// maxOutputBytes are not read, and no size limit applies. The bytes are those that
+// generateLines puts after the output field's text. Outcome NotEnoughMemory when
+// the buffer for one chunk and the longest line cannot be allocated.
+[[nodiscard]] GenerationResult streamLines(const GenerationInput& input, const ChunkSink& sink,
+                                           const ProgressCallback& progress = {});
 
 // The checks and the size limit alone, for an output field of currentOutputSize
 // bytes (input.currentOutput is not read): outcome Text means generateLines would

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "batch.h"
 #include "generator_window.h"
 
 namespace {
@@ -37,12 +38,28 @@ constexpr QtOption kQtOptions[] = {
     {"sync", false},
 };
 
-enum class CommandLine { Start, Answered, Wrong };
+// What the command line asks for: the window, or the end with this exit code.
+struct CommandLine {
+    bool startWindow = false;
+    int exitCode = 0;
+};
 
-// Reads the command line with no window and no display, so that --help and --version work
-// from a shell or a build script: they print on standard output; a wrong command line gets
-// one line on standard error. lumbrek opens no files: a further argument is ignored.
+// The arguments one character per byte, so that a path or an item that is not UTF-8 reaches
+// the batch mode as the bytes the system gave.
+QStringList bytesAsLatin1(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLatin1(argv[i]));
+    }
+    return arguments;
+}
+
+// Reads the command line with no window and no display, so that --help, --version and the
+// batch mode work from a shell or a build script: answers print on standard output; a wrong
+// command line gets one line on standard error. The window opens no files: a further argument
+// is ignored.
 CommandLine readCommandLine(int& argc, char* argv[]) {
+    const QStringList arguments = bytesAsLatin1(argc, argv);
     const QCoreApplication probe(argc, argv);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // Qt's "-style fusion"
@@ -57,20 +74,29 @@ CommandLine readCommandLine(int& argc, char* argv[]) {
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
-    if (!parser.parse(QCoreApplication::arguments())) {
+    lumbrek::addBatchOptions(parser);
+    if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgramName, qPrintable(parser.errorText()),
                      kProgramName);
-        return CommandLine::Wrong;
+        return {false, 2};
     }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return CommandLine::Answered;
+        return {false, 0};
     }
     if (parser.isSet(version)) {
         std::printf("%s %s\n", kProgramName, KIT_VERSION);
-        return CommandLine::Answered;
+        return {false, 0};
     }
-    return CommandLine::Start;
+    switch (lumbrek::batchRequest(parser)) {
+        case lumbrek::BatchRequest::None:
+            return {true, 0};
+        case lumbrek::BatchRequest::Batch:
+            return {false, lumbrek::runBatch(parser)};
+        case lumbrek::BatchRequest::Wrong:
+            return {false, 2};
+    }
+    return {false, 2};
 }
 
 // What Qt says while the application connects to the display is held back, so that a failed
@@ -98,13 +124,9 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
     QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KIT_APP_ID));
-    switch (readCommandLine(argc, argv)) {
-        case CommandLine::Answered:
-            return 0;
-        case CommandLine::Wrong:
-            return 2;
-        case CommandLine::Start:
-            break;
+    const CommandLine commandLine = readCommandLine(argc, argv);
+    if (!commandLine.startWindow) {
+        return commandLine.exitCode;
     }
 
     qInstallMessageHandler(stopWithoutDisplay);

@@ -1,6 +1,8 @@
-// Lines per second against a std::to_chars baseline, and "GO!" through to a million lines shown.
+// Lines per second in memory and streamed, against a std::to_chars baseline, and "GO!" through to a million
+// lines shown.
 #include <charconv>
 #include <memory>
+#include <string_view>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +38,29 @@ void generateTenMillionLines(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(generateTenMillionLines)->Unit(benchmark::kMillisecond);
+
+// The same lines streamed in chunks into a sink that drops them: the batch mode's path, next to
+// the window's in-memory path above.
+void streamTenMillionLines(benchmark::State& state) {
+    lumbrek::GenerationInput input;
+    input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;
+    input.counters[0] = {u"1", u"10000000", u"1", lumbrek::CounterFormat::Decimal, {}};
+    input.addEol = true;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        const lumbrek::GenerationResult result =
+            lumbrek::streamLines(input, [&bytes](std::string_view chunk) {
+                benchmark::DoNotOptimize(chunk.data());
+                bytes += chunk.size();
+                return true;
+            });
+        benchmark::DoNotOptimize(result.outcome);
+    }
+    state.SetItemsProcessed(state.iterations() * kEngineLines);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(streamTenMillionLines)->Unit(benchmark::kMillisecond);
 
 // The same text written with std::to_chars into one buffer: the floor for the engine.
 void toCharsBaseline(benchmark::State& state) {

@@ -1,7 +1,10 @@
 // The generation engine: nesting order, checks, counter stepping, line ends, the size limit, progress.
 #include "generation_engine.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,6 +49,18 @@ struct Request {
         return std::string(result.text.view());
     }
     GenerationOutcome outcome() { return run().outcome; }
+    // The lines through streamLines, and the size of every chunk the sink received.
+    GenerationResult stream(std::string& text, std::vector<std::size_t>& chunks,
+                            std::size_t stopAfter = SIZE_MAX) {
+        for (std::size_t l = 0; l < kListCount; ++l) {
+            input.lists[l] = lists[l];
+        }
+        return streamLines(input, [&](std::string_view chunk) {
+            text += chunk;
+            chunks.push_back(chunk.size());
+            return chunks.size() < stopAfter;
+        });
+    }
 };
 
 using K = SlotKind;
@@ -395,6 +410,94 @@ TEST(Engine, ProgressReportsAndCompletes) {
     EXPECT_EQ(reports, (std::vector<std::uint64_t>{16384, 32768}));
     EXPECT_TRUE(result.text.view().ends_with("39999\r\n40000\r\n"));
     EXPECT_EQ(result.text.cString()[result.text.size()], '\0');
+}
+
+}  // namespace
+}  // namespace lumbrek
+
+namespace lumbrek {
+namespace {
+
+struct StreamCase {
+    const char* name;
+    std::function<void(Request&)> describe;
+    std::vector<std::size_t> chunks;  // sizes handed to the sink
+};
+
+class Streaming : public testing::TestWithParam<StreamCase> {};
+
+// The lines alone, in chunks of kChunkBytes, byte for byte what generateLines writes after a
+// cleared output field; the output field's text, its clearing and the size limit are not read.
+TEST_P(Streaming, WritesTheWindowsLinesInFixedChunks) {
+    Request request;
+    GetParam().describe(request);
+    request.input.clearBefore = true;
+    const std::string window = request.text();
+    request.input.clearBefore = false;
+    request.input.currentOutput = "old text";
+    request.input.maxOutputBytes = 1;
+    std::string text;
+    std::vector<std::size_t> chunks;
+    const GenerationResult result = request.stream(text, chunks);
+    EXPECT_EQ(result.outcome, O::Text);
+    EXPECT_EQ(text, window);
+    EXPECT_EQ(chunks, GetParam().chunks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Streaming,
+    testing::Values(
+        StreamCase{"OneShortChunk",
+                   [](Request& r) { r.slot(1, K::Counter1).counter(1, u"1", u"3", u"1").eol(); },
+                   {9}},
+        // 1 to 9 take 3 bytes a line, 10 to 99 4, 100 to 999 5, 1000 to 9999 6: 58,887 bytes.
+        StreamCase{"UnderOneChunk",
+                   [](Request& r) { r.slot(1, K::Counter1).counter(1, u"1", u"9999", u"1").eol(); },
+                   {58'887}},
+        // 10000 to 19999 add 70,000 bytes: 128,887 = 65,536 + 63,351.
+        StreamCase{"TwoChunks",
+                   [](Request& r) { r.slot(1, K::Counter1).counter(1, u"1", u"19999", u"1").eol(); },
+                   {65'536, 63'351}},
+        // Lines longer than a chunk: 100,000 bytes each, three of them.
+        StreamCase{"LinesLongerThanAChunk",
+                   [](Request& r) {
+                       r.slot(1, K::List1)
+                           .list(1, {std::string(100'000, 'a'), std::string(100'000, 'b'),
+                                     std::string(100'000, 'c')});
+                   },
+                   {65'536, 65'536, 65'536, 65'536, 37'856}},
+        StreamCase{"LineFeedOnly",
+                   [](Request& r) {
+                       r.slot(1, K::Counter1).counter(1, u"1", u"3", u"1").eol();
+                       r.input.lineFeedOnly = true;
+                   },
+                   {6}}),
+    [](const testing::TestParamInfo<StreamCase>& row) { return std::string(row.param.name); });
+
+TEST(Streaming, LineFeedOnlyEndsEveryLineWithLfInTheWindowToo) {
+    Request r;
+    r.slot(1, K::Counter1).counter(1, u"1", u"3", u"1").eol();
+    r.input.lineFeedOnly = true;
+    r.input.clearBefore = true;
+    EXPECT_EQ(r.text(), "1\n2\n3\n");
+}
+
+TEST(Streaming, SinkThatFailsStopsTheRun) {
+    Request r;
+    r.slot(1, K::Counter1).counter(1, u"1", u"1000000", u"1").eol();
+    std::string text;
+    std::vector<std::size_t> chunks;
+    EXPECT_EQ(r.stream(text, chunks, 2).outcome, O::Cancelled);
+    EXPECT_EQ(chunks, (std::vector<std::size_t>{65'536, 65'536}));
+}
+
+TEST(Streaming, RefusalsAreTheWindows) {
+    Request r;
+    r.slot(1, K::Counter1).counter(1, u"5", u"1", u"1");
+    std::string text;
+    std::vector<std::size_t> chunks;
+    EXPECT_EQ(r.stream(text, chunks).outcome, O::WrongCounter1);
+    EXPECT_TRUE(chunks.empty());
 }
 
 }  // namespace

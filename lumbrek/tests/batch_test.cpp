@@ -1,0 +1,264 @@
+// The batch mode, run as a user runs it: the built program started with no display.
+#include <array>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "drop_events.h"
+#include "generator_window.h"
+
+using namespace lumbrek;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// "{dir}" in an argument stands for the test's scratch folder.
+Run runProgram(const QStringList& arguments, const QString& dir) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process.setProcessEnvironment(environment);
+    QStringList expanded;
+    for (const QString& argument : arguments) {
+        expanded.append(QString(argument).replace(QStringLiteral("{dir}"), dir));
+    }
+    process.start(QStringLiteral(lumbrek_EXECUTABLE), expanded);
+    if (!process.waitForFinished(60000)) {
+        qFatal("the program did not end");
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+class BatchTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString items;  // a list file: "x" CR LF "y" LF "" LF "z"
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        items = dir.filePath(QStringLiteral("items.txt"));
+        writeFile(items, "x\r\ny\n\nz");
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(QFile::link(items, dir.filePath(QStringLiteral("link.txt"))));
+    }
+
+    void commandLines_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<int>("exitCode");
+        const auto row = [](const char* name, const QString& arguments, const QByteArray& out,
+                            const QByteArray& err, int exitCode) {
+            QTest::newRow(name) << arguments.split(QLatin1Char(' ')) << out << err << exitCode;
+        };
+        const QByteArray none;
+        row("decimal with EOL", "-b --slot 1=counter1 --counter1 1:3:1 --eol", "1\r\n2\r\n3\r\n", none, 0);
+        row("LF", "--batch --slot 1=counter1 --counter1 1:3:1 --eol --lf", "1\n2\n3\n", none, 0);
+        row("no EOL", "-b --slot 1=counter1 --counter1 1:3:1", "123", none, 0);
+        row("text and hex",
+            "-b --slot 1=text:ld --slot 2=counter2 --counter2 $FE:$100:1 --format2 hex --option2 # --eol",
+            "ld#FE\r\nld#FF\r\nld#100\r\n", none, 0);
+        row("binary and roman by window name",
+            "-b --slot 1=counter1 --slot 2=text:= --slot 3=counter1 --counter1 3:5:2 --format1 binary "
+            "--option1 % "
+            "--counter3 3:5:2 --format3 counter_3_roman --slot 4=counter3 --eol --lf",
+            "%11=%11III\n%11=%11V\n%101=%101III\n%101=%101V\n", none, 0);
+        row("fill", "-b --slot 1=counter1 --counter1 9:11:1 --format1 fill --option1 3 --eol",
+            "009\r\n010\r\n011\r\n", none, 0);
+        row("lists, list 1 fastest",
+            "-b --slot 1=list2 --slot 2=list1 --item1 a --item2 p --item1 b --item2 q --lf --eol",
+            "pa\npb\nqa\nqb\n", none, 0);
+        row("list file and items in order",
+            "-b --slot 1=list3 --item3 w --list3 {dir}/items.txt --item3 end --lf --eol",
+            "w\nx\ny\n\nz\nend\n", none, 0);
+        row("output file", "-b --slot 1=counter1 --counter1 1:2:1 -o {dir}/out.txt", none, none, 0);
+        row("all None", "-b", none, "lumbrek: Too much 'None'. No idea what to do\n", 1);
+        row("wrong counter", "-b --slot 3=counter2 --counter2 5:1:1", none,
+            "lumbrek: wrong parameters for counter #2\n", 1);
+        row("empty list", "-b --slot 1=list2", none, "lumbrek: List #2 has no items\n", 1);
+        row("missing input", "-b --slot 1=list1 --list1 {dir}/missing.txt", none,
+            "lumbrek: {dir}/missing.txt: No such file or directory\n", 1);
+        row("folder as input", "-b --slot 1=list1 --list1 {dir}/folder", none,
+            "lumbrek: {dir}/folder: Is a directory\n", 1);
+        row("output in a missing folder", "-b --slot 1=counter1 -o {dir}/none/out.txt", none,
+            "lumbrek: {dir}/none/out.txt: No such file or directory\n", 1);
+        row("output is the input", "-b --slot 1=list1 --list1 {dir}/items.txt -o {dir}/items.txt", none,
+            "lumbrek: {dir}/items.txt: is also an input; it is not written over\n", 1);
+        row("output is the input through a link",
+            "-b --slot 1=list1 --list1 {dir}/items.txt -o {dir}/link.txt", none,
+            "lumbrek: {dir}/link.txt: is also an input; it is not written over\n", 1);
+        row("wrong option", "-b --no-such-option", none,
+            "lumbrek: Unknown option 'no-such-option'. (see lumbrek --help)\n", 2);
+        row("no slot 8", "-b --slot 8=counter1", none,
+            "lumbrek: --slot 8=counter1: not N=text:STRING, N=counter1, N=list1, ... with N from 1 to 7 (see "
+            "lumbrek "
+            "--help)\n",
+            2);
+        row("wrong format", "-b --format1 octal", none,
+            "lumbrek: --format1 octal: not decimal, hex, binary, fill or roman (see lumbrek --help)\n", 2);
+        row("counter without two colons", "-b --counter3 1:2", none,
+            "lumbrek: --counter3: not BEGIN:END:STEP (see lumbrek --help)\n", 2);
+        row("description without --batch", "--slot 1=counter1", none,
+            "lumbrek: --slot needs --batch (see lumbrek --help)\n", 2);
+    }
+    void commandLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(int, exitCode);
+        // The window's selector names hold blanks, which the table's rows split at.
+        arguments.replaceInStrings(QStringLiteral("counter_3_roman"), QStringLiteral("counter 3 roman"));
+        QFile::remove(dir.filePath(QStringLiteral("out.txt")));
+        const Run run = runProgram(arguments, dir.path());
+        QCOMPARE(run.err, QByteArray(err).replace("{dir}", dir.path().toUtf8()));
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(fileBytes(items), QByteArray("x\r\ny\n\nz"));
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("out.txt"))),
+                 QByteArray(arguments.contains(QStringLiteral("-o")) && exitCode == 0 ? "12" : "(no file)"));
+    }
+
+    // The batch output with CR LF is the text that "GO!" puts into the cleared output field.
+    void batchMatchesTheWindow_data() {
+        QTest::addColumn<QStringList>("slotSpecs");  // seven selector entries; "text:..." for String
+        QTest::addColumn<QStringList>("counters");
+        QTest::addColumn<QList<int>>("formats");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("list1");
+        QTest::addColumn<bool>("eol");
+        const QStringList noOptions{QString(), QString(), QString()};
+        const auto slotSpecs = [](const char* spec) {
+            QStringList list = QString::fromLatin1(spec).split(QLatin1Char(' '));
+            while (list.size() < kSlotCount) {
+                list.append(QStringLiteral("none"));
+            }
+            return list;
+        };
+        QTest::newRow("decimal") << slotSpecs("counter1") << QStringList{"-5:5:3", "0:0:0", "0:0:0"}
+                                 << QList<int>{0, 0, 0} << noOptions << QStringList{} << true;
+        QTest::newRow("hex") << slotSpecs("text:db counter1") << QStringList{"250:260:2", "0:0:0", "0:0:0"}
+                             << QList<int>{1, 0, 0} << QStringList{"$", "", ""} << QStringList{} << true;
+        QTest::newRow("binary") << slotSpecs("counter2") << QStringList{"0:0:0", "%101:0:-1", "0:0:0"}
+                                << QList<int>{0, 2, 0} << QStringList{"", "%", ""} << QStringList{} << true;
+        QTest::newRow("fill") << slotSpecs("counter3") << QStringList{"0:0:0", "0:0:0", "98:102:1"}
+                              << QList<int>{0, 0, 3} << QStringList{"", "", "4"} << QStringList{} << true;
+        QTest::newRow("roman") << slotSpecs("counter1") << QStringList{"1990:2000:1", "0:0:0", "0:0:0"}
+                               << QList<int>{4, 0, 0} << noOptions << QStringList{} << true;
+        QTest::newRow("nested counters") << slotSpecs("counter3 text:, counter1 text:- counter2")
+                                         << QStringList{"1:2:1", "10:30:10", "$A:$C:1"} << QList<int>{0, 0, 1}
+                                         << noOptions << QStringList{} << true;
+        QTest::newRow("lists and counter")
+            << slotSpecs("list1 text:\u00e4 counter1") << QStringList{"1:3:1", "0:0:0", "0:0:0"}
+            << QList<int>{0, 0, 0} << noOptions << QStringList{"alpha", "\u0416", ""} << true;
+        QTest::newRow("no EOL") << slotSpecs("counter1 list1") << QStringList{"7:9:1", "0:0:0", "0:0:0"}
+                                << QList<int>{0, 0, 0} << noOptions << QStringList{"a", "b"} << false;
+    }
+    void batchMatchesTheWindow() {
+        QFETCH(QStringList, slotSpecs);
+        QFETCH(QStringList, counters);
+        QFETCH(QList<int>, formats);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, list1);
+        QFETCH(bool, eol);
+
+        QStringList arguments{QStringLiteral("--batch")};
+        GeneratorWindow window(GenerationLimits{});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto gadget = [&window](GadgetId id, int offset = 0) {
+            return window.findChild<QWidget*>(QString::number(static_cast<int>(id) + offset));
+        };
+        constexpr std::array<const char*, kSlotKindCount> kKinds{"none",     "text:", "counter1", "counter2",
+                                                                 "counter3", "list1", "list2",    "list3"};
+        for (int s = 0; s < kSlotCount; ++s) {
+            const QString& spec = slotSpecs[s];
+            int kind = 0;
+            for (int k = kSlotKindCount - 1; k >= 0; --k) {
+                if (spec.startsWith(QLatin1String(kKinds[static_cast<std::size_t>(k)]))) {
+                    kind = k;
+                    break;
+                }
+            }
+            qobject_cast<QComboBox*>(gadget(GadgetId::SlotSelector1, s))->setCurrentIndex(kind);
+            if (kind == static_cast<int>(SlotKind::String)) {
+                qobject_cast<QLineEdit*>(gadget(GadgetId::SlotField1, s))->setText(spec.mid(5));
+            }
+            arguments << QStringLiteral("--slot") << QStringLiteral("%1=%2").arg(s + 1).arg(spec);
+        }
+        constexpr std::array<const char*, kCounterFormatCount> kFormats{"decimal", "hex", "binary", "fill",
+                                                                        "roman"};
+        for (int c = 0; c < kCounterCount; ++c) {
+            const QStringList fields = counters[c].split(QLatin1Char(':'));
+            for (int f = 0; f < 3 && fields.size() == 3; ++f) {
+                qobject_cast<QLineEdit*>(gadget(GadgetId::Counter1Begin, 3 * c + f))->setText(fields[f]);
+            }
+            qobject_cast<QComboBox*>(gadget(GadgetId::FormatSelector1, c))->setCurrentIndex(formats[c]);
+            qobject_cast<QLineEdit*>(gadget(GadgetId::OptionField1, c))->setText(options[c]);
+            const QString number = QString::number(c + 1);
+            arguments << QStringLiteral("--counter") + number << counters[c]
+                      << QStringLiteral("--format") + number
+                      << QString::fromLatin1(kFormats[static_cast<std::size_t>(formats[c])])
+                      << QStringLiteral("--option") + number << options[c];
+        }
+        if (!list1.isEmpty()) {
+            QMimeData mime;
+            mime.setText(list1.join(QLatin1Char('\r')));
+            QVERIFY(kit_test::sendDrop(qobject_cast<QListWidget*>(gadget(GadgetId::List1))->viewport(),
+                                       QPoint(20, 20), mime, Qt::CopyAction)
+                        .dropped);
+            QCOMPARE(window.list(1).items.size(), static_cast<std::size_t>(list1.size()));
+            for (const QString& item : list1) {
+                arguments << QStringLiteral("--item1") << item;
+            }
+        }
+        qobject_cast<QCheckBox*>(gadget(GadgetId::AddEolBox))->setChecked(eol);
+        qobject_cast<QCheckBox*>(gadget(GadgetId::ClearBeforeBox))
+            ->setChecked(true);  // clear text before generation
+        if (eol) {
+            arguments << QStringLiteral("--eol");
+        }
+        QTest::mouseClick(qobject_cast<QPushButton*>(gadget(GadgetId::GoButton)), Qt::LeftButton);
+
+        const Run run = runProgram(arguments, dir.path());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!run.out.isEmpty());
+        QCOMPARE(run.out, window.outputText());
+    }
+};
+
+QTEST_MAIN(BatchTest)
+#include "batch_test.moc"
