@@ -1,8 +1,11 @@
 // The batch mode: a text decoded through a table built from command-line steps, with no window.
 #include "batch.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 #include <QString>
 
@@ -18,6 +21,9 @@ namespace vintrel {
 namespace {
 
 constexpr char kStandardStream[] = "-";
+
+// Read, decoded and written a piece at a time when no step needs the whole text.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 // The one-line reason of a failure: the first line of the window's message for it.
 void report(const std::string& file, Outcome outcome) {
@@ -132,6 +138,76 @@ bool writeOutput(const std::string& output, const std::string& bytes) {
     return true;
 }
 
+// The input opened for reading in pieces: only an ordinary file, as a whole-file read takes it.
+int openInput(const BatchJob& job) {
+    if (fromStandardInput(job)) {
+        return STDIN_FILENO;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(job.input), error)) {
+        return -1;
+    }
+    return ::open(job.input.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// Every piece of the input, decoded through the table, to sink in order. False when a read failed
+// (readFailed set) or the sink refused a piece.
+bool decodeInPieces(int fd, const SubstitutionTable& table, const ContentSink& sink, bool& readFailed) {
+    std::string chunk(kChunkBytes, '\0');
+    std::string decoded;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            readFailed = true;
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        decodeTextInto(table, std::string_view(chunk.data(), static_cast<std::size_t>(got)), 0, decoded);
+        if (!sink(decoded)) {
+            return false;
+        }
+    }
+}
+
+// The plain decode, streamed: the same bytes as outputFor, never the whole text in memory.
+int runStreamed(const BatchJob& job, const SubstitutionTable& table, bool tablesRead) {
+    const std::string inputName = fromStandardInput(job) ? std::string(kStandardStream) : job.input;
+    const int fd = openInput(job);
+    if (fd < 0) {
+        report(inputName, Outcome::CannotReadText);
+        return 1;
+    }
+    bool readFailed = false;
+    bool written = true;
+    if (job.output.empty() || job.output == kStandardStream) {
+        const ContentSink toStandardOutput = [](std::string_view piece) {
+            return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+        };
+        written = decodeInPieces(fd, table, toStandardOutput, readFailed) && std::fflush(stdout) == 0;
+    } else {
+        written = replaceFileInPieces(job.output, [&](const ContentSink& sink) {
+                      return decodeInPieces(fd, table, sink, readFailed);
+                  }) == ReplaceOutcome::Replaced;
+    }
+    if (fd != STDIN_FILENO) {
+        ::close(fd);
+    }
+    if (readFailed) {
+        report(inputName, Outcome::CannotReadText);
+        return 1;
+    }
+    if (!written) {
+        report(job.output.empty() ? std::string(kStandardStream) : job.output, Outcome::CannotCreateOutput);
+        return 1;
+    }
+    return tablesRead ? 0 : 1;
+}
+
 }  // namespace
 
 int runBatch(const BatchJob& job) {
@@ -141,6 +217,9 @@ int runBatch(const BatchJob& job) {
     }
     SubstitutionTable table;
     const bool tablesRead = buildTable(job.steps, table);
+    if (!job.width && job.capitalisation == Capitalisation::None) {
+        return runStreamed(job, table, tablesRead);
+    }
     const std::optional<std::string> text =
         fromStandardInput(job) ? readStandardInput() : readWholeFile(std::filesystem::path(job.input));
     if (!text) {

@@ -1,4 +1,4 @@
-// Whole-file writes through a temporary file, and the paths of a text/uri-list drop as bytes.
+// Whole-file writes, at once or in pieces, through a temporary file; dropped file names as bytes.
 #include "file_access.h"
 
 #include <cerrno>
@@ -97,6 +97,11 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
+    return replaceFileInPieces(path, [bytes](const ContentSink& sink) { return sink(bytes); });
+}
+
+ReplaceOutcome replaceFileInPieces(const std::string& path,
+                                   const std::function<bool(const ContentSink&)>& produce) {
     const fs::path target = followLinks(fs::path(path));
 
     // An existing name that is not an ordinary file (a folder, a named pipe that would block until
@@ -134,7 +139,10 @@ ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
     if (fd < 0) {
         return ReplaceOutcome::CannotCreate;
     }
-    const bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const ContentSink sink = [fd](std::string_view piece) {
+        return writeAll(fd, piece);
+    };
+    const bool written = produce(sink) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -1,6 +1,7 @@
 // Whole-file writes that never cost the old content, and dropped file names kept as bytes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,16 @@ enum class ReplaceOutcome {
 // it points to is replaced and the link stays; a hard link to another name is split off, not written
 // through.
 [[nodiscard]] ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes);
+
+// Takes one piece of the new content; false once a piece did not reach the temporary file.
+using ContentSink = std::function<bool(std::string_view)>;
+
+// The same replacement with the content handed over in pieces, so that a file larger than memory
+// can be written: `produce` passes every piece to the sink in order and returns false when the
+// content could not be made (or a piece was refused). Only when it returns true is the temporary
+// file renamed over the old one; otherwise the old file stays as it was and WriteFailed is returned.
+[[nodiscard]] ReplaceOutcome replaceFileInPieces(const std::string& path,
+                                                 const std::function<bool(const ContentSink&)>& produce);
 
 // The local paths of a text/uri-list drop, as the bytes the system gave: each "file:" line is
 // percent-decoded byte for byte, so a name that is not UTF-8 survives. Comment lines, other

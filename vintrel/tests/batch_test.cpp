@@ -13,6 +13,8 @@
 #include "decoder_window.h"
 #include "file_faults.h"
 #include "modal_dialogs.h"
+#include "substitution_table.h"
+#include "table_files.h"
 
 using namespace vintrel;
 
@@ -260,6 +262,52 @@ private slots:
         QCOMPARE(run.out, QByteArray::fromStdString(editor));
         QCOMPARE(readFile(dir.filePath("saved.bin")), run.out);
         QVERIFY(run.out.size() > 200);
+    }
+
+    void textLargerThanAReadDecodesWhole_data() {
+        QTest::addColumn<QStringList>("arguments");  // "{}" for the scratch folder
+        QTest::addColumn<bool>("manyByteEntries");   // else every entry one byte
+        QTest::addColumn<bool>("fromStandardInput");
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("many-byte entries, file to standard output")
+            << QStringList{"-b", "--table", "{}/t.charset", "{}/big.bin"} << true << false << false;
+        QTest::newRow("many-byte entries, standard input to a file")
+            << QStringList{"-b", "--table", "{}/t.charset", "-o", "{}/out.bin"} << true << true << true;
+        QTest::newRow("one byte each, file to a file")
+            << QStringList{"-b", "--keyboard-lower", "{}/big.bin", "-o", "{}/out.bin"} << false << false
+            << true;
+        QTest::newRow("one byte each, standard input to standard output")
+            << QStringList{"-b", "--keyboard-lower", "-"} << false << true << false;
+    }
+
+    void textLargerThanAReadDecodesWhole() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, manyByteEntries);
+        QFETCH(bool, fromStandardInput);
+        QFETCH(bool, toFile);
+        // Three and a half times the batch mode's 1 MiB read, every byte value throughout.
+        QByteArray text(7 * 512 * 1024, '\0');
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            text[i] = static_cast<char>((i * 31 + i / 256) % 256);
+        }
+        writeFile(dir.filePath("big.bin"), text);
+        writeFile(dir.filePath("out.bin"), "old");
+        SubstitutionTable table;
+        (void)applyPreset(table, PresetKind::SimpleSet);
+        if (manyByteEntries) {
+            (void)applyTableFile(table, "066=XY\r\n");
+        } else {
+            (void)applyKeyboardPairs(table, true);
+        }
+        const QByteArray expected = QByteArray::fromStdString(decodeText(table, text.toStdString(), 0));
+        for (QString& argument : arguments) {
+            argument.replace(QStringLiteral("{}"), dir.path());
+        }
+        const Run run = runProgram(arguments, fromStandardInput ? text : QByteArray(), dir.path());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.code, 0);
+        QVERIFY(toFile ? run.out.isEmpty() : readFile(dir.filePath("out.bin")) == "old");
+        QCOMPARE(toFile ? readFile(dir.filePath("out.bin")) : run.out, expected);
     }
 
     void failedOutputSaveShowsTheErrorBoxAndKeepsTheOldFile() {

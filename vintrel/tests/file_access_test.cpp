@@ -219,6 +219,69 @@ TEST(ReplaceFile, OldContentSurvivesEveryFailure) {
     }
 }
 
+TEST(ReplaceFile, PiecesLandInOrderAndAFailureKeepsTheOldFile) {
+    const std::string piece(600, 'p');
+    struct Case {
+        const char* name;
+        std::string target;
+        std::uint64_t sizeLimit;  // 0: none
+        bool asOrdinaryUser;
+        int piecesBeforeGivingUp;  // -1: all three given
+        ReplaceOutcome outcome;
+        std::string contentAfter;
+        mode_t modeAfter;
+    };
+    const Case cases[] = {
+        {"three pieces, permissions kept", "old.txt", 0, false, -1, ReplaceOutcome::Replaced,
+         piece + piece + piece, 0640},
+        {"new file", "new.txt", 0, false, -1, ReplaceOutcome::Replaced, piece + piece + piece, defaultMode()},
+        {"the second piece does not fit", "old.txt", 1000, false, -1, ReplaceOutcome::WriteFailed, "old",
+         0640},
+        {"content given up after one piece", "old.txt", 0, false, 1, ReplaceOutcome::WriteFailed, "old",
+         0640},
+        {"write-protected file", "ro.txt", 0, true, -1, ReplaceOutcome::CannotCreate, "protected", 0444},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        kit_test::writeBytes(dir.path / "old.txt", "old");
+        fs::permissions(dir.path / "old.txt", static_cast<fs::perms>(0640));
+        kit_test::writeBytes(dir.path / "ro.txt", "protected");
+        fs::permissions(dir.path / "ro.txt", static_cast<fs::perms>(0444));
+        fs::permissions(dir.path, fs::perms::all);
+        ReplaceOutcome outcome;
+        {
+            std::optional<kit_test::FileSizeLimit> limit;
+            if (c.sizeLimit) {
+                limit.emplace(c.sizeLimit);
+            }
+            std::optional<AsOrdinaryUser> user;
+            if (c.asOrdinaryUser) {
+                user.emplace();
+            }
+            outcome = replaceFileInPieces((dir.path / c.target).string(), [&](const ContentSink& sink) {
+                for (int i = 0; i < 3; ++i) {
+                    if (i == c.piecesBeforeGivingUp) {
+                        return false;
+                    }
+                    if (!sink(piece)) {
+                        return false;
+                    }
+                }
+                return true;
+            });
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        std::set<std::string> names{"old.txt", "ro.txt"};  // no temporary file left
+        if (outcome == ReplaceOutcome::Replaced) {
+            names.insert(c.target);
+        }
+        EXPECT_EQ(kit_test::folderNames(dir.path), names);
+        EXPECT_EQ(kit_test::readBytes(dir.path / c.target), c.contentAfter);
+        EXPECT_EQ(modeOf(dir.path / c.target), c.modeAfter);
+    }
+}
+
 TEST(PathsFromUriList, RawBytesOfLocalFiles) {
     struct Case {
         const char* name;

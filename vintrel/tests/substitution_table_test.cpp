@@ -225,6 +225,41 @@ TEST(Decode, AKeptBufferHoldsOnlyTheLatestText) {
     }
 }
 
+TEST(Decode, PiecesDecodedIntoAKeptBufferJoinToTheWholeText) {
+    SubstitutionTable keyboard;  // every entry one byte, the zero byte's too
+    applyKeyboardPairs(keyboard, true);
+    SubstitutionTable shortEntries;  // "{0}" for the zero byte
+    applyPreset(shortEntries, PresetKind::SimpleSet);
+    SubstitutionTable longEntries = shortEntries;
+    longEntries.entries['c'] = "0123456789";
+    longEntries.entries['d'] = "";
+    std::string text;
+    for (int round = 0; round < 5; ++round) {
+        for (int b = 0; b < 256; ++b) {
+            text += byteString((b * 7 + round) % 256);
+        }
+        text += "abcd\r\n";
+    }
+    const struct {
+        const char* name;
+        const SubstitutionTable& table;
+    } tables[] = {
+        {"one byte each", keyboard}, {"short entries", shortEntries}, {"long entries", longEntries}};
+    for (const auto& t : tables) {
+        const std::string whole = decodeText(t.table, text, 0);
+        for (const std::size_t pieceLength :
+             {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{500}}) {
+            std::string joined;
+            std::string piece = "left from before";
+            for (std::size_t at = 0; at < text.size(); at += pieceLength) {
+                decodeTextInto(t.table, std::string_view(text).substr(at, pieceLength), 0, piece);
+                joined += piece;
+            }
+            EXPECT_EQ(joined, whole) << t.name << ", pieces of " << pieceLength;
+        }
+    }
+}
+
 TEST(CutIntoLines, PiecesEndInCrLf) {
     struct Case {
         std::string text;
