@@ -7,7 +7,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-kit_ensure_packages "${kit_build_packages[@]}" hyperfine
+kit_ensure_packages "${kit_build_packages[@]}" hyperfine python3
 runs="${1:-10}"
 cd "$kit_root"
 cmake --preset release >/dev/null
@@ -32,10 +32,19 @@ from="$(escapes "$work/all.bin")"
 to="$(escapes "$work/mapped.bin")"
 cmp <(tr "$from" "$to" <"$work/input.txt") <("$vintrel" -b --keyboard-lower "$work/input.txt")
 
-hyperfine --runs "$runs" --warmup 1 --style basic --export-markdown "$work/lines.md" \
+hyperfine --runs "$runs" --warmup 1 --style basic --export-json "$work/lines.json" \
   -n 'seq 1 10000000' "seq 1 10000000 > /dev/null" \
   -n 'lumbrek -b, 10,000,000 lines' "'$lumbrek' -b --slot 1=counter1 --counter1 1:10000000:1 --eol --lf > /dev/null"
-hyperfine --runs "$runs" --warmup 1 --style basic --export-markdown "$work/decode.md" \
+hyperfine --runs "$runs" --warmup 1 --style basic --export-json "$work/decode.json" \
   -n 'tr, 100 MB' "tr '$from' '$to' < '$work/input.txt' > /dev/null" \
   -n 'vintrel -b, 100 MB' "'$vintrel' -b --keyboard-lower '$work/input.txt' > /dev/null"
-cat "$work/lines.md" "$work/decode.md"
+
+# Medians, and the kit's time as a ratio to the peer's measured in the same run.
+python3 - "$work/lines.json" "$work/decode.json" <<'PY'
+import json, sys
+for path in sys.argv[1:]:
+    peer, kit = json.load(open(path))["results"]
+    ratio = kit["median"] / peer["median"]
+    print(f"{peer['command']}: {peer['median'] * 1000:.1f} ms   {kit['command']}: {kit['median'] * 1000:.1f} ms"
+          f"   ratio kit/peer {ratio:.2f}")
+PY
