@@ -32,12 +32,15 @@ from="$(escapes "$work/all.bin")"
 to="$(escapes "$work/mapped.bin")"
 cmp <(tr "$from" "$to" <"$work/input.txt") <("$vintrel" -b --keyboard-lower "$work/input.txt")
 
+# Both sides run on the same processor: on this shared machine one core can be twice as slow as
+# the other for the same process, which would decide the ratio by chance.
+pin="taskset -c $(($(nproc) - 1))"
 hyperfine --runs "$runs" --warmup 1 --style basic --export-json "$work/lines.json" \
-  -n 'seq 1 10000000' "seq 1 10000000 > /dev/null" \
-  -n 'lumbrek -b, 10,000,000 lines' "'$lumbrek' -b --slot 1=counter1 --counter1 1:10000000:1 --eol --lf > /dev/null"
+  -n 'seq 1 10000000' "$pin seq 1 10000000 > /dev/null" \
+  -n 'lumbrek -b, 10,000,000 lines' "$pin '$lumbrek' -b --slot 1=counter1 --counter1 1:10000000:1 --eol --lf > /dev/null"
 hyperfine --runs "$runs" --warmup 1 --style basic --export-json "$work/decode.json" \
-  -n 'tr, 100 MB' "tr '$from' '$to' < '$work/input.txt' > /dev/null" \
-  -n 'vintrel -b, 100 MB' "'$vintrel' -b --keyboard-lower '$work/input.txt' > /dev/null"
+  -n 'tr, 100 MB' "$pin tr '$from' '$to' < '$work/input.txt' > /dev/null" \
+  -n 'vintrel -b, 100 MB' "$pin '$vintrel' -b --keyboard-lower '$work/input.txt' > /dev/null"
 
 # Medians, and the kit's time as a ratio to the peer's measured in the same run.
 python3 - "$work/lines.json" "$work/decode.json" <<'PY'
