@@ -136,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
         CounterCase{"DownStepPositive", u"10", u"1", u"1", "", O::WrongCounter2},
         CounterCase{"HexAndBinaryFields", u"$10", u"%10101", u"%101", "16,21,"},
         CounterCase{"EndsAtLargest", u"2147483645", u"2147483647", u"1", "2147483645,2147483646,2147483647,"},
+        // Values that gain a digit, carry through nines or cross zero.
+        CounterCase{"GainsDigits", u"8", u"11", u"1", "8,9,10,11,"},
+        CounterCase{"CarriesThroughNines", u"998", u"1001", u"1", "998,999,1000,1001,"},
+        CounterCase{"CrossesZeroUpwards", u"-2", u"1", u"1", "-2,-1,0,1,"},
+        CounterCase{"LosesDigitsDownwards", u"101", u"99", u"-1", "101,100,99,"},
+        CounterCase{"NineToTenByTwos", u"7", u"13", u"2", "7,9,11,13,"},
         CounterCase{"StepPastLargest", u"2147483640", u"2147483647", u"5", "2147483640,2147483645,"},
         CounterCase{"EndsAtSmallest", u"-2147483646", u"-2147483648", u"-1",
                     "-2147483646,-2147483647,-2147483648,"},
@@ -217,6 +223,15 @@ TEST(Engine, OnlyStringsGiveOneLine) {
     Request r;
     r.slot(2, K::String, u"ab").slot(3, K::String, u"").slot(5, K::String, u"\u0416\u00E9").eol();
     EXPECT_EQ(r.text(), "ab\xD0\x96\xC3\xA9\r\n");
+}
+
+// An inner counter starts again from its begin value, and keeps its digits right, every time
+// the outer one moves on.
+TEST(Engine, InnerCounterRestartsWithItsOwnDigits) {
+    Request r;
+    r.counter(1, u"9", u"10", u"1").counter(2, u"98", u"100", u"1");
+    r.slot(1, K::Counter1).slot(2, K::String, u"-").slot(3, K::Counter2).slot(4, K::String, u",");
+    EXPECT_EQ(r.text(), "9-98,9-99,9-100,10-98,10-99,10-100,");
 }
 
 TEST(Engine, SameKindInTwoSlotsShowsTheSameValue) {
