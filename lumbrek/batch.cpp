@@ -18,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "file_access.h"
 #include "generation_engine.h"
 #include "messages.h"
 
@@ -39,7 +40,7 @@ struct BatchOption {
 };
 constexpr BatchOption kBatchOptions[] = {
     {"b", "batch", "", "Batch mode: write the lines to standard output or a file, with no window.", false},
-    {"", "slot", "N=SPEC",
+    {"", "slot", "N=CONTENT",
      "Batch: slot N (1 to 7) is text:STRING, counter1, counter2, counter3, list1, list2, list3 or none "
      "(the default). Repeatable.",
      false},
@@ -129,7 +130,7 @@ constexpr SlotName kSlotNames[] = {
     {"list3", SlotKind::List3},
 };
 
-// "N=SPEC" into the slot; false for a wrong one.
+// "N=CONTENT" into slot N; false for a wrong one.
 bool readSlot(const QString& value, std::array<Slot, kSlotCount>& lineSlots) {
     const qsizetype equals = value.indexOf(QLatin1Char('='));
     bool isNumber = false;
@@ -137,14 +138,14 @@ bool readSlot(const QString& value, std::array<Slot, kSlotCount>& lineSlots) {
     if (equals < 0 || !isNumber || number < 1 || number > kSlotCount) {
         return false;
     }
-    const QString spec = value.mid(equals + 1);
+    const QString content = value.mid(equals + 1);
     Slot& slot = lineSlots[static_cast<std::size_t>(number - 1)];
-    if (spec.startsWith(QStringLiteral("text:"))) {
-        slot = {SlotKind::String, textOf(spec.mid(5))};
+    if (content.startsWith(QStringLiteral("text:"))) {
+        slot = {SlotKind::String, textOf(content.mid(5))};
         return true;
     }
     for (const SlotName& row : kSlotNames) {
-        if (spec == QLatin1String(row.name)) {
+        if (content == QLatin1String(row.name)) {
             slot = {row.kind, {}};
             return true;
         }
@@ -217,48 +218,6 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-// The output file, written under a temporary name beside it and renamed over it at the end, so
-// that a failed run leaves an older file as it was.
-class OutputFile {
-public:
-    explicit OutputFile(std::string target) : path(std::move(target)), temporary(path + ".lumbrek-XXXXXX") {}
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!done) {
-            ::unlink(temporary.c_str());
-        }
-    }
-    [[nodiscard]] bool open() {
-        fd = ::mkstemp(temporary.data());
-        if (fd < 0) {
-            done = true;  // nothing was made
-        }
-        return fd >= 0;
-    }
-    [[nodiscard]] int descriptor() const { return fd; }
-    [[nodiscard]] bool commit() {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        const bool closed = ::fchmod(fd, 0666 & ~mask) == 0 && ::close(fd) == 0;
-        fd = -1;
-        if (!closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-            return false;
-        }
-        done = true;
-        return true;
-    }
-
-private:
-    std::string path;
-    std::string temporary;
-    int fd = -1;
-    bool done = false;
-};
 
 }  // namespace
 
@@ -365,10 +324,9 @@ int runBatch(const QCommandLineParser& parser) {
         input.lists[l] = lists[l];
     }
 
-    std::optional<OutputFile> file;
-    int fd = STDOUT_FILENO;
+    const bool toFile = parser.isSet(QStringLiteral("output"));
     const std::string outputPath = bytesOf(parser.value(QStringLiteral("output")));
-    if (parser.isSet(QStringLiteral("output"))) {
+    if (toFile) {
         struct stat info {};
         if (::stat(outputPath.c_str(), &info) == 0) {
             for (const FileId& id : inputs) {
@@ -378,23 +336,38 @@ int runBatch(const QCommandLineParser& parser) {
                 }
             }
         }
-        file.emplace(outputPath);
-        if (!file->open()) {
-            printFileError(outputPath, errno);
-            return 1;
-        }
-        fd = file->descriptor();
     }
 
+    // Lines go out chunk by chunk: to standard output as a stream, or to a file that replaces an
+    // older one only when every line is written.
     int writeError = 0;
-    const GenerationResult result = streamLines(input, [fd, &writeError](std::string_view chunk) {
-        if (!writeAll(fd, chunk)) {
-            writeError = errno;
-            return false;
+    GenerationResult result;
+    const auto generate = [&input, &writeError, &result](const ContentSink& out) {
+        result = streamLines(input, [&out, &writeError](std::string_view chunk) {
+            if (!out(chunk)) {
+                writeError = errno;
+                return false;
+            }
+            return true;
+        });
+        return result.outcome == GenerationOutcome::Text;
+    };
+    ReplaceOutcome written = ReplaceOutcome::Replaced;
+    if (toFile) {
+        errno = 0;
+        written = replaceFileInPieces(outputPath, generate);
+    } else {
+        generate([](std::string_view chunk) { return writeAll(STDOUT_FILENO, chunk); });
+    }
+    const std::string shownPath = toFile ? outputPath : std::string("standard output");
+    if (written == ReplaceOutcome::CannotCreate) {
+        if (errno != 0) {
+            printFileError(outputPath, errno);
+        } else {
+            printLine(outputPath + ": cannot be written (a folder, a pipe or a read-only file)");
         }
-        return true;
-    });
-    const std::string shownPath = file ? outputPath : std::string("standard output");
+        return 1;
+    }
     if (writeError != 0) {
         printFileError(shownPath, writeError);
         return 1;
@@ -405,8 +378,8 @@ int runBatch(const QCommandLineParser& parser) {
         printLine(text);
         return 1;
     }
-    if (file && !file->commit()) {
-        printFileError(shownPath, errno);
+    if (written != ReplaceOutcome::Replaced) {
+        printFileError(shownPath, errno != 0 ? errno : EIO);
         return 1;
     }
     return 0;

@@ -1,11 +1,51 @@
-// The paths of a text/uri-list drop as bytes.
+// Whole-file writes, at once or in pieces, through a temporary file; dropped file names as bytes.
 #include "file_access.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace lumbrek {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The file a save lands in: a chain of symbolic links is followed to its end (which may not exist yet).
+fs::path followLinks(fs::path path) {
+    constexpr int kMaxLinks = 40;  // the system's own limit on a chain of links
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) {
+            break;
+        }
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
+            break;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -55,6 +95,61 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 }  // namespace
+
+ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
+    return replaceFileInPieces(path, [bytes](const ContentSink& sink) { return sink(bytes); });
+}
+
+ReplaceOutcome replaceFileInPieces(const std::string& path,
+                                   const std::function<bool(const ContentSink&)>& produce) {
+    const fs::path target = followLinks(fs::path(path));
+
+    // An existing name that is not an ordinary file (a folder, a named pipe that would block until
+    // a reader comes) is not written, nor is a file that we may not write: a rename would
+    // otherwise replace a file the user made read-only.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) {
+        return ReplaceOutcome::CannotCreate;  // a loop of links, a folder we may not search
+    }
+    if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+        return ReplaceOutcome::CannotCreate;
+    }
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);  // read the mask: it can only be read by setting it
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // The temporary name adds 8 bytes to the file's name; a name near the system's limit of 255
+    // bytes is shortened there, so that any file that can exist can be replaced.
+    constexpr std::size_t kMaxTemporaryStem = 200;
+    std::string stem = target.filename().string();
+    if (stem.size() > kMaxTemporaryStem) {
+        stem.resize(kMaxTemporaryStem);
+    }
+    std::string name(1, '.');  // built by appending: "." + stem trips a false -Wrestrict in GCC 12 at -O2
+    name.append(stem).append(".XXXXXX");
+    std::string temporary = (folder / name).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return ReplaceOutcome::CannotCreate;
+    }
+    const ContentSink sink = [fd](std::string_view piece) {
+        return writeAll(fd, piece);
+    };
+    const bool written = produce(sink) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return ReplaceOutcome::WriteFailed;
+    }
+    return ReplaceOutcome::Replaced;
+}
 
 std::vector<std::string> pathsFromUriList(std::string_view uriList) {
     std::vector<std::string> paths;

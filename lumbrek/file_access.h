@@ -1,11 +1,37 @@
-// The paths of a text/uri-list drop as bytes.
+// Whole-file writes that never cost the old content, and dropped file names kept as bytes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace lumbrek {
+
+enum class ReplaceOutcome {
+    Replaced,
+    CannotCreate,  // no such folder, no permission, or the name is a folder or a pipe
+    WriteFailed,   // the bytes did not all reach the disk; the old file is as it was
+};
+
+// Replaces the content of the file at `path` (created when missing) with `bytes`. The bytes go to
+// a temporary file in the same folder, which is flushed to disk and renamed over the file only when
+// complete, so a failure at any point leaves the old file byte for byte as it was and no temporary
+// file behind. A replaced file keeps its permission bits, and one that we may not write (read-only)
+// is refused as a plain open for writing would refuse it; a symbolic link is followed, so the file
+// it points to is replaced and the link stays; a hard link to another name is split off, not written
+// through.
+[[nodiscard]] ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes);
+
+// Takes one piece of the new content; false once a piece did not reach the temporary file.
+using ContentSink = std::function<bool(std::string_view)>;
+
+// The same replacement with the content handed over in pieces, so that a file larger than memory
+// can be written: `produce` passes every piece to the sink in order and returns false when the
+// content could not be made (or a piece was refused). Only when it returns true is the temporary
+// file renamed over the old one; otherwise the old file stays as it was and WriteFailed is returned.
+[[nodiscard]] ReplaceOutcome replaceFileInPieces(const std::string& path,
+                                                 const std::function<bool(const ContentSink&)>& produce);
 
 // The local paths of a text/uri-list drop, as the bytes the system gave: each "file:" line is
 // percent-decoded byte for byte, so a name that is not UTF-8 survives. Comment lines, other

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -151,43 +152,72 @@ private Q_SLOTS:
                  QByteArray(arguments.contains(QStringLiteral("-o")) && exitCode == 0 ? "12" : "(no file)"));
     }
 
+    // An output file is replaced only once every line is written: through a symbolic link the
+    // file it points to is replaced, with its permissions, and the link stays; a run that fails
+    // leaves the older file as it was.
+    void outputReplacesTheFileBehindALinkOnlyWhenComplete() {
+        const QString target = dir.filePath(QStringLiteral("older.txt"));
+        const QString link = dir.filePath(QStringLiteral("older-link.txt"));
+        writeFile(target, "older");
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(QFile::link(target, link));
+
+        const Run failed =
+            runProgram({"-b", "--slot", "1=counter1", "--counter1", "1:x:1", "-o", link}, dir.path());
+        QCOMPARE(failed.exitCode, 1);
+        QCOMPARE(fileBytes(target), QByteArray("older"));
+
+        const Run done = runProgram(
+            {"-b", "--slot", "1=counter1", "--counter1", "1:2:1", "--eol", "--lf", "-o", link}, dir.path());
+        QCOMPARE(done.exitCode, 0);
+        QCOMPARE(fileBytes(target), QByteArray("1\n2\n"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        const QFileDevice::Permissions ownerGroupOther = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                         QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFile::permissions(target) & ownerGroupOther,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("older")).size(), 2);
+    }
+
     // The batch output with CR LF is the text that "GO!" puts into the cleared output field.
     void batchMatchesTheWindow_data() {
-        QTest::addColumn<QStringList>("slotSpecs");  // seven selector entries; "text:..." for String
+        QTest::addColumn<QStringList>("slotContents");  // seven selector entries; "text:..." for String
         QTest::addColumn<QStringList>("counters");
         QTest::addColumn<QList<int>>("formats");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QStringList>("list1");
         QTest::addColumn<bool>("eol");
         const QStringList noOptions{QString(), QString(), QString()};
-        const auto slotSpecs = [](const char* spec) {
-            QStringList list = QString::fromLatin1(spec).split(QLatin1Char(' '));
+        const auto slotContents = [](const char* contents) {
+            QStringList list = QString::fromLatin1(contents).split(QLatin1Char(' '));
             while (list.size() < kSlotCount) {
                 list.append(QStringLiteral("none"));
             }
             return list;
         };
-        QTest::newRow("decimal") << slotSpecs("counter1") << QStringList{"-5:5:3", "0:0:0", "0:0:0"}
+        QTest::newRow("decimal") << slotContents("counter1") << QStringList{"-5:5:3", "0:0:0", "0:0:0"}
                                  << QList<int>{0, 0, 0} << noOptions << QStringList{} << true;
-        QTest::newRow("hex") << slotSpecs("text:db counter1") << QStringList{"250:260:2", "0:0:0", "0:0:0"}
+        QTest::newRow("hex") << slotContents("text:db counter1") << QStringList{"250:260:2", "0:0:0", "0:0:0"}
                              << QList<int>{1, 0, 0} << QStringList{"$", "", ""} << QStringList{} << true;
-        QTest::newRow("binary") << slotSpecs("counter2") << QStringList{"0:0:0", "%101:0:-1", "0:0:0"}
+        QTest::newRow("binary") << slotContents("counter2") << QStringList{"0:0:0", "%101:0:-1", "0:0:0"}
                                 << QList<int>{0, 2, 0} << QStringList{"", "%", ""} << QStringList{} << true;
-        QTest::newRow("fill") << slotSpecs("counter3") << QStringList{"0:0:0", "0:0:0", "98:102:1"}
+        QTest::newRow("fill") << slotContents("counter3") << QStringList{"0:0:0", "0:0:0", "98:102:1"}
                               << QList<int>{0, 0, 3} << QStringList{"", "", "4"} << QStringList{} << true;
-        QTest::newRow("roman") << slotSpecs("counter1") << QStringList{"1990:2000:1", "0:0:0", "0:0:0"}
+        QTest::newRow("roman") << slotContents("counter1") << QStringList{"1990:2000:1", "0:0:0", "0:0:0"}
                                << QList<int>{4, 0, 0} << noOptions << QStringList{} << true;
-        QTest::newRow("nested counters") << slotSpecs("counter3 text:, counter1 text:- counter2")
+        QTest::newRow("nested counters") << slotContents("counter3 text:, counter1 text:- counter2")
                                          << QStringList{"1:2:1", "10:30:10", "$A:$C:1"} << QList<int>{0, 0, 1}
                                          << noOptions << QStringList{} << true;
         QTest::newRow("lists and counter")
-            << slotSpecs("list1 text:\u00e4 counter1") << QStringList{"1:3:1", "0:0:0", "0:0:0"}
+            << slotContents("list1 text:\u00e4 counter1") << QStringList{"1:3:1", "0:0:0", "0:0:0"}
             << QList<int>{0, 0, 0} << noOptions << QStringList{"alpha", "\u0416", ""} << true;
-        QTest::newRow("no EOL") << slotSpecs("counter1 list1") << QStringList{"7:9:1", "0:0:0", "0:0:0"}
+        QTest::newRow("no EOL") << slotContents("counter1 list1") << QStringList{"7:9:1", "0:0:0", "0:0:0"}
                                 << QList<int>{0, 0, 0} << noOptions << QStringList{"a", "b"} << false;
     }
     void batchMatchesTheWindow() {
-        QFETCH(QStringList, slotSpecs);
+        QFETCH(QStringList, slotContents);
         QFETCH(QStringList, counters);
         QFETCH(QList<int>, formats);
         QFETCH(QStringList, options);
@@ -204,19 +234,19 @@ private Q_SLOTS:
         constexpr std::array<const char*, kSlotKindCount> kKinds{"none",     "text:", "counter1", "counter2",
                                                                  "counter3", "list1", "list2",    "list3"};
         for (int s = 0; s < kSlotCount; ++s) {
-            const QString& spec = slotSpecs[s];
+            const QString& content = slotContents[s];
             int kind = 0;
             for (int k = kSlotKindCount - 1; k >= 0; --k) {
-                if (spec.startsWith(QLatin1String(kKinds[static_cast<std::size_t>(k)]))) {
+                if (content.startsWith(QLatin1String(kKinds[static_cast<std::size_t>(k)]))) {
                     kind = k;
                     break;
                 }
             }
             qobject_cast<QComboBox*>(gadget(GadgetId::SlotSelector1, s))->setCurrentIndex(kind);
             if (kind == static_cast<int>(SlotKind::String)) {
-                qobject_cast<QLineEdit*>(gadget(GadgetId::SlotField1, s))->setText(spec.mid(5));
+                qobject_cast<QLineEdit*>(gadget(GadgetId::SlotField1, s))->setText(content.mid(5));
             }
-            arguments << QStringLiteral("--slot") << QStringLiteral("%1=%2").arg(s + 1).arg(spec);
+            arguments << QStringLiteral("--slot") << QStringLiteral("%1=%2").arg(s + 1).arg(content);
         }
         constexpr std::array<const char*, kCounterFormatCount> kFormats{"decimal", "hex", "binary", "fill",
                                                                         "roman"};
