@@ -3,6 +3,7 @@
 # side by side in one hyperfine run each (the ratio is what counts on a shared machine):
 #   lumbrek writing 10,000,000 decimal lines to /dev/null  vs  seq 1 10000000 > /dev/null
 #   vintrel decoding 100 MB through a one-to-one table     vs  tr with the same map
+#   vintrel decoding 100 MB through its start-up table     vs  tr with the identity map
 #   scripts/compare.sh [runs]     (default 10 runs of each)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -31,6 +32,9 @@ escapes() { od -An -v -to1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//; s/ /\\/
 from="$(escapes "$work/all.bin")"
 to="$(escapes "$work/mapped.bin")"
 cmp <(tr "$from" "$to" <"$work/input.txt") <("$vintrel" -b --keyboard-lower "$work/input.txt")
+# With no table option the batch mode decodes through the window's start-up table: every byte
+# itself, the zero byte "{0}". The text holds no zero byte, so tr's peer is the identity map.
+cmp <(tr "$from" "$from" <"$work/input.txt") <("$vintrel" -b "$work/input.txt")
 
 # Both sides run on the same processor: on this shared machine one core can be twice as slow as
 # the other for the same process, which would decide the ratio by chance.
@@ -41,9 +45,12 @@ hyperfine --runs "$runs" --warmup 1 --style basic --export-json "$work/lines.jso
 hyperfine --runs "$runs" --warmup 1 --style basic --export-json "$work/decode.json" \
   -n 'tr, 100 MB' "$pin tr '$from' '$to' < '$work/input.txt' > /dev/null" \
   -n 'vintrel -b, 100 MB' "$pin '$vintrel' -b --keyboard-lower '$work/input.txt' > /dev/null"
+hyperfine --runs "$runs" --warmup 1 --style basic --export-json "$work/startup.json" \
+  -n 'tr identity, 100 MB' "$pin tr '$from' '$from' < '$work/input.txt' > /dev/null" \
+  -n 'vintrel -b start-up table, 100 MB' "$pin '$vintrel' -b '$work/input.txt' > /dev/null"
 
 # Medians, and the kit's time as a ratio to the peer's measured in the same run.
-python3 - "$work/lines.json" "$work/decode.json" <<'PY'
+python3 - "$work/lines.json" "$work/decode.json" "$work/startup.json" <<'PY'
 import json, sys
 for path in sys.argv[1:]:
     peer, kit = json.load(open(path))["results"]

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 #include <QString>
@@ -23,7 +24,7 @@ namespace {
 constexpr char kStandardStream[] = "-";
 
 // Read, decoded and written a piece at a time when no step needs the whole text.
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 
 // The one-line reason of a failure: the first line of the window's message for it.
 void report(const std::string& file, Outcome outcome) {
@@ -153,10 +154,11 @@ int openInput(const BatchJob& job) {
 // Every piece of the input, decoded through the table, to sink in order. False when a read failed
 // (readFailed set) or the sink refused a piece.
 bool decodeInPieces(int fd, const SubstitutionTable& table, const ContentSink& sink, bool& readFailed) {
-    std::string chunk(kChunkBytes, '\0');
+    // Not cleared first: read() fills what is decoded.
+    const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     std::string decoded;
     for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        const ssize_t got = ::read(fd, chunk.get(), kChunkBytes);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -167,7 +169,7 @@ bool decodeInPieces(int fd, const SubstitutionTable& table, const ContentSink& s
         if (got == 0) {
             return true;
         }
-        decodeTextInto(table, std::string_view(chunk.data(), static_cast<std::size_t>(got)), 0, decoded);
+        decodeTextInto(table, std::string_view(chunk.get(), static_cast<std::size_t>(got)), 0, decoded);
         if (!sink(decoded)) {
             return false;
         }

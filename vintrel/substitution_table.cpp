@@ -8,6 +8,10 @@
 
 #include "code_page.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vintrel {
 
 namespace {
@@ -96,6 +100,165 @@ void cutIntoLinesInPlace(std::string& text, std::size_t pieceLength) {
     }
 }
 
+// A text's runs between the bytes of another length are no shorter than this on average, or the
+// whole text takes the per-byte path.
+constexpr std::size_t kMinRunBytes = 16;
+
+std::size_t countByte(const unsigned char* in, std::size_t size, unsigned char byte) {
+    std::size_t count = 0;
+    const unsigned char* end = in + size;
+    for (const unsigned char* at = in; at < end; ++at) {
+        at = static_cast<const unsigned char*>(std::memchr(at, byte, static_cast<std::size_t>(end - at)));
+        if (at == nullptr) {
+            break;
+        }
+        ++count;
+    }
+    return count;
+}
+
+// Eight bytes read, looked up and written at a time, the rest one by one.
+void lookUpPortable(const unsigned char* map, const unsigned char* in, unsigned char* out, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        std::uint64_t result = 0;
+        for (unsigned shift = 0; shift < 64; shift += 8) {
+            result |= std::uint64_t{map[(word >> shift) & 0xFF]} << shift;
+        }
+        std::memcpy(out + i, &result, 8);
+    }
+    for (; i < size; ++i) {
+        out[i] = map[in[i]];
+    }
+}
+
+#if defined(__x86_64__)
+
+// The bytes to write one by one before out reaches a multiple of alignment: a vector store that
+// straddles two cache lines costs nearly as much as two.
+std::size_t bytesBeforeAlignment(const unsigned char* out, std::size_t size, std::size_t alignment) {
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(out) % alignment;
+    return std::min(size, misalignment == 0 ? 0 : alignment - misalignment);
+}
+
+// The map as rows of 16 bytes that differ from the identity (byte XOR its entry), by high nibble.
+// Per 32 bytes: each such row looked up by the low nibbles and kept where the high nibble matches.
+__attribute__((target("avx2"))) void lookUpAvx2(const unsigned char* map, const unsigned char* deltaRows,
+                                                const unsigned char* rowNibbles, int rowCount,
+                                                const unsigned char* in, unsigned char* out,
+                                                std::size_t size) {
+    __m256i rows[16];
+    __m256i nibbles[16];
+    for (int r = 0; r < rowCount; ++r) {
+        rows[r] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltaRows + 16 * r)));
+        nibbles[r] = _mm256_set1_epi8(static_cast<char>(rowNibbles[r]));
+    }
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    std::size_t i = bytesBeforeAlignment(out, size, 32);
+    lookUpPortable(map, in, out, i);
+    for (; i + 32 <= size; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i low = _mm256_and_si256(x, lowNibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), lowNibble);
+        __m256i result = x;
+        for (int r = 0; r < rowCount; ++r) {
+            const __m256i delta = _mm256_shuffle_epi8(rows[r], low);
+            result = _mm256_xor_si256(result, _mm256_and_si256(delta, _mm256_cmpeq_epi8(high, nibbles[r])));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    }
+    lookUpPortable(map, in + i, out + i, size - i);
+}
+
+// The whole map in four registers: two 128-entry lookups per 64 bytes, chosen by the top bit.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void lookUpAvx512(const unsigned char* map,
+                                                                         const unsigned char* in,
+                                                                         unsigned char* out,
+                                                                         std::size_t size) {
+    const __m512i map0 = _mm512_loadu_si512(map);
+    const __m512i map1 = _mm512_loadu_si512(map + 64);
+    const __m512i map2 = _mm512_loadu_si512(map + 128);
+    const __m512i map3 = _mm512_loadu_si512(map + 192);
+    std::size_t i = bytesBeforeAlignment(out, size, 64);
+    lookUpPortable(map, in, out, i);
+    for (; i + 64 <= size; i += 64) {
+        const __m512i x = _mm512_loadu_si512(in + i);
+        const __m512i low = _mm512_permutex2var_epi8(map0, x, map1);
+        const __m512i high = _mm512_permutex2var_epi8(map2, x, map3);
+        _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    }
+    lookUpPortable(map, in + i, out + i, size - i);
+}
+
+// The processor is asked once; the init call makes the answer valid even before main().
+bool hasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+bool hasAvx512Vbmi() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return has;
+}
+#endif
+
+// A map of every byte to one byte, prepared once per text for the fastest lookup the processor has.
+class ByteMap {
+public:
+    explicit ByteMap(const std::array<unsigned char, 256>& map) : bytes(map) {
+        for (int high = 0; high < 16; ++high) {
+            bool differs = false;
+            for (int low = 0; low < 16; ++low) {
+                const int b = 16 * high + low;
+                const auto delta = static_cast<unsigned char>(map[static_cast<std::size_t>(b)] ^ b);
+                deltaRows[static_cast<std::size_t>(16 * rowCount + low)] = delta;
+                differs = differs || delta != 0;
+            }
+            if (differs) {
+                rowNibbles[static_cast<std::size_t>(rowCount++)] = static_cast<unsigned char>(high);
+            }
+        }
+    }
+
+    // out[i] = map[in[i]] for i < size.
+    void apply(const unsigned char* in, unsigned char* out, std::size_t size) const {
+        if (rowCount == 0) {
+            if (size > 0) {
+                std::memcpy(out, in, size);  // the identity over every byte
+            }
+            return;
+        }
+#if defined(__x86_64__)
+        // A few rows that differ are cheaper by nibbles; a fuller map by whole-map lookups.
+        if (rowCount > kFewRows && hasAvx512Vbmi()) {
+            lookUpAvx512(bytes.data(), in, out, size);
+            return;
+        }
+        if (hasAvx2()) {
+            lookUpAvx2(bytes.data(), deltaRows.data(), rowNibbles.data(), rowCount, in, out, size);
+            return;
+        }
+#endif
+        lookUpPortable(bytes.data(), in, out, size);
+    }
+
+private:
+    static constexpr int kFewRows = 4;
+    std::array<unsigned char, 256> bytes;
+    std::array<unsigned char, 256> deltaRows{};  // the rows that differ, packed from the start
+    std::array<unsigned char, 16> rowNibbles{};  // the high nibble of each of them
+    int rowCount = 0;
+};
 }  // namespace
 
 WrittenFields applyPreset(SubstitutionTable& table, PresetKind kind) {
@@ -165,15 +328,28 @@ void decodeTextInto(const SubstitutionTable& table, std::string_view input, int 
     const std::size_t size = input.size();
 
     std::array<std::size_t, 256> lengths{};
-    bool oneToOne = true;      // every entry is one byte
+    int otherLengths = 0;      // entries that are not one byte
+    unsigned char other = 0;   // the last of them
     bool shortEntries = true;  // every entry fits in 8 bytes
     for (std::size_t b = 0; b < 256; ++b) {
         lengths[b] = table.entries[b].size();
-        oneToOne = oneToOne && lengths[b] == 1;
+        if (lengths[b] != 1) {
+            ++otherLengths;
+            other = static_cast<unsigned char>(b);
+        }
         shortEntries = shortEntries && lengths[b] <= 8;
     }
+    // With one entry of another length (the start-up table's "{0}"), the runs between its bytes take
+    // the one-byte path; when that byte is frequent, the per-run cost outweighs it.
+    std::size_t otherCount = 0;
+    if (otherLengths == 1) {
+        otherCount = countByte(in, size, other);
+    }
+    const bool oneBytePath = otherLengths == 0 || (otherLengths == 1 && otherCount <= size / kMinRunBytes);
     std::size_t total = size;
-    if (!oneToOne) {
+    if (otherLengths == 1) {
+        total = size - otherCount + otherCount * lengths[other];
+    } else if (otherLengths > 1) {
         total = 0;
         for (std::size_t i = 0; i < size; ++i) {
             total += lengths[in[i]];
@@ -185,27 +361,34 @@ void decodeTextInto(const SubstitutionTable& table, std::string_view input, int 
     // and cut without moving to new memory.
     output.reserve(total + std::max<std::size_t>(lineEnds, 8));
 
-    if (oneToOne) {
-        // A byte-for-byte lookup, the common case. Eight bytes are read and written at a time; the
-        // lookups themselves stay one per byte.
-        std::array<std::uint64_t, 256> lookup{};
+    if (oneBytePath) {
+        std::array<unsigned char, 256> map{};
         for (std::size_t b = 0; b < 256; ++b) {
-            lookup[b] = static_cast<unsigned char>(table.entries[b][0]);
+            // The byte of another length is never looked up: it maps to itself, so that a table that
+            // is the identity apart from it is copied.
+            map[b] = lengths[b] == 1 ? static_cast<unsigned char>(table.entries[b][0])
+                                     : static_cast<unsigned char>(b);
         }
-        output.resize(size);
+        const ByteMap byteMap(map);
+        output.resize(total);
         auto* out = reinterpret_cast<unsigned char*>(output.data());
-        std::size_t i = 0;
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, in + i, 8);
-            std::uint64_t result = 0;
-            for (unsigned shift = 0; shift < 64; shift += 8) {
-                result |= lookup[(word >> shift) & 0xFF] << shift;
+        if (otherCount == 0) {
+            byteMap.apply(in, out, size);
+        } else {
+            const std::string& entry = table.entries[other];
+            std::size_t at = 0;
+            while (at < size) {
+                const auto* found = static_cast<const unsigned char*>(std::memchr(in + at, other, size - at));
+                const std::size_t run = (found != nullptr ? static_cast<std::size_t>(found - in) : size) - at;
+                byteMap.apply(in + at, out, run);
+                out += run;
+                at += run;
+                if (found != nullptr) {
+                    std::memcpy(out, entry.data(), entry.size());
+                    out += entry.size();
+                    ++at;
+                }
             }
-            std::memcpy(out + i, &result, 8);
-        }
-        for (; i < size; ++i) {
-            out[i] = static_cast<unsigned char>(lookup[in[i]]);
         }
     } else if (shortEntries) {
         // Each entry padded to 8 bytes and written whole; the next one overwrites the padding.

@@ -266,40 +266,46 @@ private slots:
 
     void textLargerThanAReadDecodesWhole_data() {
         QTest::addColumn<QStringList>("arguments");  // "{}" for the scratch folder
-        QTest::addColumn<bool>("manyByteEntries");   // else every entry one byte
+        QTest::addColumn<QString>("table");          // "file", "keyboard" or "start-up"
         QTest::addColumn<bool>("fromStandardInput");
         QTest::addColumn<bool>("toFile");
         QTest::newRow("many-byte entries, file to standard output")
-            << QStringList{"-b", "--table", "{}/t.charset", "{}/big.bin"} << true << false << false;
+            << QStringList{"-b", "--table", "{}/t.charset", "{}/big.bin"} << "file" << false << false;
         QTest::newRow("many-byte entries, standard input to a file")
-            << QStringList{"-b", "--table", "{}/t.charset", "-o", "{}/out.bin"} << true << true << true;
+            << QStringList{"-b", "--table", "{}/t.charset", "-o", "{}/out.bin"} << "file" << true << true;
         QTest::newRow("one byte each, file to a file")
-            << QStringList{"-b", "--keyboard-lower", "{}/big.bin", "-o", "{}/out.bin"} << false << false
+            << QStringList{"-b", "--keyboard-lower", "{}/big.bin", "-o", "{}/out.bin"} << "keyboard" << false
             << true;
         QTest::newRow("one byte each, standard input to standard output")
-            << QStringList{"-b", "--keyboard-lower", "-"} << false << true << false;
+            << QStringList{"-b", "--keyboard-lower", "-"} << "keyboard" << true << false;
+        // One byte each but "{0}" for the zero byte, which every read holds a few times.
+        QTest::newRow("start-up table, file to standard output")
+            << QStringList{"-b", "{}/big.bin"} << "start-up" << false << false;
     }
 
     void textLargerThanAReadDecodesWhole() {
         QFETCH(QStringList, arguments);
-        QFETCH(bool, manyByteEntries);
+        QFETCH(QString, table);
         QFETCH(bool, fromStandardInput);
         QFETCH(bool, toFile);
-        // Three and a half times the batch mode's 1 MiB read, every byte value throughout.
-        QByteArray text(7 * 512 * 1024, '\0');
+        // Several of the batch mode's 256 KiB reads and a part of one, every byte value throughout.
+        QByteArray text(7 * 512 * 1024 + 100, '\0');
         for (qsizetype i = 0; i < text.size(); ++i) {
             text[i] = static_cast<char>((i * 31 + i / 256) % 256);
         }
         writeFile(dir.filePath("big.bin"), text);
         writeFile(dir.filePath("out.bin"), "old");
-        SubstitutionTable table;
-        (void)applyPreset(table, PresetKind::SimpleSet);
-        if (manyByteEntries) {
-            (void)applyTableFile(table, "066=XY\r\n");
-        } else {
-            (void)applyKeyboardPairs(table, true);
+        SubstitutionTable expectedTable;
+        (void)applyPreset(expectedTable, PresetKind::SimpleSet);
+        if (table == "file") {
+            (void)applyTableFile(expectedTable, "066=XY\r\n");
+        } else if (table == "keyboard") {
+            (void)applyKeyboardPairs(expectedTable, true);
         }
-        const QByteArray expected = QByteArray::fromStdString(decodeText(table, text.toStdString(), 0));
+        // The start-up table's bytes written out apart from the decoder that its fast path shares.
+        const QByteArray expected =
+            table == "start-up" ? QByteArray(text).replace(QByteArray(1, '\0'), "{0}")
+                                : QByteArray::fromStdString(decodeText(expectedTable, text.toStdString(), 0));
         for (QString& argument : arguments) {
             argument.replace(QStringLiteral("{}"), dir.path());
         }

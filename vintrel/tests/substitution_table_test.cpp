@@ -1,7 +1,9 @@
 // Presets, keyboard pairs, the substitution string, decoding and line cutting.
 #include "substitution_table.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +258,110 @@ TEST(Decode, PiecesDecodedIntoAKeptBufferJoinToTheWholeText) {
                 joined += piece;
             }
             EXPECT_EQ(joined, whole) << t.name << ", pieces of " << pieceLength;
+        }
+    }
+}
+
+// Entry by entry, then cut: what every way of decoding must give.
+std::string decodedEntryByEntry(const SubstitutionTable& table, std::string_view input, std::size_t width) {
+    std::string decoded;
+    for (const char c : input) {
+        decoded += table.entries[static_cast<unsigned char>(c)];
+    }
+    if (width == 0) {
+        return decoded;
+    }
+    std::string cut;
+    for (std::size_t at = 0; at < decoded.size(); at += width) {
+        cut += decoded.substr(at, width) + "\r\n";
+    }
+    return cut;
+}
+
+TEST(Decode, EveryTableAndTextGivesTheBytesOfEntryByEntry) {
+    SubstitutionTable startup;  // every byte itself, the zero byte "{0}"
+    applyPreset(startup, PresetKind::SimpleSet);
+    const auto from = [&](auto change) {
+        SubstitutionTable table = startup;
+        change(table);
+        return table;
+    };
+    const struct {
+        const char* name;
+        SubstitutionTable table;
+    } tables[] = {
+        {"start-up", startup},
+        {"blank controls", from([](auto& t) { applyPreset(t, PresetKind::BlankControls); })},
+        {"blank, keep breaks", from([](auto& t) { applyPreset(t, PresetKind::BlankControlsKeepBreaks); })},
+        {"drop, keep breaks", from([](auto& t) { applyPreset(t, PresetKind::DropControlsKeepBreaks); })},
+        {"keyboard capitals", from([](auto& t) { applyKeyboardPairs(t, false); })},
+        {"keyboard lower case", from([](auto& t) { applyKeyboardPairs(t, true); })},
+        {"substitution string", from([](auto& t) { applySubstitutionString(t, "podst"); })},
+        {"every byte another", from([](auto& t) {
+             for (int b = 0; b < 256; ++b) {
+                 t.entries[static_cast<std::size_t>(b)] = byteString(255 - b);
+             }
+         })},
+        {"upper half another, zero {0}", from([](auto& t) {
+             for (int b = 128; b < 256; ++b) {
+                 t.entries[static_cast<std::size_t>(b)] = byteString(383 - b);
+             }
+         })},
+        {"last byte another, zero {0}", from([](auto& t) { t.entries[255] = "\xFE"; })},
+        {"zero empty", from([](auto& t) { t.entries[0] = ""; })},
+        {"zero itself, a doubled", from([](auto& t) {
+             t.entries[0] = byteString(0);
+             t.entries['a'] = "aa";
+         })},
+        {"short and long entries", from([](auto& t) {
+             t.entries['b'] = "BB";
+             t.entries['c'] = "0123456789";
+             t.entries['d'] = "";
+         })},
+    };
+
+    // Every length up to past a 64-byte block, with and without zero bytes, then zero bytes at the
+    // edges, in runs, and about as often as the runs between them stop paying.
+    std::vector<std::string> texts;
+    for (std::size_t n = 0; n <= 70; ++n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) {
+            text += byteString(static_cast<int>((i * 37 + 3) % 256));  // a zero byte at 33
+        }
+        texts.push_back(text);
+        std::replace(text.begin(), text.end(), '\0', 'a');
+        texts.push_back(text);
+    }
+    const std::string abc = "abc. def\r\nqwerty\xC0\xFF\x01\t ";
+    const std::string zero(1, '\0');
+    texts.push_back(zero + abc + abc);
+    texts.push_back(abc + abc + zero);
+    texts.push_back(zero + abc + std::string(5, '\0') + abc + zero);
+    texts.push_back(std::string(40, '\0'));
+    for (const std::size_t every : {std::size_t{16}, std::size_t{17}}) {
+        std::string text(200, 'a');
+        for (std::size_t i = 0; i < text.size(); i += every) {
+            text[i] = '\0';
+        }
+        texts.push_back(text);
+    }
+    std::string everyByteTwice;
+    for (int b = 0; b < 512; ++b) {
+        everyByteTwice += byteString((b * 7) % 256);
+    }
+    texts.push_back(everyByteTwice + "tail");
+
+    for (const auto& t : tables) {
+        std::string kept = "left from before";
+        for (const std::string& text : texts) {
+            for (const int width : {0, 1, 3, kMaxLineWidth}) {
+                const std::string expected =
+                    decodedEntryByEntry(t.table, text, static_cast<std::size_t>(width));
+                EXPECT_EQ(decodeText(t.table, text, width), expected)
+                    << t.name << ", " << text.size() << " bytes, width " << width;
+                decodeTextInto(t.table, text, width, kept);
+                EXPECT_EQ(kept, expected) << t.name << ", kept buffer";
+            }
         }
     }
 }
