@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace lumbrek {
 
@@ -302,124 +306,6 @@ Plan planGeneration(const GenerationInput& input, std::uint64_t currentSize) {
     return plan;
 }
 
-// Where the lines of a plan end, or that they were stopped.
-struct Written {
-    char* end = nullptr;
-    bool stopped = false;
-};
-
-// The lines of a plan whose outcome is Text, written from `out` on. After every line
-// `afterLine(end)` may hand on what is written: it returns where writing goes on, or
-// nullptr to stop. A template, so that the window's path, which needs no such step,
-// keeps its plain loop.
-template <typename AfterLine>
-Written writeLines(const GenerationInput& input, const Plan& plan, char* out, AfterLine afterLine,
-                   const ProgressCallback& progress) {
-    const std::array<Level, kLevelCount>& levels = plan.levels;
-    const std::vector<Piece>& pieces = plan.pieces;
-    const std::uint64_t lines = plan.result.lineCount;
-    const bool crBeforeLf = !input.lineFeedOnly;
-
-    // The odometer runs over the used levels only: an idle level makes one pass and
-    // shows no value. Stepping by pass counts means a value is only advanced when
-    // another pass remains, so it never leaves the 32-bit range.
-    std::array<std::int32_t, kLevelCount> current{};
-    std::array<int, kLevelCount> used{};
-    std::array<std::uint64_t, kLevelCount> remaining{};
-    int usedCount = 0;
-    for (int k = 0; k < kLevelCount; ++k) {
-        const Level& level = levels[static_cast<std::size_t>(k)];
-        current[static_cast<std::size_t>(k)] = level.begin;
-        if (level.used && level.passes > 1) {
-            remaining[static_cast<std::size_t>(usedCount)] = level.passes;
-            used[static_cast<std::size_t>(usedCount++)] = k;
-        }
-    }
-
-    std::uint64_t done = 0;
-    std::uint64_t untilProgress = kProgressInterval;
-    for (;;) {
-        for (const Piece& piece : pieces) {
-            switch (piece.kind) {
-                case Piece::Kind::Text:
-                    out = std::copy(piece.text.begin(), piece.text.end(), out);
-                    break;
-                case Piece::Kind::DecimalCounter:
-                    out = std::to_chars(out, out + 11, current[static_cast<std::size_t>(piece.level)]).ptr;
-                    break;
-                case Piece::Kind::Counter:
-                    out = writeCounterValue(out, current[static_cast<std::size_t>(piece.level)], piece.format,
-                                            piece.text, piece.fillWidth);
-                    break;
-                case Piece::Kind::Item: {
-                    const std::string& item =
-                        piece.items[static_cast<std::size_t>(current[static_cast<std::size_t>(piece.level)])];
-                    out = std::copy(item.begin(), item.end(), out);
-                    break;
-                }
-            }
-        }
-        if (input.addEol) {
-            if (crBeforeLf) {
-                *out++ = '\r';
-            }
-            *out++ = '\n';
-        }
-        out = afterLine(out);
-        if (out == nullptr) {
-            return {nullptr, true};
-        }
-        ++done;
-        if (--untilProgress == 0) {
-            untilProgress = kProgressInterval;
-            if (progress && !progress(done, lines)) {
-                return {out, true};
-            }
-        }
-
-        int k = usedCount - 1;
-        for (; k >= 0; --k) {
-            const auto u = static_cast<std::size_t>(k);
-            const auto lv = static_cast<std::size_t>(used[u]);
-            if (--remaining[u] > 0) {
-                current[lv] += levels[lv].step;
-                break;
-            }
-            remaining[u] = levels[lv].passes;
-            current[lv] = levels[lv].begin;
-        }
-        if (k < 0) {
-            return {out, false};
-        }
-    }
-}
-
-// The lines of a plan whose outcome is Text, after the output field's text unless
-// it is cleared, in one buffer of the planned size.
-GenerationResult writeText(const GenerationInput& input, Plan plan, const ProgressCallback& progress) {
-    GenerationResult result = std::move(plan.result);
-
-    // The size is exact, so the buffer holds the text and its terminating zero byte.
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(result.textSize) + 1U]);
-    if (!buffer) {
-        result.outcome = GenerationOutcome::NotEnoughMemory;
-        return result;
-    }
-    char* out = buffer.get();
-    if (!input.clearBefore) {
-        out = std::copy(input.currentOutput.begin(), input.currentOutput.end(), out);
-    }
-    const Written written = writeLines(
-        input, plan, out, [](char* end) { return end; }, progress);
-    if (written.stopped) {
-        result.outcome = GenerationOutcome::Cancelled;
-        return result;
-    }
-    *written.end = '\0';
-    result.text = OutputText(std::move(buffer), static_cast<std::size_t>(written.end - buffer.get()));
-    return result;
-}
-
 // The most bytes one line of a plan can take, saturated.
 std::uint64_t longestLineOf(const GenerationInput& input, const Plan& plan) {
     std::uint64_t size = input.addEol ? 2U : 0U;
@@ -452,6 +338,499 @@ std::uint64_t longestLineOf(const GenerationInput& input, const Plan& plan) {
     return size;
 }
 
+// Longer lines are written piece by piece: a copy of the line to step would cost more memory
+// than it saves time.
+constexpr std::uint64_t kLongestSteppedLine = std::uint64_t{1} << 20;
+
+// Where the lines of a plan end, or that they were stopped.
+struct Written {
+    char* end = nullptr;
+    bool stopped = false;
+};
+
+// The pieces of one line for the level values `current`, and its line end, written at `out`.
+// With `fieldEnds`, where each piece of level `level` ends, as an offset from `out`.
+char* writePieces(const std::vector<Piece>& pieces, const std::array<std::int32_t, kLevelCount>& current,
+                  const GenerationInput& input, char* out, int level = -1, std::size_t* fieldEnds = nullptr) {
+    char* const start = out;
+    for (const Piece& piece : pieces) {
+        switch (piece.kind) {
+            case Piece::Kind::Text:
+                out = std::copy(piece.text.begin(), piece.text.end(), out);
+                break;
+            case Piece::Kind::DecimalCounter:
+                out = std::to_chars(out, out + 11, current[static_cast<std::size_t>(piece.level)]).ptr;
+                break;
+            case Piece::Kind::Counter:
+                out = writeCounterValue(out, current[static_cast<std::size_t>(piece.level)], piece.format,
+                                        piece.text, piece.fillWidth);
+                break;
+            case Piece::Kind::Item: {
+                const std::string& item =
+                    piece.items[static_cast<std::size_t>(current[static_cast<std::size_t>(piece.level)])];
+                out = std::copy(item.begin(), item.end(), out);
+                break;
+            }
+        }
+        if (fieldEnds != nullptr && piece.level == level && piece.kind != Piece::Kind::Text) {
+            *fieldEnds++ = static_cast<std::size_t>(out - start);
+        }
+    }
+    if (input.addEol) {
+        if (!input.lineFeedOnly) {
+            *out++ = '\r';
+        }
+        *out++ = '\n';
+    }
+    return out;
+}
+
+// The values around one value of a counter that it writes with the same layout: the same
+// length, the sign and every fixed byte in place, and its last `digits` bytes the digits of a
+// number that each step of the counter changes by the step. Inside such a run one line becomes
+// the next by adding the step to those digits in place, as an odometer turns, carrying only
+// where a digit wraps. A zero-filled value cut to its width has no such run.
+struct DigitRun {
+    std::int64_t lowest = 0;
+    std::int64_t highest = 0;
+    std::size_t digits = 0;
+    bool steppable = false;
+};
+
+std::int64_t power(std::int64_t base, std::size_t exponent) {
+    std::int64_t p = 1;
+    for (std::size_t i = 0; i < exponent; ++i) {
+        p *= base;
+    }
+    return p;
+}
+
+std::size_t digitCountOf(std::int64_t magnitude, std::int64_t base) {
+    std::size_t n = 1;
+    while ((magnitude /= base) != 0) {
+        ++n;
+    }
+    return n;
+}
+
+DigitRun digitRunOf(std::int64_t value, CounterFormat format, std::int32_t fillWidth) {
+    switch (format) {
+        case CounterFormat::Decimal:
+        case CounterFormat::FillWithZeros: {
+            const bool fill = format == CounterFormat::FillWithZeros;
+            if (fill && fillWidth <= 0) {
+                return {INT32_MIN, INT32_MAX, 0, true};  // no text at all
+            }
+            const std::size_t n = digitCountOf(value < 0 ? -value : value, 10);
+            const std::int64_t shortest = n == 1 ? 0 : power(10, n - 1);
+            const std::int64_t longest = power(10, n) - 1;
+            const auto width = static_cast<std::size_t>(fill ? fillWidth : 0);
+            if (value >= 0 && fill) {
+                // The filling zeros are leading digits of the same number: one run up to the width.
+                return {0, power(10, std::min<std::size_t>(width, 10)) - 1, width, n <= width};
+            }
+            if (value >= 0) {
+                return {shortest, longest, n, true};
+            }
+            // The '-' sits before the digits, after any filling zeros.
+            return {-longest, std::min<std::int64_t>(-shortest, -1), n, !fill || n + 1 <= width};
+        }
+        case CounterFormat::Hexadecimal:
+        case CounterFormat::Binary: {
+            const std::int64_t base = format == CounterFormat::Hexadecimal ? 16 : 2;
+            if (value < 0) {
+                // The 64-bit two's complement: every negative value has all 16 or 64 digits.
+                return {INT32_MIN, -1, base == 16 ? 16U : 64U, true};
+            }
+            const std::size_t n = digitCountOf(value, base);
+            return {n == 1 ? 0 : power(base, n - 1), power(base, n) - 1, n, true};
+        }
+        case CounterFormat::Roman:
+            break;
+    }
+    return {};
+}
+
+constexpr char kDigitChars[] = "0123456789ABCDEF";
+
+int digitOf(char c) {
+    return c <= '9' ? c - '0' : c - 'A' + 10;
+}
+
+// The step of a run in the digits' base, and whether the digits count up or down.
+struct DigitStep {
+    int base = 10;
+    bool down = false;
+    std::array<std::uint8_t, 64> digits{};  // least significant first
+    std::size_t length = 0;
+    char top = '9';  // the largest digit, after which a digit wraps
+};
+
+DigitStep digitStepOf(std::int32_t value, std::int32_t step, CounterFormat format) {
+    DigitStep s;
+    const bool twosComplement = format == CounterFormat::Hexadecimal || format == CounterFormat::Binary;
+    s.base = format == CounterFormat::Hexadecimal ? 16 : format == CounterFormat::Binary ? 2 : 10;
+    s.top = kDigitChars[s.base - 1];
+    // Decimal digits show the magnitude: stepping up a negative value makes them smaller. Hex and
+    // binary show the two's complement, which steps like the value itself.
+    s.down = twosComplement ? step < 0 : (step < 0) != (value < 0);
+    std::int64_t magnitude = step < 0 ? -std::int64_t{step} : std::int64_t{step};
+    for (; magnitude != 0; magnitude /= s.base) {
+        s.digits[s.length++] = static_cast<std::uint8_t>(magnitude % s.base);
+    }
+    return s;
+}
+
+// Adds (or takes) the step to the digits that end at `end`. The run guarantees the result
+// keeps their count, so no carry or borrow leaves them.
+void stepDigits(char* end, const DigitStep& s) {
+    char* p = end - 1;
+    if (s.length == 1 && s.digits[0] == 1) {
+        if (!s.down) {
+            for (; *p == s.top; --p) {
+                *p = '0';
+            }
+            *p = *p == '9' ? 'A' : static_cast<char>(*p + 1);
+        } else {
+            for (; *p == '0'; --p) {
+                *p = s.top;
+            }
+            *p = *p == 'A' ? '9' : static_cast<char>(*p - 1);
+        }
+        return;
+    }
+    int carry = 0;
+    for (std::size_t i = 0; i < s.length || carry != 0; ++i, --p) {
+        int d = digitOf(*p) + (s.down ? -(s.digits[i] + carry) : s.digits[i] + carry);
+        carry = 0;
+        if (d < 0) {
+            d += s.base;
+            carry = 1;
+        } else if (d >= s.base) {
+            d -= s.base;
+            carry = 1;
+        }
+        *p = kDigitChars[d];
+        if (i + 1 >= s.length && carry == 0) {
+            break;
+        }
+    }
+}
+
+// Lines this short are copied with one fixed-size copy, which may write past the line as long
+// as it stays inside the buffer: the next line writes over the excess.
+constexpr std::size_t kWideCopy = 32;
+
+// Where the lines go: `mark` is the point after which the lines written so far are handed on,
+// `end` the end of the buffer, `handOn(end)` hands them on and returns where writing goes on,
+// or nullptr to stop.
+template <typename HandOn>
+struct LineTarget {
+    char* mark;
+    char* end;
+    HandOn handOn;
+};
+
+// `n` copies of `line` whose last digits run from `digit` on by `turn`, written into the copies.
+// Each copy takes `Width` bytes at once, or exactly `length` when Width is 0.
+template <std::size_t Width>
+char* writeTurns(char* out, const char* line, std::size_t length, std::span<const std::size_t> fieldEnds,
+                 int digit, int turn, std::uint64_t n) {
+    const std::size_t copied = Width == 0 ? length : Width;
+    if (fieldEnds.size() == 1) {
+        const std::size_t last = fieldEnds[0] - 1;
+        for (std::uint64_t i = 0; i < n; ++i, digit += turn) {
+            std::memcpy(out, line, copied);
+            out[last] = kDigitChars[digit];
+            out += length;
+        }
+        return out;
+    }
+    for (std::uint64_t i = 0; i < n; ++i, digit += turn) {
+        std::memcpy(out, line, copied);
+        for (const std::size_t fieldEnd : fieldEnds) {
+            out[fieldEnd - 1] = kDigitChars[digit];
+        }
+        out += length;
+    }
+    return out;
+}
+
+// Binary digits turn too quickly for one line each: `n` copies of `line` whose last four
+// digits, the four bytes before `fieldEnd`, run from `low` on by `turn` through `tails`.
+template <std::size_t Width>
+char* writeBinaryTurns(char* out, const char* line, std::size_t length, std::size_t fieldEnd,
+                       const std::array<std::uint32_t, 16>& tails, int low, int turn, std::uint64_t n) {
+    const std::size_t copied = Width == 0 ? length : Width;
+    for (std::uint64_t i = 0; i < n; ++i, low += turn) {
+        std::memcpy(out, line, copied);
+        std::memcpy(out + fieldEnd - 4, &tails[static_cast<std::size_t>(low)], 4);
+        out += length;
+    }
+    return out;
+}
+
+// Up to `count` lines from `line`, the first of them, `length` bytes long, whose digits end at
+// `fieldEnds` and are stepped by `step` from one line to the next. Stops after the line that
+// reaches target.mark. Returns the lines written; `out` moves past them. `fieldDigits` is how
+// many digits each field has.
+template <typename Target>
+std::uint64_t writeRun(char*& out, const Target& target, char* line, std::size_t length,
+                       std::span<const std::size_t> fieldEnds, std::size_t fieldDigits, const DigitStep& step,
+                       std::uint64_t count) {
+    const auto copyLine = [&target, line, length](char* to) {
+        if (length <= kWideCopy && target.end - to >= static_cast<std::ptrdiff_t>(kWideCopy)) {
+            std::memcpy(to, line, kWideCopy);
+        } else {
+            std::memcpy(to, line, length);
+        }
+    };
+    const bool byOne = step.length == 1 && step.digits[0] == 1 && !fieldEnds.empty();
+    const int turn = step.down ? -1 : 1;
+    const bool binaryTails = byOne && step.base == 2 && fieldEnds.size() == 1 && fieldDigits >= 4;
+    std::uint64_t k = 0;
+    for (;;) {
+        if (binaryTails) {
+            char* const tail = line + fieldEnds[0] - 4;
+            int low = 0;
+            for (int i = 0; i < 4; ++i) {
+                low = low * 2 + (tail[i] - '0');
+            }
+            const auto turns = static_cast<std::uint64_t>(step.down ? low + 1 : 16 - low);
+            const std::uint64_t n = std::min(turns, count - k);
+            if (n > 1 && static_cast<std::uint64_t>(target.mark - out) > n * length) {
+                std::array<std::uint32_t, 16> tails{};
+                for (std::size_t x = 0; x < tails.size(); ++x) {
+                    const std::array<char, 4> bits{
+                        static_cast<char>('0' + (x >> 3U & 1U)), static_cast<char>('0' + (x >> 2U & 1U)),
+                        static_cast<char>('0' + (x >> 1U & 1U)), static_cast<char>('0' + (x & 1U))};
+                    std::memcpy(&tails[x], bits.data(), 4);
+                }
+                const bool room = target.end - out >= static_cast<std::ptrdiff_t>(n * length + kWideCopy);
+                if (room && length <= kWideCopy) {
+                    out = writeBinaryTurns<kWideCopy>(out, line, length, fieldEnds[0], tails, low, turn, n);
+                } else {
+                    out = writeBinaryTurns<0>(out, line, length, fieldEnds[0], tails, low, turn, n);
+                }
+                k += n;
+                if (k == count) {
+                    return k;
+                }
+                const int last = low + turn * static_cast<int>(n - 1);
+                std::memcpy(tail, &tails[static_cast<std::size_t>(last)], 4);
+                stepDigits(line + fieldEnds[0], step);
+                continue;
+            }
+        } else if (byOne) {
+            // While only the last digit turns, it is written into each copy and `line` is left
+            // alone: a byte stored into `line` just before it is read whole again stalls the read.
+            const int first = digitOf(line[fieldEnds[0] - 1]);
+            const auto turns = static_cast<std::uint64_t>(step.down ? first + 1 : step.base - first);
+            const std::uint64_t n = std::min(turns, count - k);
+            if (n > 1 && static_cast<std::uint64_t>(target.mark - out) > n * length) {
+                const int digit = first + turn * static_cast<int>(n);  // after the last one written
+                const bool room = target.end - out >= static_cast<std::ptrdiff_t>(n * length + kWideCopy);
+                if (room && length <= kWideCopy / 2) {
+                    out = writeTurns<kWideCopy / 2>(out, line, length, fieldEnds, first, turn, n);
+                } else if (room && length <= kWideCopy) {
+                    out = writeTurns<kWideCopy>(out, line, length, fieldEnds, first, turn, n);
+                } else {
+                    out = writeTurns<0>(out, line, length, fieldEnds, first, turn, n);
+                }
+                k += n;
+                if (k == count) {
+                    return k;
+                }
+                for (const std::size_t fieldEnd : fieldEnds) {
+                    line[fieldEnd - 1] = kDigitChars[digit - turn];
+                    stepDigits(line + fieldEnd, step);
+                }
+                continue;
+            }
+        }
+        copyLine(out);
+        out += length;
+        if (++k == count || out >= target.mark) {
+            return k;
+        }
+        for (const std::size_t fieldEnd : fieldEnds) {
+            stepDigits(line + fieldEnd, step);
+        }
+    }
+}
+
+// The innermost level when it is a counter whose lines can be stepped in place; -1 otherwise.
+int steppableLevel(const Plan& plan, const std::array<int, kLevelCount>& used, int usedCount) {
+    if (usedCount == 0) {
+        return -1;
+    }
+    const int inner = used[static_cast<std::size_t>(usedCount - 1)];
+    for (const Piece& piece : plan.pieces) {
+        if (piece.kind != Piece::Kind::Text && piece.level == inner &&
+            (piece.kind == Piece::Kind::Item || piece.format == CounterFormat::Roman)) {
+            return -1;
+        }
+    }
+    return inner < kCounterCount ? inner : -1;
+}
+
+// The lines of a plan whose outcome is Text, written from `out` on. A template, so that the
+// window's path, which hands nothing on, keeps its plain loop.
+template <typename HandOn>
+Written writeLines(const GenerationInput& input, const Plan& plan, char* out, LineTarget<HandOn>& target,
+                   const ProgressCallback& progress) {
+    const std::array<Level, kLevelCount>& levels = plan.levels;
+    const std::vector<Piece>& pieces = plan.pieces;
+    const std::uint64_t lines = plan.result.lineCount;
+
+    // The odometer runs over the used levels only: an idle level makes one pass and
+    // shows no value. Stepping by pass counts means a value is only advanced when
+    // another pass remains, so it never leaves the 32-bit range.
+    std::array<std::int32_t, kLevelCount> current{};
+    std::array<int, kLevelCount> used{};
+    std::array<std::uint64_t, kLevelCount> remaining{};
+    int usedCount = 0;
+    for (int k = 0; k < kLevelCount; ++k) {
+        const Level& level = levels[static_cast<std::size_t>(k)];
+        current[static_cast<std::size_t>(k)] = level.begin;
+        if (level.used && level.passes > 1) {
+            remaining[static_cast<std::size_t>(usedCount)] = level.passes;
+            used[static_cast<std::size_t>(usedCount++)] = k;
+        }
+    }
+
+    // When the innermost level is a stepped counter, a run of its values is written from one
+    // copy of the line whose digits are stepped in place between copies.
+    const int inner = steppableLevel(plan, used, usedCount);
+    std::vector<char> line;
+    std::array<std::size_t, kSlotCount> fieldEnds{};
+    std::size_t fieldCount = 0;
+    CounterFormat innerFormat = CounterFormat::Decimal;
+    std::int32_t innerFillWidth = 0;
+    if (inner >= 0) {
+        const std::uint64_t longest = longestLineOf(input, plan);
+        if (longest <= kLongestSteppedLine) {
+            line.resize(static_cast<std::size_t>(longest) + kWideCopy);
+        }
+        for (const Piece& piece : pieces) {
+            if (piece.kind != Piece::Kind::Text && piece.level == inner) {
+                innerFormat = piece.format;
+                innerFillWidth = piece.fillWidth;
+                ++fieldCount;
+            }
+        }
+    }
+    const auto innerU = static_cast<std::size_t>(inner < 0 ? 0 : inner);
+    const auto innerRemaining = static_cast<std::size_t>(usedCount - 1);
+
+    std::uint64_t done = 0;
+    std::uint64_t untilProgress = kProgressInterval;
+    for (;;) {
+        std::uint64_t count = 1;
+        DigitRun run;
+        if (!line.empty()) {
+            run = digitRunOf(current[innerU], innerFormat, innerFillWidth);
+        }
+        const std::int64_t value = current[innerU];
+        if (run.steppable) {
+            const std::int64_t step = levels[innerU].step;
+            const std::int64_t inRun =
+                step > 0 ? (run.highest - value) / step + 1 : (value - run.lowest) / -step + 1;
+            count = std::min({static_cast<std::uint64_t>(inRun), remaining[innerRemaining], untilProgress});
+        }
+        if (count > 1) {
+            const char* const lineEnd =
+                writePieces(pieces, current, input, line.data(), inner, fieldEnds.data());
+            const auto length = static_cast<std::size_t>(lineEnd - line.data());
+            const DigitStep step = digitStepOf(current[innerU], levels[innerU].step, innerFormat);
+            const std::size_t steppedFields =
+                run.digits == 0 ? 0 : fieldCount;  // a fill of width 0 shows nothing
+            count = writeRun(out, target, line.data(), length,
+                             std::span<const std::size_t>(fieldEnds.data(), steppedFields), run.digits, step,
+                             count);
+            current[innerU] =
+                static_cast<std::int32_t>(value + levels[innerU].step * static_cast<std::int64_t>(count - 1));
+            remaining[innerRemaining] -= count - 1;
+        } else {
+            out = writePieces(pieces, current, input, out);
+        }
+        if (out >= target.mark) {
+            out = target.handOn(out);
+            if (out == nullptr) {
+                return {nullptr, true};
+            }
+        }
+        done += count;
+        untilProgress -= count;
+        if (untilProgress == 0) {
+            untilProgress = kProgressInterval;
+            if (progress && !progress(done, lines)) {
+                return {out, true};
+            }
+        }
+
+        int k = usedCount - 1;
+        for (; k >= 0; --k) {
+            const auto u = static_cast<std::size_t>(k);
+            const auto lv = static_cast<std::size_t>(used[u]);
+            if (--remaining[u] > 0) {
+                current[lv] += levels[lv].step;
+                break;
+            }
+            remaining[u] = levels[lv].passes;
+            current[lv] = levels[lv].begin;
+        }
+        if (k < 0) {
+            return {out, false};
+        }
+    }
+}
+
+// A large text is written into fresh memory page by page: with huge pages for the aligned
+// middle of the buffer, the kernel faults in 2 MiB at a time instead of 4 KiB.
+void adviseHugePages(char* begin, std::size_t size) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+    if (last > first) {
+        // Only advice: without it the text is the same, so a refusal is not an error.
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
+
+// The lines of a plan whose outcome is Text, after the output field's text unless
+// it is cleared, in one buffer of the planned size.
+GenerationResult writeText(const GenerationInput& input, Plan plan, const ProgressCallback& progress) {
+    GenerationResult result = std::move(plan.result);
+
+    // The size is exact, so the buffer holds the text and its terminating zero byte.
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(result.textSize) + 1U]);
+    if (!buffer) {
+        result.outcome = GenerationOutcome::NotEnoughMemory;
+        return result;
+    }
+    adviseHugePages(buffer.get(), static_cast<std::size_t>(result.textSize) + 1U);
+    char* out = buffer.get();
+    if (!input.clearBefore) {
+        out = std::copy(input.currentOutput.begin(), input.currentOutput.end(), out);
+    }
+    // Nothing is handed on: the mark lies past the end of the text.
+    char* const bufferEnd = buffer.get() + result.textSize + 1U;
+    auto keep = [](char* end) {
+        return end;
+    };
+    LineTarget<decltype(keep)> target{bufferEnd, bufferEnd, keep};
+    const Written written = writeLines(input, plan, out, target, progress);
+    if (written.stopped) {
+        result.outcome = GenerationOutcome::Cancelled;
+        return result;
+    }
+    *written.end = '\0';
+    result.text = OutputText(std::move(buffer), static_cast<std::size_t>(written.end - buffer.get()));
+    return result;
+}
+
 }  // namespace
 
 GenerationResult generateLines(const GenerationInput& input, const ProgressCallback& progress) {
@@ -478,7 +857,7 @@ GenerationResult streamLines(const GenerationInput& input, const ChunkSink& sink
     }
 
     // One chunk and one more line fit: a chunk is handed on as soon as it is full.
-    const std::uint64_t capacity = addSat(kChunkBytes, longestLineOf(input, plan));
+    const std::uint64_t capacity = addSat(kChunkBytes + kWideCopy, longestLineOf(input, plan));
     std::unique_ptr<char[]> buffer;
     if (capacity < std::numeric_limits<std::size_t>::max()) {
         buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
@@ -497,7 +876,8 @@ GenerationResult streamLines(const GenerationInput& input, const ChunkSink& sink
         }
         return end;
     };
-    const Written written = writeLines(lines, plan, begin, handOn, progress);
+    LineTarget<decltype(handOn)> target{begin + kChunkBytes, begin + capacity, handOn};
+    const Written written = writeLines(lines, plan, begin, target, progress);
     if (written.stopped || (written.end != begin && !sink(std::string_view(begin, written.end)))) {
         result.outcome = GenerationOutcome::Cancelled;
     }

@@ -1,8 +1,10 @@
 // The generation engine: nesting order, checks, counter stepping, line ends, the size limit, progress.
 #include "generation_engine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -514,6 +516,166 @@ TEST(Streaming, RefusalsAreTheWindows) {
     EXPECT_EQ(r.stream(text, chunks).outcome, O::WrongCounter1);
     EXPECT_TRUE(chunks.empty());
 }
+
+}  // namespace
+}  // namespace lumbrek
+
+namespace lumbrek {
+namespace {
+
+// Every line written value by value with formatCounterValue, counter 1 outermost, the one item
+// of a list as fixed text: what the engine must write however it steps its digits.
+std::string linesValueByValue(const Request& r) {
+    std::array<std::vector<std::int32_t>, kCounterCount> values;
+    for (std::size_t c = 0; c < kCounterCount; ++c) {
+        const CounterFields& fields = r.input.counters[c];
+        const std::int64_t begin = readNumber(fields.begin);
+        const std::int64_t end = readNumber(fields.end);
+        const std::int64_t step = readNumber(fields.step);
+        values[c] = {static_cast<std::int32_t>(begin)};
+        for (std::int64_t v = begin + step; step != 0 && (step > 0 ? v <= end : v >= end); v += step) {
+            values[c].push_back(static_cast<std::int32_t>(v));
+        }
+        const bool shown =
+            std::any_of(r.input.lineSlots.begin(), r.input.lineSlots.end(), [c](const Slot& s) {
+                return s.kind ==
+                       static_cast<SlotKind>(static_cast<int>(SlotKind::Counter1) + static_cast<int>(c));
+            });
+        if (!shown) {
+            values[c] = {static_cast<std::int32_t>(begin)};
+        }
+    }
+    std::string text;
+    for (const std::int32_t v1 : values[0]) {
+        for (const std::int32_t v2 : values[1]) {
+            for (const std::int32_t v3 : values[2]) {
+                const std::array<std::int32_t, kCounterCount> current{v1, v2, v3};
+                for (const Slot& slot : r.input.lineSlots) {
+                    const int kind = static_cast<int>(slot.kind);
+                    if (slot.kind == SlotKind::String) {
+                        text += toUtf8(slot.text);
+                    } else if (slot.kind >= SlotKind::Counter1 && slot.kind <= SlotKind::Counter3) {
+                        const auto c = static_cast<std::size_t>(kind - static_cast<int>(SlotKind::Counter1));
+                        text += toUtf8(formatCounterValue(current[c], r.input.counters[c].format,
+                                                          r.input.counters[c].option));
+                    } else if (slot.kind >= SlotKind::List1) {
+                        text +=
+                            r.lists[static_cast<std::size_t>(kind - static_cast<int>(SlotKind::List1))][0];
+                    }
+                }
+                if (r.input.addEol) {
+                    text += r.input.lineFeedOnly ? "\n" : "\r\n";
+                }
+            }
+        }
+    }
+    return text;
+}
+
+struct SteppedCase {
+    const char* name;
+    std::function<void(Request&)> describe;
+};
+
+void PrintTo(const SteppedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SteppedDigits : public testing::TestWithParam<SteppedCase> {};
+
+// The innermost counter's digits are stepped in place within a line copied from the one before:
+// lengths that change, signs, steps, formats, options and neighbours must give the bytes that
+// writing every value anew gives, in the window and streamed, with either line end.
+TEST_P(SteppedDigits, GiveTheBytesOfValueByValue) {
+    for (const bool lineFeedOnly : {false, true}) {
+        Request r;
+        r.eol();
+        r.input.lineFeedOnly = lineFeedOnly;
+        r.input.clearBefore = true;
+        GetParam().describe(r);
+        const std::string expected = linesValueByValue(r);
+        EXPECT_EQ(r.text(), expected) << "LF only: " << lineFeedOnly;
+        std::string streamed;
+        std::vector<std::size_t> chunks;
+        EXPECT_EQ(r.stream(streamed, chunks).outcome, O::Text);
+        EXPECT_EQ(streamed, expected) << "LF only: " << lineFeedOnly;
+    }
+}
+
+using F = CounterFormat;
+
+// One counter alone in slot 1.
+std::function<void(Request&)> alone(std::u16string begin, std::u16string end, std::u16string step,
+                                    F format = F::Decimal, std::u16string option = {}) {
+    return [=](Request& r) {
+        r.counter(1, begin, end, step, format, option).slot(1, K::Counter1);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SteppedDigits,
+    testing::Values(
+        // Decimal: digit counts gained and lost both ways, zero crossed, the 32-bit ends.
+        SteppedCase{"DecimalUpPastChunksAndProgress", alone(u"1", u"70000", u"1")},
+        SteppedCase{"DecimalDown", alone(u"1005", u"0", u"-1")},
+        SteppedCase{"DecimalUpThroughZero", alone(u"-1100", u"1100", u"1")},
+        SteppedCase{"DecimalDownThroughZero", alone(u"150", u"-1050", u"-1")},
+        SteppedCase{"DecimalOddSteps", alone(u"-100000", u"100000", u"13")},
+        SteppedCase{"DecimalOddStepsDown", alone(u"100003", u"-100000", u"-9")},
+        SteppedCase{"DecimalCarriesAcrossManyDigits", alone(u"-99999999", u"99999999", u"999999")},
+        SteppedCase{"DecimalLargest", alone(u"2147482000", u"2147483647", u"1")},
+        SteppedCase{"DecimalSmallest", alone(u"-2147482000", u"-2147483648", u"-1")},
+        SteppedCase{"DecimalWholeRange", alone(u"-2147483648", u"2147483647", u"65537")},
+        // Zero-filled: the zeros carry like digits; cut and negative values; no width.
+        SteppedCase{"FillWidthFour", alone(u"-1100", u"12000", u"1", F::FillWithZeros, u"4")},
+        SteppedCase{"FillWidthFourDown", alone(u"12000", u"-1100", u"-7", F::FillWithZeros, u"4")},
+        SteppedCase{"FillWidthOne", alone(u"-20", u"20", u"1", F::FillWithZeros, u"1")},
+        SteppedCase{"FillWidthZero", alone(u"1", u"100", u"1", F::FillWithZeros, u"0")},
+        SteppedCase{"FillWiderThanAnyValue",
+                    alone(u"-2147483648", u"2147483647", u"999999937", F::FillWithZeros, u"12")},
+        // Hexadecimal and binary: negatives as all 16 or 64 digits of the two's complement.
+        SteppedCase{"HexUp", alone(u"-300", u"70000", u"1", F::Hexadecimal, u"0x")},
+        SteppedCase{"HexDownByThrees", alone(u"70000", u"-300", u"-3", F::Hexadecimal, u"\u2192")},
+        SteppedCase{"HexWholeRange", alone(u"-2147483648", u"2147483647", u"65521", F::Hexadecimal)},
+        SteppedCase{"BinaryUp", alone(u"-70", u"600", u"1", F::Binary, u"%")},
+        SteppedCase{"BinaryDown", alone(u"600", u"-70", u"-1", F::Binary, u"%")},
+        SteppedCase{"HexDown", alone(u"700", u"-20", u"-1", F::Hexadecimal)},
+        SteppedCase{"BinaryDownByFives", alone(u"600", u"-70", u"-5", F::Binary)},
+        SteppedCase{"BinaryLargest", alone(u"2147483000", u"2147483647", u"3", F::Binary, u"b")},
+        // Neighbours: text, a one-item list, outer counters, the same counter twice; a roman or
+        // list innermost level is written value by value.
+        SteppedCase{
+            "NestedWithTextAndItem",
+            [](Request& r) {
+                r.counter(1, u"8", u"11", u"1").counter(2, u"95", u"105", u"1", F::FillWithZeros, u"3");
+                r.counter(3, u"250", u"260", u"3", F::Hexadecimal, u"$").list(2, {"\xC3\xA9t\xC3\xA9"});
+                r.slot(1, K::Counter2).slot(2, K::String, u" <").slot(3, K::Counter3);
+                r.slot(4, K::List2).slot(5, K::Counter1).slot(6, K::String, u">").slot(7, K::Counter3);
+            }},
+        SteppedCase{"SameCounterTwice",
+                    [](Request& r) {
+                        r.counter(1, u"1", u"3", u"1").counter(2, u"-12", u"130", u"1", F::Binary);
+                        r.counter(3, u"-15", u"120", u"1");
+                        r.slot(1, K::Counter3).slot(2, K::String, u"=").slot(3, K::Counter3);
+                        r.slot(4, K::Counter1).slot(5, K::Counter2).slot(6, K::Counter2);
+                    }},
+        SteppedCase{
+            "LinesLongerThanOneCopy",
+            [](Request& r) {
+                r.counter(1, u"1", u"300", u"1");
+                r.slot(1, K::String, u"a fixed text longer than thirty-two bytes: ").slot(2, K::Counter1);
+            }},
+        SteppedCase{"InnerRunsOfOneValue",
+                    [](Request& r) {
+                        r.counter(1, u"-3", u"3", u"1").counter(2, u"9", u"10", u"1");
+                        r.slot(1, K::Counter2).slot(2, K::Counter1);
+                    }},
+        SteppedCase{"RomanInnermost",
+                    [](Request& r) {
+                        r.counter(1, u"1", u"3", u"1").counter(2, u"1", u"50", u"1", F::Roman);
+                        r.slot(1, K::Counter1).slot(2, K::String, u".").slot(3, K::Counter2);
+                    }}),
+    [](const testing::TestParamInfo<SteppedCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace lumbrek
