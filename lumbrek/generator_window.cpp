@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -277,6 +279,90 @@ OutputField* createOutputField(QWidget* parent) {
     return output;
 }
 
+// The old text of the output field is copied into a new document in pieces of this
+// size, with the progress updated and Cancel read between them.
+constexpr std::size_t kCopyPieceBytes = std::size_t{4} << 20;
+
+// `length` bytes of the field's text from `position`, read in place.
+std::string_view rangeOf(QsciScintilla& field, std::size_t position, std::size_t length) {
+    const long pointer = field.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                             static_cast<unsigned long>(position), static_cast<long>(length));
+    return {reinterpret_cast<const char*>(pointer), length};
+}
+
+// A document like the output field's (no style bytes) filled in pieces by an editor
+// that is never shown, while the field goes on showing its own: dropping it leaves
+// the field as it was, and a finished one is swapped in whole, with no repaint of a
+// half-filled field. The filling editor reports no modifications: each report
+// would copy the inserted text twice (once as UTF-16 for accessibility) for nobody.
+class OutputDocument {
+public:
+    // Room for `capacity` bytes is taken at once, so appending never moves the text.
+    // The code page and line end mode, which belong to a document, are the field's.
+    OutputDocument(QsciScintillaBase& fillingEditor, QsciScintilla& field, std::uint64_t capacity)
+        : filler(fillingEditor) {
+        filler.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+        try {
+            const long document = filler.SendScintilla(
+                QsciScintillaBase::SCI_CREATEDOCUMENT, static_cast<unsigned long>(capacity),
+                static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+            if (document == 0) {
+                return;
+            }
+            filler.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, document);
+            filler.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, document);
+            filler.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(capacity));
+            filler.SendScintilla(
+                QsciScintillaBase::SCI_SETCODEPAGE,
+                static_cast<unsigned long>(field.SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE)));
+            filler.SendScintilla(
+                QsciScintillaBase::SCI_SETEOLMODE,
+                static_cast<unsigned long>(field.SendScintilla(QsciScintillaBase::SCI_GETEOLMODE)));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        // A fresh text has no undo history, as before; collecting one would double
+        // the memory of a large output.
+        filler.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+        created = filler.SendScintilla(QsciScintillaBase::SCI_GETSTATUS) == 0;
+    }
+    // The editor lets go of the document (the field keeps a finished one); an empty
+    // one of its own takes its place.
+    ~OutputDocument() {
+        filler.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, 0L);
+        filler.SendScintilla(QsciScintillaBase::SCI_SETSTATUS, 0UL);
+    }
+    OutputDocument(const OutputDocument&) = delete;
+    OutputDocument& operator=(const OutputDocument&) = delete;
+
+    [[nodiscard]] bool ready() const { return created; }
+
+    // Appends the bytes with their length (a zero byte would end a C string); false
+    // when the memory for them could not be had.
+    [[nodiscard]] bool append(std::string_view bytes) {
+        try {
+            filler.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                                 bytes.data());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return filler.SendScintilla(QsciScintillaBase::SCI_GETSTATUS) == 0;
+    }
+
+    // Makes the document the field's; the field then shows its start, with the caret
+    // there and nothing selected, as after clearing it.
+    void moveInto(QsciScintilla& field) {
+        const long document = filler.SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER);
+        field.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, document);
+        field.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+        field.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);
+    }
+
+private:
+    QsciScintillaBase& filler;
+    bool created = false;
+};
+
 // While a generation runs and its progress dialog takes events, user input to any
 // other window is dropped, as a modal dialog would drop it: a click on "GO!" or a
 // drop on a list must not reach the window whose lists the engine is reading. The
@@ -457,6 +543,8 @@ GeneratorWindow::GeneratorWindow(const GenerationLimits& generationLimits)
     createGadgets();
     createPopupMenus();
 }
+
+GeneratorWindow::~GeneratorWindow() = default;
 
 void GeneratorWindow::createGadgets() {
     // The two check box captions are a little wider than their boxes in the common
@@ -840,17 +928,16 @@ GenerationInput GeneratorWindow::snapshot() const {
 
 void GeneratorWindow::generate() {
     GenerationInput input = snapshot();
+    QsciScintilla* output = outputField();
     // Checks and the size limit first: a refusal must not wait for a large old text
     // to be copied out of the editor, which is only needed when new lines follow it.
     const auto currentSize =
-        static_cast<std::size_t>(outputField()->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    const GenerationResult check = checkGeneration(input, currentSize);
+        static_cast<std::size_t>(output->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    GenerationResult check = checkGeneration(input, currentSize);
     if (check.outcome != GenerationOutcome::Text) {
         showMessage(messageFor(check));
         return;
     }
-    const QByteArray current = input.clearBefore ? QByteArray() : outputText();
-    input.currentOutput = std::string_view(current.constData(), static_cast<std::size_t>(current.size()));
 
     // A generation runs on this thread; past the delay a progress dialog shows, and
     // events are taken only while it updates so Cancel can be pressed. Past 2^64 - 1
@@ -863,7 +950,11 @@ void GeneratorWindow::generate() {
     std::unique_ptr<QProgressDialog> dialog;
     std::unique_ptr<InputBlocker> blocker;
     qint64 lastUpdate = -1;
-    auto progress = [&](std::uint64_t done, std::uint64_t lines) {
+    QString label;       // what the dialog shows next
+    double share = 0.0;  // of the stage that the label names
+    // Shows `label` and `share` if an update is due and takes the events that waited;
+    // false once Cancel has been pressed.
+    auto update = [&] {
         const qint64 now = clock.elapsed();
         if (now < limits.progressDelayMs) {
             return true;
@@ -883,11 +974,9 @@ void GeneratorWindow::generate() {
             blocker = std::make_unique<InputBlocker>(dialog.get());
         }
         lastUpdate = now;
-        dialog->setLabelText(QStringLiteral("Generating lines... %1 of %2")
-                                 .arg(QString::fromStdString(groupedNumber(done)), total));
+        dialog->setLabelText(label);
         if (countable) {
-            dialog->setValue(
-                static_cast<int>(static_cast<double>(done) / static_cast<double>(lines) * 1000.0));
+            dialog->setValue(static_cast<int>(share * 1000.0));
         }
         if (first) {
             dialog->show();
@@ -895,40 +984,80 @@ void GeneratorWindow::generate() {
         QApplication::processEvents();
         return !dialog->wasCanceled();
     };
+    auto progress = [&](std::uint64_t done, std::uint64_t lines) {
+        label = QStringLiteral("Generating lines... %1 of %2")
+                    .arg(QString::fromStdString(groupedNumber(done)), total);
+        share = static_cast<double>(done) / static_cast<double>(lines);
+        return update();
+    };
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     running = true;
-    GenerationResult result = generateLines(input, progress);
+    // The new text goes into a document of its own while the field goes on showing
+    // the old one: a cancelled or failed run leaves the field exactly as it was.
+    if (!documentFiller) {
+        documentFiller = std::make_unique<QsciScintillaBase>();
+    }
+    auto document = std::make_unique<OutputDocument>(*documentFiller, *output, check.textSize);
+    bool stored = document->ready();
+    bool cancelled = false;
+    if (stored && !input.clearBefore && currentSize != 0) {
+        // The old text first, in pieces, so that a large one keeps the progress
+        // moving and can be cancelled too.
+        const QString totalBytes = QString::fromStdString(groupedNumber(currentSize));
+        for (std::size_t copied = 0;;) {
+            label = QStringLiteral("Copying the old text... %1 of %2 bytes")
+                        .arg(QString::fromStdString(groupedNumber(copied)), totalBytes);
+            share = static_cast<double>(copied) / static_cast<double>(currentSize);
+            if (!update()) {
+                cancelled = true;
+                break;
+            }
+            if (copied == currentSize || !stored) {
+                break;
+            }
+            const std::size_t piece = std::min(kCopyPieceBytes, currentSize - copied);
+            stored = document->append(rangeOf(*output, copied, piece));
+            copied += piece;
+        }
+    }
+    GenerationOutcome outcome = GenerationOutcome::Cancelled;
+    if (stored && !cancelled) {
+        // The lines are appended as the engine makes them, a chunk at a time; once
+        // the engine has reported progress, the chunks also keep events flowing when
+        // lines are long and its reports are rare.
+        label.clear();
+        const GenerationResult result = streamLines(
+            input,
+            [&](std::string_view chunk) {
+                stored = document->append(chunk);
+                return stored && (label.isEmpty() || update());
+            },
+            progress);
+        outcome = result.outcome;
+    }
+    if (!stored) {
+        outcome = GenerationOutcome::NotEnoughMemory;
+    }
     running = false;
     blocker.reset();
     dialog.reset();
     // A close request taken during the run is carried out now; the new text would
     // be lost with the window, so it is not put into the output field first.
     const bool closing = std::exchange(closeRequested, false);
-    if (result.outcome == GenerationOutcome::Text && !closing) {
-        setOutputText(result.text.view());
+    if (outcome == GenerationOutcome::Text && !closing) {
+        document->moveInto(*output);
     }
+    document.reset();
     QApplication::restoreOverrideCursor();
     if (closing) {
         close();
         return;
     }
-    showMessage(messageFor(result));
-}
-
-void GeneratorWindow::setOutputText(std::string_view utf8) {
-    QsciScintilla* output = outputField();
-    // Replacing the text resets the undo history, as a fresh text should: keeping
-    // the old and new text for undo would double the memory of a large output.
-    output->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-    // Cleared, then appended with its length: a zero character from a field or a
-    // dropped text would end a C string and lose everything after it. Clearing puts
-    // the caret and the view at the start, as setting the text does.
-    output->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    output->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
-                          utf8.data());
-    output->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    output->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+    // The check holds the line count and the size of the whole new text that a
+    // message names.
+    check.outcome = outcome;
+    showMessage(messageFor(check));
 }
 
 // Shows the message box, if the message has one: no icon, one OK button.

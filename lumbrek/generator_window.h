@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <memory>
 
 #include <QListWidget>
 #include <QPoint>
@@ -17,6 +17,7 @@ class QCloseEvent;
 class QMenu;
 class QMimeData;
 class QsciScintilla;
+class QsciScintillaBase;
 
 namespace lumbrek {
 
@@ -135,6 +136,7 @@ public:
     static constexpr int kClientHeight = 670;
 
     explicit GeneratorWindow(const GenerationLimits& limits);
+    ~GeneratorWindow() override;
 
     void onGadget(GadgetId id, GadgetEvent type);
     [[nodiscard]] bool acceptsDrop(GadgetId id, const QMimeData& mime) const;
@@ -172,7 +174,6 @@ private:
     [[nodiscard]] QString dragText(int number) const;
     void generate();
     [[nodiscard]] GenerationInput snapshot() const;
-    void setOutputText(std::string_view utf8);
     void showMessage(const Message& message);
     void readSelection(int number);
     void showAppended(int number, std::size_t firstNew);
@@ -184,6 +185,9 @@ private:
     std::array<QMenu*, kListCount> popups{};
     bool running = false;
     bool closeRequested = false;
+    // Fills the document of a run's new text out of sight; made once, since making an
+    // editor costs more than a small run.
+    std::unique_ptr<QsciScintillaBase> documentFiller;
 };
 
 }  // namespace lumbrek

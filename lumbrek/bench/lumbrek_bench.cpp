@@ -1,8 +1,12 @@
-// Lines per second in memory and streamed, against a std::to_chars baseline, and "GO!" through to a million
-// lines shown.
+// Lines per second in memory and streamed, against std::to_chars and hand-written odometer baselines, and
+// "GO!" through to a million lines shown.
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,10 +20,14 @@
 #include "generation_engine.h"
 #include "generator_window.h"
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr std::int32_t kEngineLines = 10'000'000;
 constexpr std::int32_t kWindowLines = 1'000'000;
+// 1 to 10,000,000 in decimal, CR LF after each: 68,888,897 digits and 20,000,000 line-end bytes.
+constexpr std::size_t kDecimalTextBytes = 88'888'897;
 
 // One decimal counter from 1 to 10,000,000 with CR LF after every line.
 void generateTenMillionLines(benchmark::State& state) {
@@ -38,6 +46,30 @@ void generateTenMillionLines(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(generateTenMillionLines)->Unit(benchmark::kMillisecond);
+
+// The same ten million values in another format: zero-filled to 8 digits, hexadecimal and binary.
+void generateTenMillionLinesAs(benchmark::State& state, lumbrek::CounterFormat format,
+                               std::u16string option) {
+    lumbrek::GenerationInput input;
+    input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;
+    input.counters[0] = {u"1", u"10000000", u"1", format, std::move(option)};
+    input.addEol = true;
+    input.clearBefore = true;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        lumbrek::GenerationResult result = lumbrek::generateLines(input);
+        bytes = result.text.size();
+        benchmark::DoNotOptimize(result.text.cString());
+    }
+    state.SetItemsProcessed(state.iterations() * kEngineLines);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK_CAPTURE(generateTenMillionLinesAs, fill8, lumbrek::CounterFormat::FillWithZeros, u"8")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(generateTenMillionLinesAs, hex, lumbrek::CounterFormat::Hexadecimal, u"")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(generateTenMillionLinesAs, binary, lumbrek::CounterFormat::Binary, u"")
+    ->Unit(benchmark::kMillisecond);
 
 // The same lines streamed in chunks into a sink that drops them: the batch mode's path, next to
 // the window's in-memory path above.
@@ -62,17 +94,33 @@ void streamTenMillionLines(benchmark::State& state) {
 }
 BENCHMARK(streamTenMillionLines)->Unit(benchmark::kMillisecond);
 
-// The same text written with std::to_chars into one buffer: the floor for the engine.
-void toCharsBaseline(benchmark::State& state) {
-    const std::size_t capacity = static_cast<std::size_t>(kEngineLines) * 10U + 1U;
+// A buffer for the baselines, given the same memory as the engine's text: fresh, not
+// zero-filled, huge pages asked for its aligned middle.
+std::unique_ptr<char[]> freshBuffer(std::size_t capacity) {
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.get());
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + capacity) & ~(kHugePage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    return buffer;
+}
+
+// The same lines written with std::to_chars into one buffer, in base 10 (the decimal text
+// above), 16 or 2: what converting every value one by one costs.
+void toCharsBaseline(benchmark::State& state, int base) {
+    const int digits = base == 10 ? 8 : base == 16 ? 6 : 24;  // of 10,000,000
+    const std::size_t capacity =
+        static_cast<std::size_t>(kEngineLines) * static_cast<std::size_t>(digits + 2) + 1U;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        // Allocated per run like the engine's buffer, and not zero-filled either.
-        const auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        const auto buffer = freshBuffer(capacity);  // per run, like the engine's
         char* const begin = buffer.get();
         char* out = begin;
         for (std::int32_t v = 1; v <= kEngineLines; ++v) {
-            out = std::to_chars(out, out + 11, v).ptr;
+            out = std::to_chars(out, out + digits, v, base).ptr;
             *out++ = '\r';
             *out++ = '\n';
         }
@@ -84,7 +132,59 @@ void toCharsBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEngineLines);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(toCharsBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toCharsBaseline, decimal, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toCharsBaseline, hex, 16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toCharsBaseline, binary, 2)->Unit(benchmark::kMillisecond);
+
+// The decimal lines as cheaply as they can be written: one line kept in a small buffer and
+// copied out whole, its last digit written into each copy, the others carried once every ten
+// lines. The floor for generateTenMillionLines.
+void odometerFloor(benchmark::State& state) {
+    const std::size_t capacity = static_cast<std::size_t>(kEngineLines) * 10U + 16U;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto buffer = freshBuffer(capacity);
+        char* const begin = buffer.get();
+        char* out = begin;
+        std::array<char, 16> line{'1', '\r', '\n'};
+        std::size_t digits = 1;
+        char last = '1';
+        for (std::int32_t v = 1; v <= kEngineLines;) {
+            // Ten lines that differ in their last digit only, written into the copies.
+            for (; last <= '9' && v <= kEngineLines; ++last, ++v) {
+                std::memcpy(out, line.data(), line.size());
+                out[digits - 1] = last;
+                out += digits + 2;
+            }
+            last = '0';
+            std::size_t i = digits - 1;
+            line[i] = '0';
+            while (i > 0 && line[i - 1] == '9') {
+                line[--i] = '0';
+            }
+            if (i > 0) {
+                ++line[i - 1];
+            } else {
+                // 99...9 became 00...0: one digit more.
+                line[0] = '1';
+                line[digits] = '0';
+                ++digits;
+                line[digits] = '\r';
+                line[digits + 1] = '\n';
+            }
+        }
+        *out = '\0';
+        bytes = static_cast<std::size_t>(out - begin);
+        benchmark::DoNotOptimize(begin);
+        benchmark::ClobberMemory();
+    }
+    if (bytes != kDecimalTextBytes) {
+        state.SkipWithError("the floor wrote other lines than the engine");
+    }
+    state.SetItemsProcessed(state.iterations() * kEngineLines);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(odometerFloor)->Unit(benchmark::kMillisecond);
 
 // The window needs an application; it is made on first use, offscreen unless a
 // platform is chosen.
@@ -125,6 +225,40 @@ void goMillionLinesShown(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWindowLines);
 }
 BENCHMARK(goMillionLinesShown)->Unit(benchmark::kMillisecond);
+
+// "GO!" pressed in a new window with counter 1 from 1 to 10,000,000 and add EOL, until the new
+// text is painted: the whole wait for a large first result, engine and output field together.
+void goTenMillionLinesShown(benchmark::State& state) {
+    constexpr int kLines = 10'000'000;
+    application();
+    long lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<lumbrek::GeneratorWindow>(
+            lumbrek::GenerationLimits{lumbrek::machineOutputLimit()});
+        window->show();
+        QApplication::processEvents();
+        window->findChild<QComboBox*>(QStringLiteral("0"))
+            ->setCurrentIndex(static_cast<int>(lumbrek::SlotKind::Counter1));
+        window->findChild<QLineEdit*>(QStringLiteral("34"))->setText(QStringLiteral("1"));
+        window->findChild<QLineEdit*>(QStringLiteral("35"))->setText(QString::number(kLines));
+        window->findChild<QLineEdit*>(QStringLiteral("36"))->setText(QStringLiteral("1"));
+        window->findChild<QCheckBox*>(QStringLiteral("43"))->setChecked(true);
+        state.ResumeTiming();
+        window->findChild<QPushButton*>(QStringLiteral("30"))->click();
+        window->outputField()->viewport()->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        lines = window->outputField()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+        window.reset();
+        state.ResumeTiming();
+    }
+    if (lines != kLines + 1) {
+        state.SkipWithError("the output field does not hold the lines");
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(goTenMillionLinesShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -161,6 +161,44 @@ private:
     }
     std::vector<std::string> items(int number) const { return window->list(number).items; }
 
+    // What the user can see of the output field and do with it, to compare before and
+    // after a run.
+    struct FieldState {
+        QByteArray text;
+        long anchor, caret, firstVisibleLine, xOffset;
+        bool canUndo;
+        long codePage, eolMode;
+        bool operator==(const FieldState&) const = default;
+    };
+    FieldState fieldState() const {
+        QsciScintilla* output = window->outputField();
+        auto get = [output](unsigned int message) {
+            return output->SendScintilla(message);
+        };
+        return {window->outputText(),
+                get(QsciScintillaBase::SCI_GETANCHOR),
+                get(QsciScintillaBase::SCI_GETCURRENTPOS),
+                get(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE),
+                get(QsciScintillaBase::SCI_GETXOFFSET),
+                get(QsciScintillaBase::SCI_CANUNDO) != 0,
+                get(QsciScintillaBase::SCI_GETCODEPAGE),
+                get(QsciScintillaBase::SCI_GETEOLMODE)};
+    }
+    // An old text of `lines` numbered lines, typed over in one place (an undo step, and
+    // the editor's gap in the middle), scrolled down, part of it selected.
+    void fillOldText(int lines) const {
+        QByteArray old;
+        for (int n = 1; n <= lines; ++n) {
+            old += "old line " + QByteArray::number(n) + "\r\n";
+        }
+        setOutput(old.constData());
+        QsciScintilla* output = window->outputField();
+        output->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(old.size() / 2),
+                              "X");
+        output->SendScintilla(QsciScintillaBase::SCI_SETSEL, 30UL, 12L);
+        output->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 40UL);
+    }
+
 private Q_SLOTS:
     void init() {
         window = std::make_unique<GeneratorWindow>(GenerationLimits{});
@@ -455,6 +493,92 @@ private Q_SLOTS:
         QVERIFY(text.startsWith("kept12345"));
         QVERIFY(text.endsWith("3999940000"));
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
+
+    void cancellingLeavesTheFieldAsItWas_data() {
+        QTest::addColumn<bool>("clearBefore");
+        QTest::addColumn<QString>("cancelAt");  // the start of the progress label at which Cancel is pressed
+        // Lines of 19 or 20 bytes: Cancel shows at 16,384 lines, when several pieces of new text
+        // are already on their way into the field.
+        QTest::newRow("clear before, new text half handed over") << true << "Generating lines...";
+        QTest::newRow("old text kept, new text half handed over") << false << "Generating lines...";
+        QTest::newRow("old text kept, old text being copied") << false << "Copying the old text...";
+    }
+
+    void cancellingLeavesTheFieldAsItWas() {
+        QFETCH(bool, clearBefore);
+        QFETCH(QString, cancelAt);
+        reopenWithProgressAtOnce();
+        gadget<QCheckBox>(44)->setChecked(clearBefore);
+        fillOldText(1000);
+        const FieldState before = fieldState();
+        QVERIFY(before.canUndo);
+        QCOMPARE(before.firstVisibleLine, 40);
+        // A run of 10,000,000 lines that Cancel ends early.
+        QTest::mouseClick(gadget<QCheckBox>(43), Qt::LeftButton);
+        setCounter(1, "1", "10000000", "1");
+        chooseSlot(1, SlotKind::Counter1);
+        chooseSlot(2, SlotKind::String);
+        type(14, "xxxxxxxxxx");
+        QString cancelledAt;
+        QTimer watcher;
+        watcher.setInterval(0);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(w);
+                if (dialog != nullptr && dialog->isVisible() && dialog->labelText().startsWith(cancelAt)) {
+                    watcher.stop();
+                    cancelledAt = dialog->labelText();
+                    dialog->cancel();
+                }
+            }
+        });
+        watcher.start();
+        kit_test::ModalDialogs dialogs;  // no box follows a cancelled run
+        clickGo();
+        QVERIFY(!cancelledAt.isEmpty());
+        QVERIFY(fieldState() == before);
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
+
+    void finishedRunShowsTheWholeNewText_data() {
+        QTest::addColumn<bool>("clearBefore");
+        QTest::newRow("clear before") << true;
+        QTest::newRow("old text kept") << false;
+    }
+
+    void finishedRunShowsTheWholeNewText() {
+        // Enough lines and old text for many pieces on the way into the field, the old
+        // text across a piece boundary.
+        QFETCH(bool, clearBefore);
+        gadget<QCheckBox>(44)->setChecked(clearBefore);
+        fillOldText(400'000);
+        QByteArray expected = clearBefore ? QByteArray() : window->outputText();
+        QVERIFY(clearBefore || expected.size() > 5'000'000);
+        setCounter(1, "-5", "300000", "1");
+        chooseSlot(1, SlotKind::Counter1);
+        QTest::mouseClick(gadget<QCheckBox>(43), Qt::LeftButton);
+        for (int n = -5; n <= 300'000; ++n) {
+            expected += QByteArray::number(n) + "\r\n";
+        }
+        clickGo();
+        QVERIFY(window->outputText() == expected);
+        // Shown from the start, nothing selected, no undo back to the old text, and
+        // UTF-8 with CR LF line ends as before.
+        const FieldState after = fieldState();
+        QCOMPARE(after.anchor, 0);
+        QCOMPARE(after.caret, 0);
+        QCOMPARE(after.firstVisibleLine, 0);
+        QVERIFY(!after.canUndo);
+        QCOMPARE(after.codePage, QsciScintillaBase::SC_CP_UTF8);
+        QCOMPARE(after.eolMode, QsciScintillaBase::SC_EOL_CRLF);
+        QVERIFY(window->outputField()->SendScintilla(QsciScintillaBase::SCI_GETMODIFY) == 0);
+
+        // The new text is edited like any other, with its own undo history.
+        window->outputField()->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "y");
+        QVERIFY(window->outputText().startsWith(clearBefore ? "y-5\r\n" : "yold line 1\r\n"));
+        window->outputField()->SendScintilla(QsciScintillaBase::SCI_UNDO);
+        QVERIFY(window->outputText() == expected);
     }
 
     void dropsAcceptedAndRefused() {
