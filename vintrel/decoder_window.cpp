@@ -2,9 +2,13 @@
 #include "decoder_window.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <limits>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,6 +37,7 @@
 
 #include "code_page.h"
 #include "file_access.h"
+#include "incremental_decode.h"
 #include "messages.h"
 #include "table_files.h"
 #include "text_transforms.h"
@@ -69,6 +74,67 @@ QString codeFieldToolTip(int code) {
     return QString::number(code) + QLatin1Char(':') +
            (code == 0 ? QString() : qStringFrom1251(std::string_view(&byte, 1)));
 }
+
+// The editor's bytes [position, position + length) where they lie: the editor closes its gap
+// there first if it must.
+std::string_view editorBytes(const QsciScintilla* editor, long position, long length) {
+    if (length <= 0) {
+        return {};
+    }
+    const long address = editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                               static_cast<unsigned long>(position), length);
+    return {reinterpret_cast<const char*>(static_cast<std::intptr_t>(address)),
+            static_cast<std::size_t>(length)};
+}
+
+// The input editor. QScintilla tells of an insertion or a deletion only before it is made (see
+// createGadget): once the event that made it has been handled, `afterEvent` lets the window
+// decode it.
+class InputEditor : public QsciScintilla {
+public:
+    using QsciScintilla::QsciScintilla;
+
+    std::function<void()> afterEvent;
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = QsciScintilla::event(event);
+        settle();
+        return handled;
+    }
+    // Mouse, drops and the context menu arrive here.
+    bool viewportEvent(QEvent* event) override {
+        const bool handled = QsciScintilla::viewportEvent(event);
+        settle();
+        return handled;
+    }
+
+private:
+    void settle() {
+        if (afterEvent) {
+            afterEvent();
+        }
+    }
+};
+
+// QScintilla's own accessible editor counts the characters from the start of the text to the
+// caret whenever the caret or the text has changed, before every repaint: in a large text each
+// key costs a walk over it. It is made only when an assistive tool listens; otherwise an editor
+// is a plain editable widget to accessibility. Qt asks the factories for the most derived class
+// first, and QScintilla's answers for its base class only.
+QAccessibleInterface* editorAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("QsciScintilla") && !QAccessible::isActive()) {
+        if (auto* editor = qobject_cast<QsciScintilla*>(object)) {
+            return new QAccessibleWidget(editor, QAccessible::EditableText);
+        }
+    }
+    return nullptr;
+}
+
+// A caret line of more bytes than this keeps its caret still. QScintilla walks a whole line each
+// time it draws any of it, even when its layout is kept: a caret blinking in a line of megabytes
+// keeps the program busy while nothing happens.
+constexpr long kSteadyCaretLineLength = 100'000;
 
 QString widthTitle(int width) {
     return QStringLiteral("Vintrel 1.3, w:") + QString::number(width);
@@ -299,6 +365,12 @@ DecoderWindow::DecoderWindow(QWidget* parent) : QMainWindow(parent) {
     connect(highlightTimer, &QTimer::timeout, this, &DecoderWindow::highlightCodeAtCaret);
     highlightTimer->start();
 
+    // Before any editor exists: naming a gadget already makes its accessible object.
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(editorAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     createGadgets(client);
     buildMenus();
     mirrorFields(applyPreset(substitutionTable, PresetKind::SimpleSet));
@@ -308,6 +380,11 @@ DecoderWindow::DecoderWindow(QWidget* parent) : QMainWindow(parent) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+}
+
+DecoderWindow::~DecoderWindow() {
+    // The input editor outlives the members that its events reach: children go last.
+    static_cast<InputEditor*>(input)->afterEvent = nullptr;
 }
 
 void DecoderWindow::createGadgets(QWidget* client) {
@@ -333,7 +410,7 @@ QWidget* DecoderWindow::createGadget(const GadgetRow& row, GadgetId id, QWidget*
     const QString caption = QString::fromUtf8(row.caption);
     switch (row.kind) {
         case GadgetKind::Editor: {
-            auto* editor = new QsciScintilla(client);
+            auto* editor = id == GadgetId::InputEditor ? new InputEditor(client) : new QsciScintilla(client);
             editor->viewport()->setProperty("gadgetId", static_cast<int>(id));
             editor->setUtf8(true);
             editor->setEolMode(QsciScintilla::EolWindows);
@@ -343,14 +420,51 @@ QWidget* DecoderWindow::createGadget(const GadgetRow& row, GadgetId id, QWidget*
             }
             editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
             editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
+            const long caretPeriod = editor->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD);
+            connect(editor, &QsciScintillaBase::SCN_UPDATEUI, this, [editor, caretPeriod](int) {
+                const long caret = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+                const long line = editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                        static_cast<unsigned long>(caret));
+                const long length = editor->SendScintilla(QsciScintillaBase::SCI_LINELENGTH,
+                                                          static_cast<unsigned long>(line));
+                const long period = length > kSteadyCaretLineLength ? 0 : caretPeriod;
+                if (period != editor->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD)) {
+                    // Not while the editor paints, which is when it tells of the caret.
+                    QTimer::singleShot(0, editor, [editor, period] {
+                        editor->SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD,
+                                              static_cast<unsigned long>(period));
+                    });
+                }
+            });
             editor->setFrameShape(QFrame::StyledPanel);
             editor->setFrameShadow(QFrame::Sunken);
+            // QScintilla counts the characters from the start of the text up to every insertion
+            // or deletion it is told of, for its accessibility events: a key in the middle of a
+            // large text would cost a walk over half of it. The editors tell only of insertions
+            // and deletions about to be made, which it does not count.
             if (id == GadgetId::InputEditor) {
                 input = editor;
-                connect(editor, &QsciScintilla::textChanged, this,
-                        [this] { onGadget(GadgetId::InputEditor, GadgetEvent::Change); });
+                editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                                      static_cast<unsigned long>(QsciScintillaBase::SC_MOD_BEFOREINSERT |
+                                                                 QsciScintillaBase::SC_MOD_BEFOREDELETE));
+                connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
+                        [this](int position, int modification, const char*, int length, int, int, int, int,
+                               int, int) { noteInputEdit(position, modification, length); });
+                static_cast<InputEditor*>(editor)->afterEvent = [this] {
+                    settleInputEdit();
+                };
             } else {
                 output = editor;
+                // The output is also an edit field: an edit made there, not by a decode, means the
+                // copy of its text has to be read again.
+                editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                                      static_cast<unsigned long>(QsciScintillaBase::SC_MOD_BEFOREINSERT |
+                                                                 QsciScintillaBase::SC_MOD_BEFOREDELETE));
+                connect(editor, &QsciScintillaBase::SCN_MODIFIED, this, [this] {
+                    if (!replacingOutput) {
+                        outputEdited = true;
+                    }
+                });
                 // The output is replaced on every decode: an undo history would only grow.
                 editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
             }
@@ -491,13 +605,15 @@ void DecoderWindow::onGadget(GadgetId gadget, GadgetEvent event) {
                 const auto code = static_cast<std::size_t>(gadget);
                 substitutionTable.entries[code] = cp1251FromQString(codeFields[code]->text());
             }
-            [[fallthrough]];
-        case GadgetId::InputEditor:
-            // Every event of these decodes; a preset writes many fields at once and decodes once
-            // when it is done.
+            // Every event of a code field decodes; a preset writes many fields at once and decodes
+            // once when it is done.
             if (!updatingFields) {
                 refreshOutput();
             }
+            break;
+        case GadgetId::InputEditor:
+            // Every event of the input decodes, an edit only where it changes the output.
+            decodeInput(event);
             break;
         case GadgetId::WidthSlider:
             setWindowTitle(widthTitle(slider->value()));
@@ -563,13 +679,100 @@ void DecoderWindow::setInputText(std::string_view text) {
     setEditorText(input, text);
     // A replaced text starts a new history, as a replaced edit-control text does.
     input->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    inputBytes.assign(text);
+    pendingEdits.clear();
+    outputDecodesInput = false;  // not decoded yet
 }
 
 void DecoderWindow::refreshOutput() {
-    decodeTextInto(substitutionTable, inputText(), slider->value(), decodedBuffer);
-    // Keep the same region of the output in view across the replacement.
+    // The input is read whole again: a full decode also brings the kept copy back in step.
+    pendingEdits.clear();
+    inputBytes = inputText();
+    decodeTextInto(substitutionTable, inputBytes, slider->value(), decodedBuffer);
+    showOutput(decodedBuffer);
+    outputDecodesInput = true;
+}
+
+void DecoderWindow::noteInputEdit(int position, int modification, int length) {
+    const bool deletion = (modification & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0;
+    if (!deletion && (modification & QsciScintillaBase::SC_MOD_BEFOREINSERT) == 0) {
+        return;
+    }
+    // An edit is announced once the one before it has been made: that one is decoded first.
+    settleInputEdit();
+    // Announced before it is made: the editor still holds the text that inputBytes copies, so the
+    // positions are counted in it.
+    InputEdit edit;
+    edit.position = position;
+    edit.at = utf8CharacterCount(editorBytes(input, 0, position));
+    if (deletion) {
+        edit.removed = utf8CharacterCount(editorBytes(input, position, length));
+    } else {
+        edit.inserted = length;
+    }
+    pendingEdits.push_back(edit);
+    // Edits made other than by an event of the editor itself are decoded when the program is
+    // next idle, at the latest.
+    QTimer::singleShot(0, this, [this] { settleInputEdit(); });
+}
+
+void DecoderWindow::settleInputEdit() {
+    if (!pendingEdits.empty()) {
+        onGadget(GadgetId::InputEditor, GadgetEvent::Change);
+    }
+}
+
+void DecoderWindow::decodeInput(GadgetEvent event) {
+    // Decoding is byte by byte: an edit of input bytes [a, b) changes the decoded text only from
+    // the decoded position of a to that of b. That holds for the plain decoded text; a cut one
+    // (each line ending moves) or one that a capitalisation replaced is decoded whole.
+    const bool patchable = outputDecodesInput && !outputEdited && slider->value() == 0;
+    if (patchable && event == GadgetEvent::Change && pendingEdits.size() == 1) {
+        const InputEdit edit = pendingEdits.front();
+        pendingEdits.clear();
+        const std::string inserted = cp1251FromUtf8(editorBytes(input, edit.position, edit.inserted));
+        const std::string_view before(inputBytes);
+        const std::size_t start = decodedLength(substitutionTable, before.substr(0, edit.at));
+        const std::size_t removed = decodedLength(substitutionTable, before.substr(edit.at, edit.removed));
+        const std::string decoded = decodeText(substitutionTable, inserted, 0);
+        inputBytes.replace(edit.at, edit.removed, inserted);
+        replaceOutputRange(start, removed, decoded);
+    } else if (patchable && event != GadgetEvent::Change && pendingEdits.empty()) {
+        replaceOutputRange(0, 0, {});  // decoded again, the same text
+    } else {
+        refreshOutput();
+    }
+}
+
+void DecoderWindow::showOutput(std::string_view text) {
+    if (outputEdited) {
+        outputBytes = outputText();
+        outputEdited = false;
+    }
+    // Only the bytes that differ are replaced: the editor keeps the layout of every other line.
+    const ChangedRange range = changedRange(outputBytes, text);
+    replaceOutputRange(range.start, range.removed, text.substr(range.start, range.inserted));
+}
+
+void DecoderWindow::replaceOutputRange(std::size_t start, std::size_t removed, std::string_view text) {
     const long firstLine = output->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
-    setEditorText(output, decodedBuffer);
+    if (removed > 0 || !text.empty()) {
+        const std::string_view before(outputBytes);
+        const std::size_t from = utf8LengthOf1251(before.substr(0, start));
+        const std::size_t to = from + utf8LengthOf1251(before.substr(start, removed));
+        const std::string utf8 = utf8From1251(text);
+        replacingOutput = true;
+        output->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(from),
+                              static_cast<long>(to));
+        // With its length: a zero byte is text here.
+        output->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()),
+                              utf8.data());
+        replacingOutput = false;
+        outputBytes.replace(start, removed, text);
+    }
+    // As after a whole new text: the caret at the start, nothing selected, and the same region
+    // of the output in view.
+    output->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0UL);
     output->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
 }
 
@@ -647,14 +850,18 @@ void DecoderWindow::splitInputLines() {
 void DecoderWindow::capitalizeAfterDot() {
     const std::string text = inputText();
     if (!text.empty()) {
-        setEditorText(output, vintrel::capitalizeAfterDot(text));
+        showOutput(vintrel::capitalizeAfterDot(text));
+        output->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);  // shown from its start
+        outputDecodesInput = false;
     }
 }
 
 void DecoderWindow::capitalizeAfterSpace() {
     const std::string text = inputText();
     if (!text.empty()) {
-        setEditorText(output, vintrel::capitalizeAfterSpace(text));
+        showOutput(vintrel::capitalizeAfterSpace(text));
+        output->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);  // shown from its start
+        outputDecodesInput = false;
     }
 }
 
@@ -762,6 +969,7 @@ void DecoderWindow::editFocusedGadget(CommandId command) {
                 message = QsciScintillaBase::SCI_PASTE;
             }
             editor->SendScintilla(message);
+            settleInputEdit();
             return;
         }
         case GadgetId::CodeField:

@@ -106,6 +106,7 @@ class DecoderWindow : public QMainWindow {
 
 public:
     explicit DecoderWindow(QWidget* parent = nullptr);
+    ~DecoderWindow() override;
 
     // Start-up loads: the first file named on the command line, then "scrolly.txt" of the current
     // directory. `arguments`: argv as the system gave it once QApplication has taken out Qt's own
@@ -158,9 +159,29 @@ private:
     void forwardAsCopy(QObject* target, QDropEvent* drop);
     static std::string editorText(const QsciScintilla* editor);
     static void setEditorText(QsciScintilla* editor, std::string_view text);
+    void noteInputEdit(int position, int modification, int length);
+    void settleInputEdit();
+    void decodeInput(GadgetEvent event);
+    void showOutput(std::string_view text);
+    void replaceOutputRange(std::size_t start, std::size_t removed, std::string_view text);
+
+    // An edit of the input editor as it was announced, before it was made: at character `at`,
+    // `removed` characters go, or `inserted` UTF-8 bytes come at byte `position`.
+    struct InputEdit {
+        std::size_t at = 0;
+        std::size_t removed = 0;
+        long position = 0;
+        long inserted = 0;
+    };
 
     SubstitutionTable substitutionTable;
-    std::string decodedBuffer;  // kept between decodes so a large output is not allocated anew
+    std::string decodedBuffer;        // kept between decodes so a large output is not allocated anew
+    std::string inputBytes;           // the input editor's text in 1251, kept in step with its edits
+    std::string outputBytes;          // the output editor's text in 1251
+    bool outputDecodesInput = false;  // outputBytes is decodeText(inputBytes, width) as it stands
+    bool outputEdited = false;        // edited in the editor since outputBytes was last right
+    bool replacingOutput = false;     // a decode is writing to the output editor
+    std::vector<InputEdit> pendingEdits;
     QsciScintilla* input = nullptr;
     QsciScintilla* output = nullptr;
     QSlider* slider = nullptr;

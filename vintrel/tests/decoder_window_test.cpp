@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +31,7 @@
 #include "drop_events.h"
 #include "file_faults.h"
 #include "modal_dialogs.h"
+#include "substitution_table.h"
 #include "table_files.h"
 
 using namespace vintrel;
@@ -322,6 +325,227 @@ private slots:
         QCOMPARE(window->outputText(), bytes("ZbZ\r\n"));
         QTest::keyClicks(field, "y");
         QCOMPARE(window->outputText(), bytes("ZybZy\r\n"));
+    }
+
+    // Every kind of edit, at the start, in the middle and at the end, with the output cut or not,
+    // after a capitalisation or not, and then a table change: the output is always the whole input
+    // decoded, byte for byte. The text mixes one-, two- and three-byte UTF-8 characters, CR LF and
+    // a control byte. The tables: the preset (one entry of three bytes), one that also doubles,
+    // drops and widens entries, and one that drops 29 control codes.
+    void outputFollowsEveryEdit() {
+        enum class Act { Type, TypeCyrillic, Backspace, Delete, KeyPaste, MenuPaste, MenuCut, Undo, Redo };
+        struct Row {
+            const char* name;
+            Act act;
+            const char* text;  // typed or pasted, UTF-8
+            int from;          // the selection before the edit, in characters; -1: the end
+            int to;
+        };
+        const Row rows[] = {
+            {"type at the start", Act::Type, "xa", 0, 0},
+            {"type in the middle", Act::Type, "e.", 6, 6},
+            {"type at the end", Act::Type, "ya", -1, -1},
+            {"type Cyrillic in the middle", Act::TypeCyrillic, "\xD0\xB0\xE2\x84\x96", 7, 7},
+            {"type over a selection", Act::Type, "q", 2, 9},
+            {"backspace the first character", Act::Backspace, "", 1, 1},
+            {"backspace after a two-byte character", Act::Backspace, "", 7, 7},
+            {"backspace at the end", Act::Backspace, "", -1, -1},
+            {"backspace a selection", Act::Backspace, "", 1, 12},
+            {"delete at the start", Act::Delete, "", 0, 0},
+            {"delete a CR LF", Act::Delete, "", 2, 2},
+            {"delete the last character", Act::Delete, "", 18, 18},
+            {"paste at the start", Act::KeyPaste, "A\r\nb", 0, 0},
+            {"paste beyond 1251 in the middle", Act::KeyPaste,
+             "\xE2\x98\x83\xF0\x9F\x98\x80"
+             "e",
+             5, 5},
+            {"paste over everything", Act::KeyPaste, "new", 0, -1},
+            {"menu paste at the end", Act::MenuPaste, "\xE2\x80\xA6z", -1, -1},
+            {"menu paste over a selection", Act::MenuPaste, "aa", 3, 6},
+            {"menu cut in the middle", Act::MenuCut, "", 4, 10},
+            {"menu cut everything", Act::MenuCut, "", 0, -1},
+            {"undo a replaced selection", Act::Undo, "", 2, 9},
+            {"redo a replaced selection", Act::Redo, "", 2, 9},
+        };
+        // Cyrillic a, be, space, "...", numero sign, CR LF, tab, a control byte.
+        const std::string text = "ab\r\nc\xE0\xE1 e.\x85\xB9 a\x01\tend";
+        enum class Table { Preset, Expanding, DroppingControls };
+        for (const Table table : {Table::Preset, Table::Expanding, Table::DroppingControls}) {
+            for (const int width : {0, 7}) {
+                for (const std::optional<CommandId> capitalise :
+                     {std::optional<CommandId>(), std::optional(CommandId::CapitalizeAfterDot),
+                      std::optional(CommandId::CapitalizeAfterSpace)}) {
+                    for (const Row& row : rows) {
+                        const QByteArray name =
+                            QByteArray(row.name) + (table == Table::Expanding ? ", expanding table" : "") +
+                            (table == Table::DroppingControls ? ", controls dropped" : "") + ", width " +
+                            QByteArray::number(width) + (capitalise ? ", capitalised first" : "");
+                        window->onMenu(CommandId::SimpleSet);
+                        if (table == Table::Expanding) {
+                            codeField('a')->setText(QStringLiteral("aa"));
+                            codeField('e')->setText(QString());
+                            codeField(0xE0)->setText(QStringLiteral("<а>"));
+                        } else if (table == Table::DroppingControls) {
+                            window->onMenu(CommandId::DropControlsKeepBreaks);
+                        }
+                        widthSlider()->setValue(width);
+                        window->setInputText(text);
+                        window->refreshOutput();
+                        if (capitalise) {
+                            window->onMenu(*capitalise);
+                        }
+                        QsciScintilla* in = inputEditor();
+                        in->setFocus();
+                        const auto position = [in](int character) {
+                            return character < 0 ? in->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)
+                                                 : in->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE,
+                                                                     0UL, static_cast<long>(character));
+                        };
+                        in->SendScintilla(QsciScintillaBase::SCI_SETSEL,
+                                          static_cast<unsigned long>(position(row.from)), position(row.to));
+                        const QString typed = QString::fromUtf8(row.text);
+                        QApplication::clipboard()->setText(typed);
+                        switch (row.act) {
+                            case Act::Type:
+                                QTest::keyClicks(in, typed);
+                                break;
+                            case Act::TypeCyrillic:
+                                for (const QChar c : typed) {
+                                    QTest::sendKeyEvent(QTest::Click, in, Qt::Key_unknown, QString(c),
+                                                        Qt::NoModifier);
+                                }
+                                break;
+                            case Act::Backspace:
+                                QTest::keyClick(in, Qt::Key_Backspace);
+                                break;
+                            case Act::Delete:
+                                QTest::keyClick(in, Qt::Key_Delete);
+                                break;
+                            case Act::KeyPaste:
+                                QTest::keyClick(in, Qt::Key_V, Qt::ControlModifier);
+                                break;
+                            case Act::MenuPaste:
+                                window->onMenu(CommandId::Paste);
+                                break;
+                            case Act::MenuCut:
+                                window->onMenu(CommandId::Cut);
+                                break;
+                            case Act::Undo:
+                            case Act::Redo:
+                                QTest::keyClicks(in, "qq");
+                                QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
+                                if (row.act == Act::Redo) {
+                                    QTest::keyClick(in, Qt::Key_Y, Qt::ControlModifier);
+                                }
+                                break;
+                        }
+                        const std::string edited = window->inputText();
+                        QVERIFY2(edited != text || row.act == Act::Undo, name.constData());
+                        QVERIFY2(window->outputText() == decodeText(window->table(), edited, width),
+                                 name.constData());
+                        // A table change afterwards decodes the edited text.
+                        codeField('b')->setText(QStringLiteral("BB"));
+                        QVERIFY2(window->outputText() == decodeText(window->table(), edited, width),
+                                 name.constData());
+                    }
+                }
+            }
+        }
+    }
+
+    // Positions far into a text of one-, two- and three-byte characters (counted eight bytes at a
+    // time, in runs of many words): an edit there lands in the right place of the output.
+    void editsFarIntoAMixedText() {
+        std::string text;
+        for (int i = 0; text.size() < 40'000; ++i) {
+            text += i % 3 == 0 ? "ab " : i % 3 == 1 ? "\xE0\xE1\xE2 " : "\x85\xB9\r\n";
+        }
+        window->setInputText(text);
+        window->refreshOutput();
+        QsciScintilla* in = inputEditor();
+        in->setFocus();
+        for (const int character : {20'001, 39'998, 9}) {
+            in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                              static_cast<unsigned long>(in->SendScintilla(
+                                  QsciScintillaBase::SCI_POSITIONRELATIVE, 0UL, long{character})));
+            QTest::keyClicks(in, "xy");
+            QTest::keyClick(in, Qt::Key_Backspace);
+            QTest::keyClick(in, Qt::Key_Delete);
+            const std::string edited = window->inputText();
+            QCOMPARE(edited.substr(static_cast<std::size_t>(character), 1), bytes("x"));
+            QVERIFY(window->outputText() == decodeText(window->table(), edited, 0));
+        }
+    }
+
+    // An edit replaces only the bytes of the output that it changes: the rest of the output
+    // editor is left as it was (here an indicator on its first bytes survives a key at the end).
+    void editsReplaceOnlyWhatChanged() {
+        window->setInputText("first line\r\nsecond line");
+        window->refreshOutput();
+        QsciScintilla* out = outputEditor();
+        out->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, 8UL);
+        out->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, 0UL, 5L);
+        QsciScintilla* in = inputEditor();
+        in->setFocus();
+        in->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClicks(in, "!");
+        QCOMPARE(window->outputText(), bytes("first line\r\nsecond line!"));
+        QCOMPARE(out->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, 8UL, 2L), 1L);
+        // A table change that leaves the first line alone leaves it alone in the editor too.
+        codeField('!')->setText(QStringLiteral("?"));
+        QCOMPARE(window->outputText(), bytes("first line\r\nsecond line?"));
+        QCOMPARE(out->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, 8UL, 2L), 1L);
+    }
+
+    // Text typed into the output is replaced by the next decode, whatever the edit of the input.
+    void outputEditsGiveWayToTheNextDecode() {
+        window->setInputText("abc\r\ndef");
+        window->refreshOutput();
+        QsciScintilla* out = outputEditor();
+        out->setFocus();
+        out->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClicks(out, "xyz");
+        out->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 1UL);
+        QTest::keyClick(out, Qt::Key_Delete);
+        QsciScintilla* in = inputEditor();
+        in->setFocus();
+        in->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClicks(in, "g");
+        QCOMPARE(window->outputText(), bytes("abc\r\ndefg"));
+        QTest::keyClicks(in, "h");
+        QCOMPARE(window->outputText(), bytes("abc\r\ndefgh"));
+    }
+
+    // The caret keeps still in a line of more than 100,000 bytes, which the editor walks whole each
+    // time it draws it, and blinks again in a shorter line.
+    void caretKeepsStillInAVeryLongLine() {
+        window->setInputText(std::string(100'001, 'a') + "\r\nshort");
+        window->refreshOutput();
+        QsciScintilla* in = inputEditor();
+        in->setFocus();
+        const long blink = in->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD);
+        QVERIFY(blink > 0);
+        in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 50'000UL);
+        QTRY_COMPARE(in->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD), 0L);
+        in->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTRY_COMPARE(in->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD), blink);
+        window->setInputText(std::string(100'000, 'a'));
+        in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 50'000UL);
+        in->viewport()->repaint();  // the editor tells of the caret when it paints
+        QCoreApplication::processEvents();
+        QCOMPARE(in->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD), blink);
+    }
+
+    // QScintilla's own accessible editor walks the text up to the caret on every change; without
+    // an assistive tool listening, the editors are plain editable widgets to accessibility.
+    void editorsArePlainToAccessibilityWhenNoToolListens() {
+        QVERIFY(!QAccessible::isActive());
+        for (QsciScintilla* editor : {inputEditor(), outputEditor()}) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor);
+            QVERIFY(accessible);
+            QCOMPARE(accessible->role(), QAccessible::EditableText);
+            QVERIFY(!accessible->textInterface());
+        }
     }
 
     void codeFieldZeroNeverReachesEntryZero() {
