@@ -1,7 +1,10 @@
 // lumbrek: builds lines of text from slots, counters and item lists.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -118,9 +121,47 @@ void stopWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString
     std::_Exit(1);
 }
 
+// A large "GO!" builds the output field's text and its index of line starts in memory that the
+// editor grows many times over, and the page faults of that fresh memory cost more than the lines
+// themselves (10,000,000 lines: about 1 s against 0.3 s). glibc's malloc asks for huge pages, one
+// fault per 2 MiB, only when its tunable says so, and tunables are read when a process starts: the
+// window runs in the process started again with it set. A setting of the user's is left alone, and
+// where the process cannot be started again the window runs as it is.
+void restartWithHugePages(char* argv[]) {
+#if defined(__GLIBC__)
+    constexpr char kVariable[] = "GLIBC_TUNABLES";
+    constexpr char kTunable[] = "glibc.malloc.hugetlb";
+    const char* current = std::getenv(kVariable);
+    const std::string before = current != nullptr ? current : "";
+    if (before.find(kTunable) != std::string::npos) {
+        return;
+    }
+    const std::string tunables = std::string(kTunable) + "=1" + (before.empty() ? "" : ":" + before);
+    if (setenv(kVariable, tunables.c_str(), 1) != 0) {
+        return;
+    }
+    // Started by its own path, not by /proc/self/exe, so that the process keeps its name.
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length > 0) {
+        self.resize(static_cast<std::size_t>(length));
+        execv(self.c_str(), argv);
+    }
+    if (current != nullptr) {
+        setenv(kVariable, before.c_str(), 1);
+    } else {
+        unsetenv(kVariable);
+    }
+#else
+    static_cast<void>(argv);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The arguments as given: reading the command line may take Qt's own out of argv.
+    std::vector<char*> arguments(argv, argv + argc + 1);
     QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
     QCoreApplication::setApplicationVersion(QStringLiteral(KIT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KIT_APP_ID));
@@ -128,6 +169,7 @@ int main(int argc, char* argv[]) {
     if (!commandLine.startWindow) {
         return commandLine.exitCode;
     }
+    restartWithHugePages(arguments.data());
 
     qInstallMessageHandler(stopWithoutDisplay);
     QApplication app(argc, argv);
