@@ -10,6 +10,7 @@
 
 #include "file_access.h"
 #include "messages.h"
+#include "snapshot.h"
 
 #include <sys/stat.h>
 
@@ -20,8 +21,8 @@ namespace {
 constexpr char kProgramName[] = "palomir";
 
 // One line "palomir: <file>: <reason>"; the file's bytes go out as they are.
-void report(const std::string& path, FileProblem problem) {
-    const QByteArray reason = reasonFor(problem).toUtf8();
+void report(const std::string& path, FileProblem problem, const SnapshotResult& snapshot = {}) {
+    const QByteArray reason = reasonFor(problem, snapshot).toUtf8();
     std::fprintf(stderr, "%s: %s: %s\n", kProgramName, path.c_str(), reason.constData());
 }
 
@@ -50,6 +51,58 @@ bool writeStandardOutput(std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
+// The lines, each ended by a line feed, to the output file or standard output; false, with the
+// line that says so, when they could not be written.
+bool writeLines(const std::vector<std::string>& lines, const std::string& outputFile) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    if (outputFile.empty()) {
+        if (!writeStandardOutput(text)) {
+            report("standard output", FileProblem::UnwritableOutput);
+            return false;
+        }
+    } else if (replaceFile(outputFile, text) != ReplaceOutcome::Replaced) {
+        report(outputFile, FileProblem::UnwritableOutput);
+        return false;
+    }
+    return true;
+}
+
+int runSnapshot(const BatchRequest& request) {
+    if (!request.outputFile.empty() && isOneOf(request.outputFile, request.screenPaths)) {
+        report(request.outputFile, FileProblem::OutputIsScreen);
+        return 1;
+    }
+    if (isOneOf(request.snapshotFile, request.screenPaths)) {
+        report(request.snapshotFile, FileProblem::SnapshotIsScreen);
+        return 1;
+    }
+    const SnapshotResult result =
+        writeSnapshot(request.screenPaths, request.settings, request.framesPerStep, request.snapshotFile);
+    switch (result.outcome) {
+        case SnapshotOutcome::Written:
+            return writeLines(reportLines(result.report), request.outputFile) ? 0 : 1;
+        case SnapshotOutcome::UnreadableScreens:
+            for (const std::string& path : result.unreadableScreens) {
+                report(path, FileProblem::UnreadableScreen);
+            }
+            break;
+        case SnapshotOutcome::TooLarge:
+            report(request.snapshotFile, FileProblem::SnapshotTooLarge, result);
+            break;
+        case SnapshotOutcome::UnknownFormat:
+            report(request.snapshotFile, FileProblem::UnknownSnapshotFormat);
+            break;
+        case SnapshotOutcome::UnwritableFile:
+            report(request.snapshotFile, FileProblem::UnwritableSnapshot);
+            break;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int runBatch(const BatchRequest& request) {
@@ -57,6 +110,9 @@ int runBatch(const BatchRequest& request) {
         const QByteArray text = messageFor(MessageId::NoItems).text.toUtf8();
         std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgramName, text.constData(), kProgramName);
         return 2;
+    }
+    if (!request.snapshotFile.empty()) {
+        return runSnapshot(request);
     }
     const std::string& codeFolder = request.settings.codeFolder;
     if (!codeFolder.empty() && !isFolder(codeFolder)) {
@@ -80,23 +136,7 @@ int runBatch(const BatchRequest& request) {
         report(path, namesScreen ? FileProblem::CodeFileNamingScreen : FileProblem::UnwritableCodeFile);
     }
 
-    std::string lines;
-    for (const std::string& line : result.estimateLines) {
-        lines += line;
-        lines += '\n';
-    }
-    bool written = true;
-    if (request.outputFile.empty()) {
-        written = writeStandardOutput(lines);
-        if (!written) {
-            report("standard output", FileProblem::UnwritableOutput);
-        }
-    } else {
-        written = replaceFile(request.outputFile, lines) == ReplaceOutcome::Replaced;
-        if (!written) {
-            report(request.outputFile, FileProblem::UnwritableOutput);
-        }
-    }
+    const bool written = writeLines(result.estimateLines, request.outputFile);
     return written && !result.hasFailures() ? 0 : 1;
 }
 

@@ -11,13 +11,19 @@ namespace palomir {
 struct BatchRequest {
     std::vector<std::string> screenPaths;  // bytes, in the order given
     RunSettings settings;                  // codeFolder set means the folder must exist
-    std::string outputFile;                // the estimate lines; empty: standard output
+    std::string outputFile;                // the estimate lines or the report; empty: standard output
+    std::string snapshotFile;              // set: write only this snapshot, no code file
+    int framesPerStep = 1;                 // the snapshot's speed, kMinFramesPerStep..kMaxFramesPerStep
 };
 
 // Runs the request as "go!" runs the window's list and returns the exit code: 0 when all went
 // well, 1 when a file could not be read or written (one line each on standard error, the run goes
 // on as the window's does), 2 for an empty list. The estimate lines go to the output, each ended
 // by a line feed. The output file is never one of the screen files, compared by device and inode.
+// With a snapshot file the run writes that snapshot (with the order and attribute settings) and
+// its report lines instead of code files and estimate lines; exit code 1 when a screen cannot be
+// read, the sequence is too large, the name has an unknown extension or the file cannot be written,
+// and then nothing is written.
 [[nodiscard]] int runBatch(const BatchRequest& request);
 
 }  // namespace palomir

@@ -10,14 +10,18 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -29,6 +33,7 @@
 
 #include "file_access.h"
 #include "messages.h"
+#include "snapshot.h"
 
 namespace palomir {
 
@@ -214,6 +219,46 @@ void GeneratorWindow::createGadgets() {
     gadget<QRadioButton>(GadgetId::BinOption)->setChecked(true);
     gadget<QRadioButton>(GadgetId::WayOneOption)->setChecked(true);
     connect(fileList(), &FileDropList::filesDropped, this, &GeneratorWindow::onDrop);
+
+    // The menu belongs to the window: a right click on the list's items or its empty space opens it.
+    fileListMenu = new QMenu(this);
+    fileListMenu->setObjectName(QStringLiteral("FileListMenu"));
+    connect(fileListMenu->addAction(saveSnapshotCaption()), &QAction::triggered, this,
+            &GeneratorWindow::saveSnapshot);
+    fileList()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fileList(), &QWidget::customContextMenuRequested, this, &GeneratorWindow::showFileListMenu);
+}
+
+void GeneratorWindow::showFileListMenu(const QPoint& position) {
+    fileListMenu->actions().constFirst()->setEnabled(fileList()->count() > 0);
+    fileListMenu->popup(fileList()->viewport()->mapToGlobal(position));
+}
+
+void GeneratorWindow::saveSnapshot() {
+    const std::vector<std::string> paths = listedPaths();
+    if (paths.empty()) {
+        return;  // the menu item is disabled then
+    }
+    QFileDialog dialog(this, saveSnapshotTitle(), QDir::currentPath(), saveSnapshotFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty()) {
+        return;
+    }
+    std::string name = QFile::encodeName(dialog.selectedFiles().value(0)).toStdString();
+    if (!snapshotFormatOf(name)) {
+        name += ".z80";  // the filter's first format, for a name typed without one
+    }
+    const Message request = speedRequest();
+    bool accepted = false;
+    const int framesPerStep = QInputDialog::getInt(this, request.title, request.text, kMinFramesPerStep,
+                                                   kMinFramesPerStep, kMaxFramesPerStep, 1, &accepted);
+    if (!accepted) {
+        return;
+    }
+    const SnapshotResult result = writeSnapshot(paths, runSettings(), framesPerStep, name);
+    showMessage(messageFor(result, name));
 }
 
 void GeneratorWindow::onGadget(GadgetId id, GadgetEvent /*type: "go!" acts on any*/) {
@@ -269,14 +314,18 @@ RunSettings GeneratorWindow::runSettings() const {
     return settings;
 }
 
-void GeneratorWindow::startRun() {
+std::vector<std::string> GeneratorWindow::listedPaths() const {
     const QListWidget* list = fileList();
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(list->count()));
     for (int i = 0; i < list->count(); ++i) {
         paths.push_back(list->item(i)->data(kPathBytesRole).toByteArray().toStdString());
     }
-    const RunResult result = runGeneration(paths, runSettings(), screens);
+    return paths;
+}
+
+void GeneratorWindow::startRun() {
+    const RunResult result = runGeneration(listedPaths(), runSettings(), screens);
 
     estimateList()->clear();
     for (const std::string& line : result.estimateLines) {

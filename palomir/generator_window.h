@@ -12,6 +12,8 @@
 #include "code_emitters.h"
 #include "difference_scan.h"
 
+class QMenu;
+
 namespace palomir {
 
 struct Message;
@@ -98,6 +100,11 @@ private:
     void onClose();
 
     void startRun();
+    // The file list's menu, at `position` inside its viewport: "Save snapshot…", with the list.
+    void showFileListMenu(const QPoint& position);
+    // Asks for the snapshot's name and speed and writes it for the list, with the run settings.
+    void saveSnapshot();
+    [[nodiscard]] std::vector<std::string> listedPaths() const;
     // The settings of a run as the gadgets show them now.
     [[nodiscard]] RunSettings runSettings() const;
     void showMessage(const Message& message);
@@ -112,6 +119,9 @@ private:
 
     // Live from start-up to the end: a short or unreadable screen leaves earlier bytes here.
     ScreenBuffers screens;
+
+    // The file list's right-click menu; it pops up and returns, its item acts when chosen.
+    QMenu* fileListMenu = nullptr;
 
     // Indexed by gadget number.
     std::array<QWidget*, kGadgets.size()> gadgets{};

@@ -16,6 +16,7 @@
 
 #include "batch.h"
 #include "generator_window.h"
+#include "snapshot.h"
 
 namespace {
 
@@ -167,7 +168,18 @@ CommandLine readCommandLine(int& argc, char* argv[], palomir::BatchRequest& batc
         QStringLiteral("Batch mode: write the estimate lines to this file, not to "
                        "standard output."),
         QStringLiteral("file"));
-    const QCommandLineOption batchOptions[] = {format, way, attributes, estimate, outputDir, output};
+    const QCommandLineOption snapshot(
+        "snapshot",
+        QStringLiteral("Batch mode: write only this snapshot (.z80 or .sna, 48K) that plays the screens, and "
+                       "its report in place of the estimate lines; no code file."),
+        QStringLiteral("file"));
+    const QCommandLineOption speed(
+        "speed",
+        QStringLiteral("Batch mode: the snapshot's frames per step, 1 (the default, 50 steps per "
+                       "second) to 255."),
+        QStringLiteral("frames"));
+    const QCommandLineOption batchOptions[] = {format,    way,    attributes, estimate,
+                                               outputDir, output, snapshot,   speed};
     parser.addOption(batchMode);
     for (const QCommandLineOption& option : batchOptions) {
         parser.addOption(option);
@@ -175,7 +187,7 @@ CommandLine readCommandLine(int& argc, char* argv[], palomir::BatchRequest& batc
     parser.addPositionalArgument(QStringLiteral("screens"),
                                  QStringLiteral("Batch mode: the screen files, in the order of the run."),
                                  QStringLiteral("[screens...]"));
-    QStringList valueOptions{"format", "way", "output-dir", "o", "output"};
+    QStringList valueOptions{"format", "way", "output-dir", "o", "output", "snapshot", "speed"};
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
@@ -211,11 +223,29 @@ CommandLine readCommandLine(int& argc, char* argv[], palomir::BatchRequest& batc
     if (parser.isSet(way) && !pickValue(parser.value(way), kWays, batch.settings.order)) {
         return wrongCommandLine(QStringLiteral("--way takes 1 or 2, not '%1'").arg(parser.value(way)));
     }
+    if (parser.isSet(speed)) {
+        if (!parser.isSet(snapshot)) {
+            return wrongCommandLine(QStringLiteral("--speed needs --snapshot"));
+        }
+        bool isNumber = false;
+        const int frames = parser.value(speed).toInt(&isNumber);
+        if (!isNumber || frames < palomir::kMinFramesPerStep || frames > palomir::kMaxFramesPerStep) {
+            return wrongCommandLine(QStringLiteral("--speed takes a number from %1 to %2, not '%3'")
+                                        .arg(palomir::kMinFramesPerStep)
+                                        .arg(palomir::kMaxFramesPerStep)
+                                        .arg(parser.value(speed)));
+        }
+        batch.framesPerStep = frames;
+    }
     batch.settings.includeAttributes = parser.isSet(attributes);
     batch.settings.estimateOnly = parser.isSet(estimate);
     const ArgumentBytes bytes = argumentBytes(argc, argv, valueOptions);
     batch.settings.codeFolder = bytes.valueOf(outputDir);
     batch.outputFile = bytes.valueOf(output);
+    batch.snapshotFile = bytes.valueOf(snapshot);
+    if (parser.isSet(snapshot) && batch.snapshotFile.empty()) {
+        return wrongCommandLine(QStringLiteral("--snapshot needs a file name"));
+    }
     batch.screenPaths = bytes.positional;
     return CommandLine::Batch;
 }

@@ -1,4 +1,5 @@
-// Every text that palomir shows in a box: the outcomes of "go!" turned into a title and a text.
+// Every text that palomir shows in a box: the outcomes of "go!" and of saving a snapshot turned
+// into a title and a text.
 #include "messages.h"
 
 #include <algorithm>
@@ -14,6 +15,17 @@ namespace palomir {
 namespace {
 
 constexpr char kNamesAScreen[] = "would overwrite a screen file of the list";
+constexpr char kSnapshotTitle[] = "Save snapshot";
+
+QString pathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString tooLargeText(const SnapshotResult& snapshot) {
+    return QStringLiteral("Snapshot too large: %1 bytes needed, %2 bytes free")
+        .arg(QString::fromStdString(groupedDigits(snapshot.bytesNeeded)),
+             QString::fromStdString(groupedDigits(snapshot.bytesAvailable)));
+}
 
 // A heading and one path a line; empty when there are no paths. Paths are bytes: they become
 // text only here, with a replacement character for bytes that are not UTF-8.
@@ -24,7 +36,7 @@ QString pathSection(const char* heading, const std::vector<std::string>& paths, 
     const std::vector<std::string>& namingScreens = result.codeFilesNamingScreens;
     QStringList lines{QString::fromLatin1(heading)};
     for (const std::string& path : paths) {
-        QString line = QFile::decodeName(QByteArray::fromStdString(path));
+        QString line = pathText(path);
         if (std::find(namingScreens.begin(), namingScreens.end(), path) != namingScreens.end()) {
             line += QStringLiteral(" (%1)").arg(QString::fromLatin1(kNamesAScreen));
         }
@@ -33,27 +45,9 @@ QString pathSection(const char* heading, const std::vector<std::string>& paths, 
     return lines.join(QLatin1Char('\n'));
 }
 
-}  // namespace
-
-QString reasonFor(FileProblem problem) {
-    switch (problem) {
-        case FileProblem::UnreadableScreen:
-            return QStringLiteral("Can't read screen file");
-        case FileProblem::UnwritableCodeFile:
-            return QStringLiteral("Can't write code file");
-        case FileProblem::CodeFileNamingScreen:
-            return QStringLiteral("Can't write code file (%1)").arg(QString::fromLatin1(kNamesAScreen));
-        case FileProblem::NoSuchFolder:
-            return QStringLiteral("No such folder");
-        case FileProblem::OutputIsScreen:
-            return QStringLiteral("Can't write output file (%1)").arg(QString::fromLatin1(kNamesAScreen));
-        case FileProblem::UnwritableOutput:
-            return QStringLiteral("Can't write output file");
-    }
-    return {};
-}
-
-Message messageFor(MessageId id, const RunResult& result) {
+// The one place of every box text: the run's result or the snapshot's, as the message needs.
+Message boxFor(MessageId id, const RunResult& result, const SnapshotResult& snapshot,
+               const std::string& path) {
     switch (id) {
         case MessageId::NoItems:
             return {QStringLiteral("error"), QStringLiteral("No Items!")};
@@ -68,8 +62,100 @@ Message messageFor(MessageId id, const RunResult& result) {
             }
             return {QStringLiteral("error"), sections.join(QStringLiteral("\n\n"))};
         }
+        case MessageId::SnapshotWritten: {
+            QStringList lines;
+            for (const std::string& line : reportLines(snapshot.report)) {
+                lines.append(QString::fromStdString(line));
+            }
+            return {QString::fromLatin1(kSnapshotTitle), lines.join(QLatin1Char('\n'))};
+        }
+        case MessageId::SnapshotUnreadableScreens:
+            return {QStringLiteral("error"),
+                    pathSection("Can't read screen files:", snapshot.unreadableScreens, result) +
+                        QStringLiteral("\n\nNo snapshot written.")};
+        case MessageId::SnapshotTooLarge:
+            return {QStringLiteral("error"),
+                    tooLargeText(snapshot) + QStringLiteral(".\nNo snapshot written.")};
+        case MessageId::SnapshotUnknownFormat:
+            return {QStringLiteral("error"),
+                    QStringLiteral("Unknown snapshot format (the name must end in .z80 or .sna):\n%1")
+                        .arg(pathText(path))};
+        case MessageId::SnapshotUnwritable:
+            return {QStringLiteral("error"),
+                    QStringLiteral("Can't write snapshot file:\n%1").arg(pathText(path))};
     }
     return {};
+}
+
+}  // namespace
+
+QString reasonFor(FileProblem problem, const SnapshotResult& snapshot) {
+    switch (problem) {
+        case FileProblem::UnreadableScreen:
+            return QStringLiteral("Can't read screen file");
+        case FileProblem::UnwritableCodeFile:
+            return QStringLiteral("Can't write code file");
+        case FileProblem::CodeFileNamingScreen:
+            return QStringLiteral("Can't write code file (%1)").arg(QString::fromLatin1(kNamesAScreen));
+        case FileProblem::NoSuchFolder:
+            return QStringLiteral("No such folder");
+        case FileProblem::OutputIsScreen:
+            return QStringLiteral("Can't write output file (%1)").arg(QString::fromLatin1(kNamesAScreen));
+        case FileProblem::UnwritableOutput:
+            return QStringLiteral("Can't write output file");
+        case FileProblem::SnapshotIsScreen:
+            return QStringLiteral("Can't write snapshot file (%1)").arg(QString::fromLatin1(kNamesAScreen));
+        case FileProblem::SnapshotTooLarge:
+            return tooLargeText(snapshot);
+        case FileProblem::UnknownSnapshotFormat:
+            return QStringLiteral("Unknown snapshot format (the name must end in .z80 or .sna)");
+        case FileProblem::UnwritableSnapshot:
+            return QStringLiteral("Can't write snapshot file");
+    }
+    return {};
+}
+
+Message messageFor(MessageId id, const RunResult& result) {
+    return boxFor(id, result, {}, {});
+}
+
+Message messageFor(const SnapshotResult& snapshot, const std::string& path) {
+    MessageId id = MessageId::SnapshotWritten;
+    switch (snapshot.outcome) {
+        case SnapshotOutcome::Written:
+            id = MessageId::SnapshotWritten;
+            break;
+        case SnapshotOutcome::UnreadableScreens:
+            id = MessageId::SnapshotUnreadableScreens;
+            break;
+        case SnapshotOutcome::TooLarge:
+            id = MessageId::SnapshotTooLarge;
+            break;
+        case SnapshotOutcome::UnknownFormat:
+            id = MessageId::SnapshotUnknownFormat;
+            break;
+        case SnapshotOutcome::UnwritableFile:
+            id = MessageId::SnapshotUnwritable;
+            break;
+    }
+    return boxFor(id, {}, snapshot, path);
+}
+
+Message speedRequest() {
+    return {QString::fromLatin1(kSnapshotTitle),
+            QStringLiteral("Frames per step (1 = 50 steps per second):")};
+}
+
+QString saveSnapshotCaption() {
+    return QStringLiteral("Save snapshot\u2026");
+}
+
+QString saveSnapshotTitle() {
+    return QString::fromLatin1(kSnapshotTitle);
+}
+
+QString saveSnapshotFilter() {
+    return QStringLiteral("Snapshots (*.z80 *.sna)");
 }
 
 }  // namespace palomir

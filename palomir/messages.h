@@ -1,9 +1,13 @@
-// Every text that palomir shows in a box, one title and text for each outcome of "go!".
+// Every text that palomir shows in a box, one title and text for each outcome of "go!" and of
+// saving a snapshot.
 #pragma once
+
+#include <string>
 
 #include <QString>
 
 #include "code_emitters.h"
+#include "snapshot.h"
 
 namespace palomir {
 
@@ -11,6 +15,12 @@ namespace palomir {
 enum class MessageId {
     NoItems,      // the file list is empty: nothing runs
     RunFailures,  // the run met screens it could not read or code files it could not write
+    // Saving a snapshot: its outcome, with the report when written.
+    SnapshotWritten,
+    SnapshotUnreadableScreens,
+    SnapshotTooLarge,
+    SnapshotUnknownFormat,
+    SnapshotUnwritable,
 };
 
 struct Message {
@@ -20,19 +30,35 @@ struct Message {
 
 // Why a batch run names a file on standard error.
 enum class FileProblem {
-    UnreadableScreen,      // a screen file of the list could not be read
-    UnwritableCodeFile,    // a code file could not be written
-    CodeFileNamingScreen,  // a code file was left alone: it is a screen file of the list
-    NoSuchFolder,          // the folder given for the code files does not exist
-    OutputIsScreen,        // the output file is a screen file of the list
-    UnwritableOutput,      // the output file or standard output could not be written
+    UnreadableScreen,       // a screen file of the list could not be read
+    UnwritableCodeFile,     // a code file could not be written
+    CodeFileNamingScreen,   // a code file was left alone: it is a screen file of the list
+    NoSuchFolder,           // the folder given for the code files does not exist
+    OutputIsScreen,         // the output file is a screen file of the list
+    UnwritableOutput,       // the output file or standard output could not be written
+    SnapshotIsScreen,       // the snapshot file is a screen file of the list
+    SnapshotTooLarge,       // the sequence does not fit into the RAM: the figures come with it
+    UnknownSnapshotFormat,  // the snapshot's name ends in neither .z80 nor .sna
+    UnwritableSnapshot,     // the snapshot file could not be written
 };
 
 // The reason that follows "palomir: <file>: " in a batch run's line for `problem`.
-[[nodiscard]] QString reasonFor(FileProblem problem);
+// `snapshot` gives the figures of SnapshotTooLarge.
+[[nodiscard]] QString reasonFor(FileProblem problem, const SnapshotResult& snapshot = {});
 
 // The box for `id`. The failure lists come from `result`, in the order the run met them; for a
 // result without failures the text is empty.
 [[nodiscard]] Message messageFor(MessageId id, const RunResult& result = {});
+
+// The box for the outcome of saving a snapshot to `path` (bytes).
+[[nodiscard]] Message messageFor(const SnapshotResult& snapshot, const std::string& path);
+
+// The window's request for the frames per step of a snapshot: its title and label.
+[[nodiscard]] Message speedRequest();
+
+// The caption of the file list's menu item and the title of its file dialog.
+[[nodiscard]] QString saveSnapshotCaption();
+[[nodiscard]] QString saveSnapshotTitle();
+[[nodiscard]] QString saveSnapshotFilter();
 
 }  // namespace palomir

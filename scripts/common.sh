@@ -3,7 +3,7 @@
 
 kit_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-kit_build_packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev libgtest-dev libbenchmark-dev clang-format)
+kit_build_packages=(g++ make cmake qt6-base-dev libqscintilla2-qt6-dev libgtest-dev libbenchmark-dev clang-format libspectrum-dev)
 
 kit_ensure_packages() {
   local missing=() pkg

@@ -7,8 +7,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# pasmo and z80asm assemble the generated Z80 sources in palomir's tests.
-kit_ensure_packages "${kit_build_packages[@]}" pasmo z80asm clang
+# pasmo and z80asm assemble the generated Z80 sources in palomir's tests; libz80ex runs its snapshots.
+kit_ensure_packages "${kit_build_packages[@]}" pasmo z80asm clang libz80ex-dev
 
 # Every C++ file must be as .clang-format writes it.
 "$kit_root/scripts/format.sh" --check

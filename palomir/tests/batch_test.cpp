@@ -22,6 +22,7 @@
 #include "file_faults.h"
 #include "generator_window.h"
 #include "modal_dialogs.h"
+#include "snapshot.h"
 
 #include <sys/wait.h>
 
@@ -382,13 +383,249 @@ private slots:
         }
     }
 
+    // Each row runs in a fresh folder "@" holding a.scr (0xFF at 0x4000), b.scr (zeros), shot.z80
+    // (a screen of zeros under a snapshot's name) and full0..2.scr, screens of 0x55, 0xAA and 0x0F
+    // whose pairs change every byte, too many for the RAM. A written snapshot holds exactly what
+    // buildSnapshot makes of the same list; "{needed}" and "{free}" in the expected error are its
+    // figures for that list.
+    void snapshotsFromTheCommandLine() {
+        struct Row {
+            const char* name;
+            std::vector<std::string> arguments;
+            int exitCode;
+            std::vector<std::string> screens;  // the list buildSnapshot is given
+            palomir::RunSettings settings;
+            int framesPerStep;
+            palomir::SnapshotFormat format;
+            std::string written;     // the snapshot file, empty when none is written
+            std::string reportFile;  // where the report goes; empty: standard output
+            std::string err;
+        };
+        using palomir::SnapshotFormat;
+        const palomir::RunSettings wayOne;
+        palomir::RunSettings wayTwoAttributes;
+        wayTwoAttributes.order = palomir::ScanOrder::DisplayLines;
+        wayTwoAttributes.includeAttributes = true;
+        const std::vector<std::string> ab = {"@/a.scr", "@/b.scr"};
+        const std::vector<std::string> full = {"@/full0.scr", "@/full1.scr", "@/full2.scr"};
+        const std::vector<Row> rows = {
+            {"z80 of two screens, no code file",
+             {"-b", "--snapshot", "@/demo.z80", "@/a.scr", "@/b.scr"},
+             0,
+             ab,
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "@/demo.z80",
+             "",
+             ""},
+            {"sna with way 2, attributes and a speed, extension in capitals",
+             {"-b", "--snapshot=@/demo.SNA", "--way", "2", "--attributes", "--speed", "3", "@/a.scr",
+              "@/b.scr"},
+             0,
+             ab,
+             wayTwoAttributes,
+             3,
+             SnapshotFormat::Sna,
+             "@/demo.SNA",
+             "",
+             ""},
+            {"the slowest speed, one screen with itself",
+             {"-b", "--speed=255", "--snapshot", "@/one.z80", "@/a.scr"},
+             0,
+             {"@/a.scr"},
+             wayOne,
+             255,
+             SnapshotFormat::Z80,
+             "@/one.z80",
+             "",
+             ""},
+            {"report to a file",
+             {"-b", "--snapshot", "@/demo.z80", "-o", "@/report.txt", "@/a.scr", "@/b.scr"},
+             0,
+             ab,
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "@/demo.z80",
+             "@/report.txt",
+             ""},
+            {"unreadable screen",
+             {"-b", "--snapshot", "@/demo.z80", "@/missing.scr", "@/a.scr"},
+             1,
+             {},
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: @/missing.scr: Can't read screen file\n"},
+            {"too large for the RAM",
+             {"-b", "--snapshot", "@/demo.z80", "@/full0.scr", "@/full1.scr", "@/full2.scr"},
+             1,
+             full,
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: @/demo.z80: Snapshot too large: {needed} bytes needed, {free} bytes free\n"},
+            {"unknown extension",
+             {"-b", "--snapshot", "@/demo.tap", "@/a.scr"},
+             1,
+             {},
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: @/demo.tap: Unknown snapshot format (the name must end in .z80 or .sna)\n"},
+            {"unwritable snapshot",
+             {"-b", "--snapshot", "@/nowhere/demo.z80", "@/a.scr"},
+             1,
+             {},
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: @/nowhere/demo.z80: Can't write snapshot file\n"},
+            {"snapshot that is a screen of the list",
+             {"-b", "--snapshot", "@/shot.z80", "@/a.scr", "@/shot.z80"},
+             1,
+             {},
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: @/shot.z80: Can't write snapshot file (would overwrite a screen file of the list)\n"},
+            {"speed 0",
+             {"-b", "--snapshot", "@/demo.z80", "--speed", "0", "@/a.scr"},
+             2,
+             {},
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: --speed takes a number from 1 to 255, not '0' (see palomir --help)\n"},
+            {"speed 256",
+             {"-b", "--snapshot", "@/demo.z80", "--speed=256", "@/a.scr"},
+             2,
+             {},
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: --speed takes a number from 1 to 255, not '256' (see palomir --help)\n"},
+            {"speed not a number",
+             {"-b", "--snapshot", "@/demo.z80", "--speed", "fast", "@/a.scr"},
+             2,
+             {},
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: --speed takes a number from 1 to 255, not 'fast' (see palomir --help)\n"},
+            {"speed without a snapshot",
+             {"-b", "--speed", "2", "@/a.scr"},
+             2,
+             {},
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: --speed needs --snapshot (see palomir --help)\n"},
+            {"snapshot without --batch",
+             {"--snapshot", "@/demo.z80", "@/a.scr"},
+             2,
+             {},
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: --snapshot needs --batch (see palomir --help)\n"},
+            {"snapshot with no screens",
+             {"-b", "--snapshot", "@/demo.z80"},
+             2,
+             {},
+             wayOne,
+             1,
+             SnapshotFormat::Z80,
+             "",
+             "",
+             "palomir: No Items! (see palomir --help)\n"},
+        };
+        for (const Row& row : rows) {
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            kit_test::writeBytes(folder + "/a.scr", screenWith({{0, '\xFF'}}));
+            kit_test::writeBytes(folder + "/b.scr", screenWith({}));
+            kit_test::writeBytes(folder + "/shot.z80", screenWith({}));
+            const char fills[] = {'\x55', '\xAA', '\x0F'};
+            for (int i = 0; i < 3; ++i) {
+                kit_test::writeBytes(folder + "/full" + std::to_string(i) + ".scr",
+                                     std::string(6912, fills[i]));
+            }
+            std::vector<std::string> arguments;
+            for (const std::string& argument : row.arguments) {
+                arguments.push_back(in(folder, argument));
+            }
+            std::vector<std::string> screens;
+            for (const std::string& screen : row.screens) {
+                screens.push_back(in(folder, screen));
+            }
+            std::vector<std::uint8_t> built;
+            const palomir::SnapshotResult expected =
+                palomir::buildSnapshot(screens, row.settings, row.framesPerStep, row.format, built);
+            std::string report;
+            for (const std::string& line : palomir::reportLines(expected.report)) {
+                report += line + '\n';
+            }
+            std::string err = in(folder, row.err);
+            for (const auto& [field, value] : {std::pair{"{needed}", expected.bytesNeeded},
+                                               std::pair{"{free}", expected.bytesAvailable}}) {
+                if (const std::size_t at = err.find(field); at != std::string::npos) {
+                    err.replace(at, std::strlen(field), palomir::groupedDigits(value));
+                }
+            }
+
+            const Finished finished = runProgram(arguments, folder);
+            QVERIFY2(finished.exitCode == row.exitCode, row.name);
+            QVERIFY2(finished.err == err, (row.name + (": " + finished.err)).c_str());
+            const bool reportOnOutput = !row.written.empty() && row.reportFile.empty();
+            QVERIFY2(finished.out == (reportOnOutput ? report : ""),
+                     (row.name + (": " + finished.out)).c_str());
+            if (!row.reportFile.empty()) {
+                QVERIFY2(kit_test::readBytes(in(folder, row.reportFile)) == report, row.name);
+            }
+            if (!row.written.empty()) {
+                QVERIFY2(expected.outcome == palomir::SnapshotOutcome::Written && !built.empty(), row.name);
+                QVERIFY2(
+                    kit_test::readBytes(in(folder, row.written)) == std::string(built.begin(), built.end()),
+                    row.name);
+            }
+            // Nothing else is written: no code file, no snapshot after a failure, the screens kept.
+            for (const char* absent : {"/0.bin", "/1.bin", "/demo.z80", "/demo.tap", "/nowhere"}) {
+                QVERIFY2(!fs::exists(folder + absent) || in(folder, row.written) == folder + absent,
+                         (row.name + std::string(": ") + absent).c_str());
+            }
+            QVERIFY2(kit_test::readBytes(folder + "/shot.z80") == screenWith({}), row.name);
+        }
+    }
+
     void helpNamesEveryBatchOption() {
         QTemporaryDir dir;
         const Finished finished = runProgram({"--help"}, dir.path().toStdString());
         QCOMPARE(finished.exitCode, 0);
-        for (const char* option :
-             {"-b, --batch", "--format <bin|inc>", "--way <1|2>", "--attributes", "--estimate",
-              "--output-dir <folder>", "-o, --output <file>", "[screens...]"}) {
+        for (const char* option : {"-b, --batch", "--format <bin|inc>", "--way <1|2>", "--attributes",
+                                   "--estimate", "--output-dir <folder>", "-o, --output <file>",
+                                   "--snapshot <file>", "--speed <frames>", "[screens...]"}) {
             QVERIFY2(finished.out.find(option) != std::string::npos, option);
         }
     }

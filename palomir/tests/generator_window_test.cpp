@@ -13,8 +13,11 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +31,7 @@
 #include "file_faults.h"
 #include "messages.h"
 #include "modal_dialogs.h"
+#include "snapshot.h"
 
 using namespace palomir;
 
@@ -120,6 +124,16 @@ private:
     QListWidget* fileList() { return gadget<QListWidget>("FileList"); }
     QListWidget* estimateList() { return gadget<QListWidget>("EstimateList"); }
     void clickGo() { QTest::mouseClick(gadget<QPushButton>("GoButton"), Qt::LeftButton); }
+
+    // A right click on the file list; the menu it opens, or null.
+    QMenu* rightClickFileList() {
+        QWidget* viewport = fileList()->viewport();
+        // Through the window system's window: that is where Qt turns a right click into a context
+        // menu event.
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                          viewport->mapTo(window.get(), QPoint(20, 20)));
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
 
     std::unique_ptr<GeneratorWindow> window;
 
@@ -555,6 +569,187 @@ private slots:
         QVERIFY2(shown.height <= shown.screenHeight,
                  qPrintable(QStringLiteral("%1 > %2").arg(shown.height).arg(shown.screenHeight)));
         QCOMPARE(estimateList()->count(), 301);
+    }
+
+    // A right click on the file list opens a menu of one item, "Save snapshot…", usable only with
+    // items in the list.
+    void fileListMenuOffersSaveSnapshot() {
+        for (const bool withItems : {false, true}) {
+            QTemporaryDir dir;
+            if (withItems) {
+                const QString a = dir.filePath("a.scr");
+                writeScreen(a, 0, '\x01');
+                QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({a})), Qt::CopyAction);
+            }
+            QMenu* menu = rightClickFileList();
+            QVERIFY(menu != nullptr);
+            QVERIFY(menu->isVisible());
+            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions().constFirst()->text(), QStringLiteral("Save snapshot\u2026"));
+            QCOMPARE(menu->actions().constFirst()->isEnabled(), withItems);
+            menu->close();
+        }
+        QCOMPARE(items(estimateList()), QStringList{"Estimate field"});  // the menu ran nothing
+    }
+
+    // "Save snapshot…" asks for a name and a speed, writes the list with the window's way and
+    // attribute setting, and shows the report or why nothing was written; a cancel writes nothing.
+    void saveSnapshotFromTheFileListMenu() {
+        struct Row {
+            const char* name;
+            QStringList screens;  // in the temporary folder: "a"/"b"/"c" small, "full0..2" all changed
+            bool wayTwoAndAttributes;
+            const char* typed;  // the name given to the file dialog; null: cancelled
+            int speed;          // 0: the speed request is cancelled
+            const char* saved;  // the snapshot's file name, null when none is written
+            SnapshotFormat format;
+        };
+        const Row rows[] = {
+            {"three screens, name without extension",
+             {"a", "b", "c"},
+             false,
+             "demo",
+             1,
+             "demo.z80",
+             SnapshotFormat::Z80},
+            {"sna, way 2, attributes, speed 4",
+             {"a", "c"},
+             true,
+             "demo.sna",
+             4,
+             "demo.sna",
+             SnapshotFormat::Sna},
+            {"too large for the RAM",
+             {"full0", "full1", "full2"},
+             false,
+             "big.z80",
+             1,
+             nullptr,
+             SnapshotFormat::Z80},
+            {"cancel at the file dialog", {"a", "b"}, false, nullptr, 1, nullptr, SnapshotFormat::Z80},
+            {"cancel at the speed request", {"a", "b"}, false, "demo.z80", 0, nullptr, SnapshotFormat::Z80},
+        };
+        for (const Row& row : rows) {
+            cleanup();
+            init();
+            QTemporaryDir dir;
+            writeScreen(dir.filePath("a.scr"), {{0, '\x01'}, {6144, '\x38'}});
+            writeScreen(dir.filePath("b.scr"), {{1, '\x02'}, {6145, '\x07'}});
+            writeScreen(dir.filePath("c.scr"), {{31, '\x03'}, {256, '\x04'}, {6911, '\x45'}});
+            const char fills[] = {'\x55', '\xAA', '\x0F'};
+            for (int i = 0; i < 3; ++i) {
+                QFile full(dir.filePath(QStringLiteral("full%1.scr").arg(i)));
+                QVERIFY(full.open(QIODevice::WriteOnly));
+                QCOMPARE(full.write(QByteArray(6912, fills[i])), qint64(6912));
+            }
+            QStringList paths;
+            std::vector<std::string> screens;
+            for (const QString& screen : row.screens) {
+                paths.append(dir.filePath(screen + ".scr"));
+                screens.push_back(paths.constLast().toStdString());
+            }
+            QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime(paths)), Qt::CopyAction);
+            RunSettings settings;
+            if (row.wayTwoAndAttributes) {
+                QTest::mouseClick(gadget<QRadioButton>("WayTwoOption"), Qt::LeftButton);
+                QTest::mouseClick(gadget<QCheckBox>("ScanAttributesBox"), Qt::LeftButton);
+                settings.order = ScanOrder::DisplayLines;
+                settings.includeAttributes = true;
+            }
+            std::vector<std::uint8_t> built;
+            const SnapshotResult expected =
+                buildSnapshot(screens, settings, row.speed == 0 ? 1 : row.speed, row.format, built);
+
+            kit_test::ModalDialogs dialogs;
+            if (row.typed == nullptr) {
+                dialogs.cancelFileDialog("Save snapshot");
+            } else {
+                dialogs.expectFileDialog("Save snapshot", [&dialogs, &row, &dir](QFileDialog& dialog) {
+                    if (dialog.nameFilters() != QStringList{"Snapshots (*.z80 *.sna)"}) {
+                        dialogs.problems << "filters: " + dialog.nameFilters().join(';');
+                    }
+                    dialog.setDirectory(dir.path());
+                    dialog.selectFile(QString::fromLatin1(row.typed));
+                    static_cast<QDialog&>(dialog).accept();
+                });
+                dialogs.expect("QInputDialog", "Save snapshot", [&dialogs, &row](QWidget& widget) {
+                    auto& request = static_cast<QInputDialog&>(widget);
+                    if (request.labelText() != QStringLiteral("Frames per step (1 = 50 steps per second):") ||
+                        request.intMinimum() != 1 || request.intMaximum() != 255 || request.intValue() != 1) {
+                        dialogs.problems << "speed request: " + request.labelText();
+                    }
+                    if (row.speed == 0) {
+                        request.reject();
+                        return;
+                    }
+                    request.setIntValue(row.speed);
+                    request.accept();
+                });
+            }
+            if (row.saved != nullptr) {
+                QStringList report;
+                for (const std::string& line : reportLines(expected.report)) {
+                    report.append(QString::fromStdString(line));
+                }
+                dialogs.expectMessage("Save snapshot", report.join('\n'));
+            } else if (expected.outcome == SnapshotOutcome::TooLarge) {
+                dialogs.expectMessage(
+                    "error", QStringLiteral("Snapshot too large: %1 bytes needed, %2 bytes free.\n"
+                                            "No snapshot written.")
+                                 .arg(QString::fromStdString(groupedDigits(expected.bytesNeeded)),
+                                      QString::fromStdString(groupedDigits(expected.bytesAvailable))));
+            }
+            QMenu* menu = rightClickFileList();
+            QVERIFY2(menu != nullptr, row.name);
+            QAction* save = menu->actions().constFirst();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());
+            QTRY_VERIFY2(dialogs.done(), qPrintable(row.name + (": " + dialogs.report())));
+
+            const QStringList written = QDir(dir.path()).entryList({"*.z80", "*.sna"}, QDir::Files);
+            if (row.saved == nullptr) {
+                QVERIFY2(written.isEmpty(), qPrintable(row.name + (": " + written.join(' '))));
+                continue;
+            }
+            QVERIFY2(written == QStringList{row.saved}, qPrintable(row.name + (": " + written.join(' '))));
+            QVERIFY2(expected.outcome == SnapshotOutcome::Written, row.name);
+            const QByteArray bytes = fileStart(dir.filePath(row.saved), 1 << 20);
+            QVERIFY2(
+                bytes == QByteArray(reinterpret_cast<const char*>(built.data()), qsizetype(built.size())),
+                row.name);
+        }
+    }
+
+    // Why a snapshot was not written, as the window's box says it.
+    void snapshotFailureMessages() {
+        SnapshotResult unreadable;
+        unreadable.outcome = SnapshotOutcome::UnreadableScreens;
+        unreadable.unreadableScreens = {"/x/a.scr", "/x/b.scr"};
+        SnapshotResult unknown;
+        unknown.outcome = SnapshotOutcome::UnknownFormat;
+        SnapshotResult unwritable;
+        unwritable.outcome = SnapshotOutcome::UnwritableFile;
+        SnapshotResult tooLarge;
+        tooLarge.outcome = SnapshotOutcome::TooLarge;
+        tooLarge.bytesNeeded = 42241;
+        tooLarge.bytesAvailable = 42240;
+        const struct {
+            const char* name;
+            SnapshotResult result;
+            QString text;
+        } rows[] = {
+            {"unreadable screens", unreadable,
+             "Can't read screen files:\n/x/a.scr\n/x/b.scr\n\nNo snapshot written."},
+            {"unknown format", unknown,
+             "Unknown snapshot format (the name must end in .z80 or .sna):\n/x/s.tap"},
+            {"unwritable", unwritable, "Can't write snapshot file:\n/x/s.tap"},
+            {"too large", tooLarge,
+             "Snapshot too large: 42,241 bytes needed, 42,240 bytes free.\nNo snapshot written."},
+        };
+        for (const auto& row : rows) {
+            const Message message = messageFor(row.result, "/x/s.tap");
+            QVERIFY2(message.title == QStringLiteral("error"), row.name);
+            QVERIFY2(message.text == row.text, qPrintable(row.name + (": " + message.text)));
+        }
     }
 
     void messagesHaveOnlyTheSectionsThatApply() {

@@ -1,0 +1,307 @@
+// A runnable 48K snapshot: the first screen, the routines of every pair and a small player.
+#include "snapshot.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <libspectrum.h>
+#include <mutex>
+#include <string_view>
+
+#include "file_access.h"
+
+namespace palomir {
+
+namespace {
+
+// The RAM above display memory, which the snapshot fills.
+constexpr std::uint32_t kRamStart = 0x5B00;
+constexpr std::uint32_t kRamEnd = 0x10000;
+
+// The fixed part at the top of the RAM:
+//   0xFDFD  the interrupt handler (EI; RET); 0xFDFF is left unused
+//   0xFE00  the interrupt vector table, 257 bytes of 0xFD, so that with I = 0xFE any byte on the
+//           bus gives the vector 0xFDFD
+//   0xFF01  the player
+//   ...     the stack, growing down from kStackTop (at most the CALL's return address and that of
+//           an interrupt during a routine; a .sna loader puts the start address just below it)
+// The address table and the routines grow up from 0x5B00 to the handler. The top is the place for
+// the vector table: with I in 0x40..0x7F a 48K machine's display breaks up. All of the fixed part
+// counts as used: its spare bytes are no use to a routine.
+constexpr std::uint16_t kHandlerAddress = 0xFDFD;
+constexpr std::uint16_t kVectorTableAddress = 0xFE00;
+constexpr std::uint8_t kVectorByte = 0xFD;
+constexpr std::size_t kVectorTableBytes = 257;
+constexpr std::uint16_t kPlayerAddress = 0xFF01;
+constexpr std::uint16_t kStackTop = 0xFFFE;
+constexpr std::int64_t kFixedBytes = kRamEnd - kHandlerAddress;
+constexpr std::int64_t kLowAreaBytes = kHandlerAddress - kRamStart;
+
+// The player. The words marked "patched" are filled in by layOut.
+constexpr std::array<std::uint8_t, 42> kPlayer = {
+    0xF3,                    // 0xFF01          DI
+    0x31, 0x00, 0x00,        // 0xFF02          LD SP,kStackTop (patched)
+    0x3E, 0xFE,              // 0xFF05          LD A,0xFE
+    0xED, 0x47,              // 0xFF07          LD I,A
+    0xED, 0x5E,              // 0xFF09          IM 2
+    0xFB,                    // 0xFF0B          EI
+    0x21, 0x00, 0x00,        // 0xFF0C restart: LD HL,table (patched)
+    0x06, 0x00,              // 0xFF0F step:    LD B,framesPerStep (patched)
+    0x76,                    // 0xFF11 wait:    HALT
+    0x10, 0xFD,              // 0xFF12          DJNZ wait
+    0x5E,                    // 0xFF14          LD E,(HL)
+    0x23,                    // 0xFF15          INC HL
+    0x56,                    // 0xFF16          LD D,(HL)
+    0x23,                    // 0xFF17          INC HL
+    0xED, 0x53, 0x1D, 0xFF,  // 0xFF18          LD (call+1),DE
+    0xCD, 0x00, 0x00,        // 0xFF1C call:    CALL routine (set just above; a routine keeps B, DE, HL)
+    0x7D,                    // 0xFF1F          LD A,L
+    0xFE, 0x00,              // 0xFF20          CP low(tableEnd) (patched)
+    0x20, 0xEB,              // 0xFF22          JR NZ,step
+    0x7C,                    // 0xFF24          LD A,H
+    0xFE, 0x00,              // 0xFF25          CP high(tableEnd) (patched)
+    0x20, 0xE6,              // 0xFF27          JR NZ,step
+    0x18, 0xE1,              // 0xFF29          JR restart
+};
+constexpr std::size_t kPlayerStackPatch = 2;
+constexpr std::size_t kPlayerTablePatch = 12;
+constexpr std::size_t kPlayerFramesPatch = 15;
+constexpr std::size_t kPlayerEndLowPatch = 32;
+constexpr std::size_t kPlayerEndHighPatch = 37;
+
+constexpr std::array<std::uint8_t, 2> kHandler = {
+    0xFB,  // EI
+    0xC9,  // RET
+};
+
+static_assert(kVectorByte * 0x101 == kHandlerAddress);
+static_assert(kPlayer[5] == kVectorTableAddress >> 8);
+static_assert(kPlayer[25] + 256 * kPlayer[26] == kPlayerAddress + 28);  // the CALL's operand
+static_assert(kPlayerAddress + kPlayer.size() + 8 <= kStackTop);        // room for the stack
+
+// Everything the snapshot holds, before it is written in a format.
+struct Layout {
+    SnapshotResult result;
+    std::vector<std::uint8_t> memory;  // 64K, valid on Written
+};
+
+void noteOnce(std::vector<std::string>& list, const std::string& path) {
+    if (std::find(list.begin(), list.end(), path) == list.end()) {
+        list.push_back(path);
+    }
+}
+
+void putWord(std::vector<std::uint8_t>& memory, std::size_t at, std::uint32_t word) {
+    memory[at] = static_cast<std::uint8_t>(word & 0xFF);
+    memory[at + 1] = static_cast<std::uint8_t>((word >> 8) & 0xFF);
+}
+
+Layout layOut(const std::vector<std::string>& screenPaths, const RunSettings& settings, int framesPerStep) {
+    Layout layout;
+    SnapshotResult& result = layout.result;
+    const std::size_t count = screenPaths.size();
+    result.report.screenCount = count;
+
+    // The same loads, scans and emits as runGeneration does, into one pair of buffers.
+    ScreenBuffers buffers;
+    ScreenDump firstScreen{};
+    std::vector<Store> stores;
+    std::vector<std::vector<std::uint8_t>> routines(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& firstPath = screenPaths[i];
+        const std::string& secondPath = screenPaths[successorIndex(i, count)];
+        if (!loadScreen(firstPath, buffers.oldScreen)) {
+            noteOnce(result.unreadableScreens, firstPath);
+        }
+        if (!loadScreen(secondPath, buffers.newScreen)) {
+            noteOnce(result.unreadableScreens, secondPath);
+        }
+        if (i == 0) {
+            firstScreen = buffers.oldScreen;
+        }
+        scanDifferences(buffers.oldScreen, buffers.newScreen, settings.order, settings.includeAttributes,
+                        stores);
+        emitBin(stores, routines[i]);
+        SnapshotPair pair;
+        pair.bytes = static_cast<std::int32_t>(routines[i].size());
+        pair.tStates = routineTStates(stores.size());
+        pair.longerThanFrame = pair.tStates > kFrameTStates;
+        result.report.pairs.push_back(pair);
+    }
+    if (!result.unreadableScreens.empty()) {
+        result.outcome = SnapshotOutcome::UnreadableScreens;
+        return layout;
+    }
+
+    std::int64_t lowBytes = 2 * static_cast<std::int64_t>(count);
+    for (const auto& routine : routines) {
+        lowBytes += static_cast<std::int64_t>(routine.size());
+    }
+    const std::int64_t available = kRamEnd - kRamStart;
+    const std::int64_t needed = lowBytes + kFixedBytes;
+    result.report.bytesUsed = needed;
+    result.report.bytesFree = available - needed;
+    if (lowBytes > kLowAreaBytes) {
+        result.outcome = SnapshotOutcome::TooLarge;
+        result.bytesNeeded = needed;
+        result.bytesAvailable = available;
+        return layout;
+    }
+
+    std::vector<std::uint8_t>& memory = layout.memory;
+    memory.assign(kRamEnd, 0);
+    std::copy(firstScreen.begin(), firstScreen.end(), memory.begin() + kScreenAddress);
+
+    const std::uint32_t table = kRamStart;
+    const std::uint32_t tableEnd = table + 2 * static_cast<std::uint32_t>(count);
+    std::uint32_t at = tableEnd;
+    for (std::size_t i = 0; i < count; ++i) {
+        putWord(memory, table + 2 * i, at);
+        std::copy(routines[i].begin(), routines[i].end(), memory.begin() + at);
+        at += static_cast<std::uint32_t>(routines[i].size());
+    }
+
+    std::copy(kHandler.begin(), kHandler.end(), memory.begin() + kHandlerAddress);
+    std::fill_n(memory.begin() + kVectorTableAddress, kVectorTableBytes, kVectorByte);
+    std::copy(kPlayer.begin(), kPlayer.end(), memory.begin() + kPlayerAddress);
+    putWord(memory, kPlayerAddress + kPlayerStackPatch, kStackTop);
+    putWord(memory, kPlayerAddress + kPlayerTablePatch, table);
+    const int frames = std::clamp(framesPerStep, kMinFramesPerStep, kMaxFramesPerStep);
+    memory[kPlayerAddress + kPlayerFramesPatch] = static_cast<std::uint8_t>(frames);
+    memory[kPlayerAddress + kPlayerEndLowPatch] = static_cast<std::uint8_t>(tableEnd & 0xFF);
+    memory[kPlayerAddress + kPlayerEndHighPatch] = static_cast<std::uint8_t>(tableEnd >> 8);
+    return layout;
+}
+
+bool initLibspectrum() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = libspectrum_init() == LIBSPECTRUM_ERROR_NONE; });
+    return ready;
+}
+
+// Writes the 48K machine state of the memory in the format; false when libspectrum fails.
+bool encode(const std::vector<std::uint8_t>& memory, SnapshotFormat format,
+            std::vector<std::uint8_t>& bytes) {
+    if (!initLibspectrum()) {
+        return false;
+    }
+    libspectrum_snap* snap = libspectrum_snap_alloc();
+    libspectrum_snap_set_machine(snap, LIBSPECTRUM_MACHINE_48);
+    // Pages 5, 2 and 0 are what a 48K machine has at 0x4000, 0x8000 and 0xC000; the snapshot
+    // owns them and frees them with itself.
+    constexpr std::array<std::pair<int, std::size_t>, 3> kPages = {{{5, 0x4000}, {2, 0x8000}, {0, 0xC000}}};
+    for (const auto& [page, address] : kPages) {
+        auto* data = libspectrum_new(libspectrum_byte, 0x4000);
+        std::memcpy(data, memory.data() + address, 0x4000);
+        libspectrum_snap_set_pages(snap, page, data);
+    }
+    libspectrum_snap_set_pc(snap, kPlayerAddress);
+    libspectrum_snap_set_sp(snap, kStackTop);
+    libspectrum_snap_set_im(snap, 1);
+    libspectrum_snap_set_iff1(snap, 0);
+    libspectrum_snap_set_iff2(snap, 0);
+    libspectrum_snap_set_i(snap, 0x3F);
+    libspectrum_snap_set_out_ula(snap, 0);
+
+    libspectrum_byte* buffer = nullptr;
+    std::size_t length = 0;
+    int flags = 0;
+    const libspectrum_id_t type =
+        format == SnapshotFormat::Z80 ? LIBSPECTRUM_ID_SNAPSHOT_Z80 : LIBSPECTRUM_ID_SNAPSHOT_SNA;
+    const libspectrum_error error = libspectrum_snap_write(&buffer, &length, &flags, snap, type, nullptr, 0);
+    const bool written = error == LIBSPECTRUM_ERROR_NONE && buffer != nullptr;
+    if (written) {
+        bytes.assign(buffer, buffer + length);
+    }
+    libspectrum_free(buffer);
+    libspectrum_snap_free(snap);
+    return written;
+}
+
+}  // namespace
+
+std::string groupedDigits(std::int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            out += ',';
+        }
+        out += digits[i];
+    }
+    return value < 0 ? "-" + out : out;
+}
+
+std::optional<SnapshotFormat> snapshotFormatOf(const std::string& path) {
+    if (path.size() < 4) {
+        return std::nullopt;
+    }
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (extension == ".z80") {
+        return SnapshotFormat::Z80;
+    }
+    if (extension == ".sna") {
+        return SnapshotFormat::Sna;
+    }
+    return std::nullopt;
+}
+
+std::int64_t routineTStates(std::size_t storeCount) {
+    // XOR A and 255 INC A at 4 each, 13 per LD (nn),A, 10 for the RET.
+    return 4 + 255 * 4 + 13 * static_cast<std::int64_t>(storeCount) + 10;
+}
+
+SnapshotResult buildSnapshot(const std::vector<std::string>& screenPaths, const RunSettings& settings,
+                             int framesPerStep, SnapshotFormat format, std::vector<std::uint8_t>& bytes) {
+    Layout layout = layOut(screenPaths, settings, framesPerStep);
+    if (layout.result.outcome == SnapshotOutcome::Written && !encode(layout.memory, format, bytes)) {
+        layout.result.outcome = SnapshotOutcome::UnwritableFile;
+    }
+    return layout.result;
+}
+
+SnapshotResult writeSnapshot(const std::vector<std::string>& screenPaths, const RunSettings& settings,
+                             int framesPerStep, const std::string& snapshotPath) {
+    const std::optional<SnapshotFormat> format = snapshotFormatOf(snapshotPath);
+    std::vector<std::uint8_t> bytes;
+    SnapshotResult result =
+        buildSnapshot(screenPaths, settings, framesPerStep, format.value_or(SnapshotFormat::Z80), bytes);
+    if (result.outcome != SnapshotOutcome::Written) {
+        return result;
+    }
+    if (!format) {
+        result.outcome = SnapshotOutcome::UnknownFormat;
+        return result;
+    }
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (replaceFile(snapshotPath, data) != ReplaceOutcome::Replaced) {
+        result.outcome = SnapshotOutcome::UnwritableFile;
+    }
+    return result;
+}
+
+std::vector<std::string> reportLines(const SnapshotReport& report) {
+    std::vector<std::string> lines;
+    lines.reserve(report.pairs.size() + 1);
+    lines.push_back(groupedDigits(static_cast<std::int64_t>(report.screenCount)) +
+                    (report.screenCount == 1 ? " screen, " : " screens, ") + groupedDigits(report.bytesUsed) +
+                    " bytes used, " + groupedDigits(report.bytesFree) + " bytes free");
+    for (std::size_t i = 0; i < report.pairs.size(); ++i) {
+        const SnapshotPair& pair = report.pairs[i];
+        std::string line = "pair " + std::to_string(i) + ": " + groupedDigits(pair.bytes) + " bytes, " +
+                           groupedDigits(pair.tStates) + " T-states";
+        if (pair.longerThanFrame) {
+            line += " \u2014 longer than a frame";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace palomir
