@@ -869,9 +869,9 @@ void DecoderWindow::capitalizeAfterSpace() {
 
 void DecoderWindow::saveTableFile() {
     // Refused before anything is asked or written: the line format cannot hold such entries.
-    const std::vector<int> unsavable = entriesWithLineBreaks(substitutionTable);
+    const std::vector<int> unsavable = unsavableEntries(substitutionTable);
     if (!unsavable.empty()) {
-        showMessage(messageFor(Outcome::TableHasLineBreaks, entryNumbers(unsavable)));
+        showMessage(messageFor(Outcome::TableNotSavable, entryNumbers(unsavable)));
         return;
     }
     QFileDialog dialog(this, QStringLiteral("Сохранить файл как"), QDir::currentPath(),

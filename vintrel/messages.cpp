@@ -11,11 +11,13 @@ Message messageFor(Outcome outcome, const QString& subject) {
             break;
         case Outcome::LineLengthRefused:
             return {QStringLiteral("Ошибка ввода"), QStringLiteral("Введено:\n") + subject};
-        case Outcome::TableHasLineBreaks:
-            return {QStringLiteral("Ошибка"),
-                    QStringLiteral("Набор не сохранён: записи, где перевод строки (коды 10, 13) стоит "
-                                   "вместе с другими символами, нельзя записать в файл.\nЗаписи: ") +
-                        subject};
+        case Outcome::TableNotSavable:
+            return {
+                QStringLiteral("Ошибка"),
+                QStringLiteral("Набор не сохранён: эти записи не прочитались бы из файла такими же "
+                               "(перевод строки, коды 10 и 13, вместе с другими символами; "
+                               "\"[10]\" в записи 10 или \"[13]\" в записи 13; нулевой байт).\nЗаписи: ") +
+                    subject};
         case Outcome::CannotCreateTable:
         case Outcome::CannotCreateOutput:
             return {QStringLiteral("Ошибка"), QStringLiteral("Ошибка создания файла\n") + subject};

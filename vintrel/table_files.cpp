@@ -59,11 +59,13 @@ std::string formatTableFile(const SubstitutionTable& table) {
     return file;
 }
 
-std::vector<int> entriesWithLineBreaks(const SubstitutionTable& table) {
+std::vector<int> unsavableEntries(const SubstitutionTable& table) {
     std::vector<int> found;
     for (int k = 0; k < kEntryCount; ++k) {
         const std::string& entry = table.entries[static_cast<std::size_t>(k)];
-        if (entry.size() > 1 && entry.find_first_of("\r\n") != std::string::npos) {
+        const bool mixedBreak = entry.size() > 1 && entry.find_first_of("\r\n") != std::string::npos;
+        const bool readsAsBreak = (k == 10 && entry == kLfForm) || (k == 13 && entry == kCrForm);
+        if (mixedBreak || readsAsBreak || entry.find('\0') != std::string::npos) {
             found.push_back(k);
         }
     }
@@ -138,8 +140,8 @@ std::string substituteLoadedBytes(std::string_view bytes,
 }
 
 Outcome writeTableFile(const std::filesystem::path& path, const SubstitutionTable& table) {
-    if (!entriesWithLineBreaks(table).empty()) {
-        return Outcome::TableHasLineBreaks;
+    if (!unsavableEntries(table).empty()) {
+        return Outcome::TableNotSavable;
     }
     // Written beside the old file and renamed over it when complete: a failed save (a full
     // disk) leaves the old table as it was. Folders and named pipes are refused there too.

@@ -16,9 +16,11 @@ namespace vintrel {
 // An entry of exactly one LF is written "[10]", of exactly one CR "[13]".
 [[nodiscard]] std::string formatTableFile(const SubstitutionTable& table);
 
-// Entries that hold CR or LF together with other characters. Written raw they would break
-// their line and come back as other entries, so such a table is not saved.
-[[nodiscard]] std::vector<int> entriesWithLineBreaks(const SubstitutionTable& table);
+// Entries that a table file cannot give back as they are, so that a table holding one is not
+// saved: CR or LF together with other characters (written raw they break their line and come back
+// as other entries), the text "[10]" in entry 10 or "[13]" in entry 13 (read back as the line
+// break itself), and a zero byte anywhere (reading ends a line there).
+[[nodiscard]] std::vector<int> unsavableEntries(const SubstitutionTable& table);
 
 // Reads the bytes of a table file line by line and sets the entries that the lines name (the last
 // of several wins); returns those entries. A line ends at CR LF, lone CR, lone LF, a zero byte or
@@ -33,7 +35,7 @@ WrittenFields applyTableFile(SubstitutionTable& table, std::string_view bytes);
 [[nodiscard]] std::string substituteLoadedBytes(std::string_view bytes,
                                                 const std::array<std::string, kEntryCount>& codeFields);
 
-// Writes the table file, replacing the file only when it is complete: Done, TableHasLineBreaks or
+// Writes the table file, replacing the file only when it is complete: Done, TableNotSavable or
 // CannotCreateTable.
 [[nodiscard]] Outcome writeTableFile(const std::filesystem::path& path, const SubstitutionTable& table);
 

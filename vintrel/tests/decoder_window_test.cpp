@@ -881,8 +881,9 @@ private slots:
         codeField(200)->setText(QStringLiteral("a\rb"));
         QCOMPARE(window->table().entries[10], bytes("\nx"));
         dialogs->expectMessage("Ошибка",
-                               "Набор не сохранён: записи, где перевод строки (коды 10, 13) стоит вместе с "
-                               "другими символами, нельзя записать в файл.\nЗаписи: 10, 200");
+                               "Набор не сохранён: эти записи не прочитались бы из файла такими же (перевод "
+                               "строки, коды 10 и 13, вместе с другими символами; \"[10]\" в записи 10 или "
+                               "\"[13]\" в записи 13; нулевой байт).\nЗаписи: 10, 200");
         window->onMenu(CommandId::SaveTable);  // refused before any dialog opens
         checkDialogs();
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());

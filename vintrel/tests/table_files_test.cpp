@@ -176,17 +176,42 @@ TEST(TableFiles, ExtensionRule) {
     EXPECT_EQ(withCharsetExtension("x.charset.txt"), "x.charset.txt.charset");
 }
 
-TEST(TableFiles, EntriesMixingBreaksWithTextAreRefused) {
+TEST(TableFiles, EntriesThatWouldNotReadBackAreRefused) {
     TempDir dir;
-    SubstitutionTable table = simpleSet();
-    EXPECT_TRUE(entriesWithLineBreaks(table).empty());  // single CR and LF have their own forms
-    table.entries[10] = "\nx";
-    table.entries[200] = "a\rb";
-    EXPECT_EQ(entriesWithLineBreaks(table), (std::vector<int>{10, 200}));
     const fs::path path = dir.path / "t.charset";
-    kit_test::writeBytes(path, "keep");
-    EXPECT_EQ(writeTableFile(path, table), Outcome::TableHasLineBreaks);
-    EXPECT_EQ(kit_test::readBytes(path), "keep");  // the old file is untouched
+    struct Case {
+        const char* name;
+        int index;
+        std::string entry;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"line feed mixed with text", 10, "\nx", true},
+        {"carriage return mixed with text", 200, "a\rb", true},
+        {"the LF form at its own index", 10, "[10]", true},
+        {"the CR form at its own index", 13, "[13]", true},
+        {"a zero byte", 65, std::string("a\0b", 3), true},
+        {"a lone zero byte in entry 0", 0, std::string(1, '\0'), true},
+        {"the LF form elsewhere is text", 32, "[10]", false},
+        {"the CR form in entry 10 is text", 10, "[13]", false},
+        {"a single LF has its own form", 10, "\n", false},
+        {"a single CR has its own form", 13, "\r", false},
+    };
+    for (const Case& c : cases) {
+        SubstitutionTable table = simpleSet();
+        table.entries[static_cast<std::size_t>(c.index)] = c.entry;
+        kit_test::writeBytes(path, "keep");
+        if (c.refused) {
+            EXPECT_EQ(unsavableEntries(table), (std::vector<int>{c.index})) << c.name;
+            EXPECT_EQ(writeTableFile(path, table), Outcome::TableNotSavable) << c.name;
+            EXPECT_EQ(kit_test::readBytes(path), "keep") << c.name;  // the old file is untouched
+        } else {
+            EXPECT_TRUE(unsavableEntries(table).empty()) << c.name;
+            ASSERT_EQ(writeTableFile(path, table), Outcome::Done) << c.name;
+            // a saved table reads back as it was
+            EXPECT_EQ(readBack(*readWholeFile(path)).entries, table.entries) << c.name;
+        }
+    }
 }
 
 TEST(TableFiles, WriteAndFailures) {
