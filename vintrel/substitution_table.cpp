@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 
 #include "code_page.h"
 
@@ -83,11 +84,21 @@ constexpr std::array<KeyboardPair, kEntryCount> kKeyboardPairs = [] {
     return pairs;
 }();
 
+// Pieces of pieceLength bytes (pieceLength >= 1) that size bytes make, the last one possibly
+// shorter. Rounding up by adding pieceLength - 1 would wrap for a piece length near the largest
+// size_t and give no piece at all.
+std::size_t pieceCount(std::size_t size, std::size_t pieceLength) {
+    return size / pieceLength + (size % pieceLength != 0 ? 1 : 0);
+}
+
 // Cuts text, in its own buffer, into pieces of pieceLength bytes, each followed by CR LF. The pieces
 // move back from the last one on, so that none is overwritten before it has moved.
 void cutIntoLinesInPlace(std::string& text, std::size_t pieceLength) {
     const std::size_t size = text.size();
-    const std::size_t pieces = (size + pieceLength - 1) / pieceLength;
+    const std::size_t pieces = pieceCount(size, pieceLength);
+    if (pieces > (text.max_size() - size) / 2) {
+        throw std::length_error("vintrel: text too long to cut into lines");
+    }
     text.resize(size + 2 * pieces);
     char* data = text.data();
     for (std::size_t p = pieces; p-- > 0;) {
@@ -356,7 +367,7 @@ void decodeTextInto(const SubstitutionTable& table, std::string_view input, int 
         }
     }
     const std::size_t pieceLength = width > 0 ? static_cast<std::size_t>(width) : 0;
-    const std::size_t lineEnds = pieceLength > 0 ? 2 * ((total + pieceLength - 1) / pieceLength) : 0;
+    const std::size_t lineEnds = pieceLength > 0 ? 2 * pieceCount(total, pieceLength) : 0;
     // Room for the line ends and for the 8-byte writes below from the start: the text is decoded
     // and cut without moving to new memory.
     output.reserve(total + std::max<std::size_t>(lineEnds, 8));

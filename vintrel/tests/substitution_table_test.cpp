@@ -2,6 +2,7 @@
 #include "substitution_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -373,8 +374,16 @@ TEST(CutIntoLines, PiecesEndInCrLf) {
         std::string expected;
     };
     const Case cases[] = {
-        {"abcdef", 4, "abcd\r\nef\r\n"},     {"x", 32, "x\r\n"}, {"", 5, ""}, {"abcd", 2, "ab\r\ncd\r\n"},
+        {"abcdef", 4, "abcd\r\nef\r\n"},
+        {"x", 32, "x\r\n"},
+        {"", 5, ""},
+        {"abcd", 2, "ab\r\ncd\r\n"},
         {"ab\r\ncd", 3, "ab\r\r\n\ncd\r\n"},
+        // Piece lengths at the top of size_t: one piece, not a count wrapped to none.
+        {std::string(100, 'q'), SIZE_MAX, std::string(100, 'q') + "\r\n"},
+        {std::string(100, 'q'), SIZE_MAX - 50, std::string(100, 'q') + "\r\n"},
+        {std::string(100, 'q'), std::size_t{1} << 63, std::string(100, 'q') + "\r\n"},
+        {"", SIZE_MAX, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cutIntoLines(c.text, c.n), c.expected) << c.text;
