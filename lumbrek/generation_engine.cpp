@@ -140,6 +140,7 @@ struct Plan {
     GenerationResult result;  // everything but the text
     std::array<Level, kLevelCount> levels{};
     std::vector<Piece> pieces;
+    bool emptyLines = false;  // every line is empty and no line end is added: the lines make no text
 };
 
 // The slots are examined in order and the first failure is the outcome; a counter or
@@ -299,6 +300,7 @@ Plan planGeneration(const GenerationInput& input, std::uint64_t currentSize) {
 
     plan.pieces = piecesOf(input, plan.levels);
     result.textSize = textSizeOf(input, plan, currentSize);
+    plan.emptyLines = result.textSize == (input.clearBefore ? 0U : currentSize);
     if (result.textSize > input.maxOutputBytes ||
         result.textSize >= std::numeric_limits<std::size_t>::max()) {
         result.outcome = GenerationOutcome::TooLarge;
@@ -679,6 +681,11 @@ int steppableLevel(const Plan& plan, const std::array<int, kLevelCount>& used, i
 template <typename HandOn>
 Written writeLines(const GenerationInput& input, const Plan& plan, char* out, LineTarget<HandOn>& target,
                    const ProgressCallback& progress) {
+    // Empty lines make no text however many there are (2^62 of them would take years to step
+    // through).
+    if (plan.emptyLines) {
+        return {out, false};
+    }
     const std::array<Level, kLevelCount>& levels = plan.levels;
     const std::vector<Piece>& pieces = plan.pieces;
     const std::uint64_t lines = plan.result.lineCount;

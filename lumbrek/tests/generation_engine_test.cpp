@@ -394,24 +394,45 @@ TEST(Engine, ListSizeIsExactSumOfItems) {
     EXPECT_EQ(result.text.size(), 2U * 1002U + 6U);
 }
 
-TEST(Engine, SaturatedLineCountOfEmptyLinesIsStillCancellable) {
-    // 2^96 combinations of empty text: nothing to refuse by size, so only the
-    // progress callback can stop it.
-    Request r;
-    for (int c = 1; c <= 3; ++c) {
-        r.counter(c, u"-2147483648", u"2147483647", u"1", CounterFormat::FillWithZeros, u"0");
-        r.slot(c, static_cast<SlotKind>(c + 1));
+TEST(Engine, EmptyLinesEndAtOnce) {
+    // Lines that are all empty, with no line end added, make no text whatever their count; the
+    // engine gives it at once instead of stepping through 2^31, 2^62 or 2^96 lines.
+    struct Case {
+        const char* name;
+        int counters;    // full 32-bit counters nested, each written as empty text
+        bool emptyText;  // and a text slot holding nothing
+        const char* lineCount;
+    };
+    const Case cases[] = {
+        {"one full counter", 1, false, "4,294,967,296"},
+        {"two nested counters", 2, false, "18,446,744,073,709,551,616"},
+        {"three nested counters and an empty text", 3, true, "79,228,162,514,264,337,593,543,950,336"},
+    };
+    for (const Case& c : cases) {
+        for (const bool clear : {true, false}) {
+            Request r;
+            for (int k = 1; k <= c.counters; ++k) {
+                r.counter(k, u"-2147483648", u"2147483647", u"1", CounterFormat::FillWithZeros, u"0");
+                r.slot(k, static_cast<SlotKind>(k + 1));
+            }
+            if (c.emptyText) {
+                r.slot(7, K::String, u"");
+            }
+            r.input.clearBefore = clear;
+            r.input.currentOutput = "kept";
+            int reports = 0;
+            GenerationResult result = r.run([&](std::uint64_t, std::uint64_t) { return ++reports < 3; });
+            EXPECT_EQ(result.outcome, O::Text) << c.name;
+            EXPECT_EQ(result.text.view(), clear ? "" : "kept") << c.name;
+            EXPECT_EQ(result.lineCountText, c.lineCount) << c.name;
+            EXPECT_EQ(reports, 0) << c.name;
+
+            std::string streamed;
+            std::vector<std::size_t> chunks;
+            EXPECT_EQ(r.stream(streamed, chunks).outcome, O::Text) << c.name;
+            EXPECT_TRUE(chunks.empty()) << c.name;
+        }
     }
-    std::vector<std::uint64_t> reports;
-    GenerationResult result = r.run([&](std::uint64_t done, std::uint64_t total) {
-        EXPECT_EQ(total, UINT64_MAX);
-        reports.push_back(done);
-        return reports.size() < 3;
-    });
-    EXPECT_EQ(result.outcome, GenerationOutcome::Cancelled);
-    EXPECT_EQ(result.lineCountText, "79,228,162,514,264,337,593,543,950,336");  // 2^96
-    EXPECT_EQ(reports, (std::vector<std::uint64_t>{16384, 32768, 49152}));
-    EXPECT_EQ(result.text.size(), 0U);
 }
 
 TEST(Engine, ProgressReportsAndCompletes) {
