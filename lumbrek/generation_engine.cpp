@@ -834,7 +834,10 @@ GenerationResult writeText(const GenerationInput& input, Plan plan, const Progre
         return result;
     }
     *written.end = '\0';
-    result.text = OutputText(std::move(buffer), static_cast<std::size_t>(written.end - buffer.get()));
+    // The length is taken before the buffer is moved: the order in which arguments are evaluated
+    // is unspecified, and clang moves first.
+    const auto length = static_cast<std::size_t>(written.end - buffer.get());
+    result.text = OutputText(std::move(buffer), length);
     return result;
 }
 

@@ -16,10 +16,11 @@ namespace vintrel {
 // An entry of exactly one LF is written "[10]", of exactly one CR "[13]".
 [[nodiscard]] std::string formatTableFile(const SubstitutionTable& table);
 
-// Entries that a table file cannot give back as they are, so that a table holding one is not
-// saved: CR or LF together with other characters (written raw they break their line and come back
-// as other entries), the text "[10]" in entry 10 or "[13]" in entry 13 (read back as the line
-// break itself), and a zero byte anywhere (reading ends a line there).
+// Entries that would come back from a table file as other entries or a line break, so that a table
+// holding one is not saved: CR or LF together with other characters (written raw they break their
+// line), the text "[10]" in entry 10 or "[13]" in entry 13 (read back as the line break itself),
+// and a zero byte anywhere (reading ends a line there). A lone CR or LF elsewhere is saved in its
+// "[13]" or "[10]" form, which at another index reads back as that text: the format says so.
 [[nodiscard]] std::vector<int> unsavableEntries(const SubstitutionTable& table);
 
 // Reads the bytes of a table file line by line and sets the entries that the lines name (the last
