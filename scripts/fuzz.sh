@@ -3,7 +3,7 @@
 #   scripts/fuzz.sh [SECONDS] [PATTERN]  run every fuzz target (or those whose ctest name matches
 #                                        PATTERN, e.g. vintrel or lumbrek.fuzz.generation) for SECONDS
 #                                        each (default 600), one per core; the corpus each grows stays
-#                                        in build/fuzz/<program>/<target>/corpus for the next run
+#                                        in build/fuzz/<program>/fuzz/<target>/corpus for the next run
 #   scripts/fuzz.sh --coverage           line coverage of each program's logic files reached by
 #                                        those corpora (or by the seeds where none has grown yet)
 set -euo pipefail
@@ -30,9 +30,9 @@ rm -rf "$build/profiles"
 for program in morvane lumbrek vintrel palomir; do
   objects=()
   for target in "$build/$program/fuzz/${program}_fuzz_"*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name="${target##*/${program}_fuzz_}"
-    corpus="$kit_root/build/fuzz/$program/$name/corpus"
+    corpus="$kit_root/build/fuzz/$program/fuzz/$name/corpus"
     [ -d "$corpus" ] || corpus="$kit_root/$program/fuzz/corpus/$name"
     mkdir -p "$build/profiles/$program"
     LLVM_PROFILE_FILE="$build/profiles/$program/$name.profraw" "$target" -runs=0 "$corpus" >/dev/null 2>&1
@@ -45,5 +45,7 @@ for program in morvane lumbrek vintrel palomir; do
   mapfile -t sources < <(find "$kit_root/$program" -maxdepth 1 -name '*.cpp' \
     ! -name '*window*' ! -name 'main.cpp' ! -name 'batch.cpp' ! -name 'messages.cpp' | sort)
   llvm-cov report "${objects[@]:1}" -instr-profile "$build/profiles/$program.profdata" "${sources[@]}" |
-    awk '{ print $1, $(NF-3), $(NF-2) }' | column -t
+    awk 'NR == 1 { print "file lines line-coverage branch-coverage"; next }
+         /^-/ { next }
+         { n = split($1, path, "/"); print path[n], $(NF-5), $(NF-3), $NF }' | column -t
 done
