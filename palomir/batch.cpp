@@ -32,21 +32,6 @@ bool isFolder(const std::string& path) {
 }
 
 // Through links: a link to a screen file, or a second name of it, is that screen file.
-bool isOneOf(const std::string& path, const std::vector<std::string>& others) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return false;
-    }
-    for (const std::string& other : others) {
-        struct stat otherInfo {};
-        if (::stat(other.c_str(), &otherInfo) == 0 && otherInfo.st_dev == info.st_dev &&
-            otherInfo.st_ino == info.st_ino) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool writeStandardOutput(std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
@@ -72,12 +57,8 @@ bool writeLines(const std::vector<std::string>& lines, const std::string& output
 }
 
 int runSnapshot(const BatchRequest& request) {
-    if (!request.outputFile.empty() && isOneOf(request.outputFile, request.screenPaths)) {
+    if (!request.outputFile.empty() && namesOneOf(request.outputFile, request.screenPaths)) {
         report(request.outputFile, FileProblem::OutputIsScreen);
-        return 1;
-    }
-    if (isOneOf(request.snapshotFile, request.screenPaths)) {
-        report(request.snapshotFile, FileProblem::SnapshotIsScreen);
         return 1;
     }
     const SnapshotResult result =
@@ -95,6 +76,9 @@ int runSnapshot(const BatchRequest& request) {
             break;
         case SnapshotOutcome::UnknownFormat:
             report(request.snapshotFile, FileProblem::UnknownSnapshotFormat);
+            break;
+        case SnapshotOutcome::NamesAScreen:
+            report(request.snapshotFile, FileProblem::SnapshotIsScreen);
             break;
         case SnapshotOutcome::UnwritableFile:
             report(request.snapshotFile, FileProblem::UnwritableSnapshot);
@@ -119,7 +103,7 @@ int runBatch(const BatchRequest& request) {
         report(codeFolder, FileProblem::NoSuchFolder);
         return 1;
     }
-    if (!request.outputFile.empty() && isOneOf(request.outputFile, request.screenPaths)) {
+    if (!request.outputFile.empty() && namesOneOf(request.outputFile, request.screenPaths)) {
         report(request.outputFile, FileProblem::OutputIsScreen);
         return 1;
     }

@@ -119,6 +119,18 @@ void noteOnce(std::vector<std::string>& list, const std::string& path) {
 
 }  // namespace
 
+void loadPair(const std::vector<std::string>& screenPaths, std::size_t i, ScreenBuffers& buffers,
+              std::vector<std::string>& unreadable) {
+    const std::string& firstPath = screenPaths[i];
+    const std::string& secondPath = screenPaths[successorIndex(i, screenPaths.size())];
+    if (!loadScreen(firstPath, buffers.oldScreen)) {
+        noteOnce(unreadable, firstPath);
+    }
+    if (!loadScreen(secondPath, buffers.newScreen)) {
+        noteOnce(unreadable, secondPath);
+    }
+}
+
 RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSettings& settings,
                         ScreenBuffers& buffers) {
     RunResult result;
@@ -144,13 +156,7 @@ RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSe
     std::int64_t runTotal = 0;  // 64 bits: a long list must not overflow the sum
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& firstPath = screenPaths[i];
-        const std::string& secondPath = screenPaths[successorIndex(i, count)];
-        if (!loadScreen(firstPath, buffers.oldScreen)) {
-            noteOnce(result.unreadableScreens, firstPath);
-        }
-        if (!loadScreen(secondPath, buffers.newScreen)) {
-            noteOnce(result.unreadableScreens, secondPath);
-        }
+        loadPair(screenPaths, i, buffers, result.unreadableScreens);
         scanDifferences(buffers.oldScreen, buffers.newScreen, settings.order, settings.includeAttributes,
                         stores);
         const std::int32_t size = pairSize(stores.size());

@@ -63,6 +63,12 @@ void emitInc(const std::vector<Store>& stores, std::string& text);
 [[nodiscard]] std::string estimateLine(std::size_t pairIndex, std::int32_t size);
 [[nodiscard]] std::string totalLine(std::int64_t total);
 
+// Loads pair i of the list: screen i into buffers.oldScreen, its successor into
+// buffers.newScreen. A screen that fails to load leaves its buffer as the last load left it and is
+// added to `unreadable`, each path once.
+void loadPair(const std::vector<std::string>& screenPaths, std::size_t i, ScreenBuffers& buffers,
+              std::vector<std::string>& unreadable);
+
 // Walks every pair of the list (n >= 1): loads both screens into the buffers, writes the
 // pair's code file unless estimateOnly is set, and lists the pair's size and the total.
 // Paths are bytes as the system gives them. A code file replaces an older one only once all

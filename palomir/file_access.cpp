@@ -143,6 +143,21 @@ ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
     return ReplaceOutcome::Replaced;
 }
 
+bool namesOneOf(const std::string& path, const std::vector<std::string>& others) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    for (const std::string& other : others) {
+        struct stat otherInfo {};
+        if (::stat(other.c_str(), &otherInfo) == 0 && otherInfo.st_dev == info.st_dev &&
+            otherInfo.st_ino == info.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> pathsFromUriList(std::string_view uriList) {
     std::vector<std::string> paths;
     while (!uriList.empty()) {

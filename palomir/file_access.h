@@ -22,6 +22,10 @@ enum class ReplaceOutcome {
 // through.
 [[nodiscard]] ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes);
 
+// Whether `path` names the same file as one of `others` (same device and inode, so symbolic and
+// hard links count); false when `path` does not exist.
+[[nodiscard]] bool namesOneOf(const std::string& path, const std::vector<std::string>& others);
+
 // The local paths of a text/uri-list drop, as the bytes the system gave: each "file:" line is
 // percent-decoded byte for byte, so a name that is not UTF-8 survives. Comment lines, other
 // schemes, files on other hosts and names holding a zero byte (no file can have one) are skipped.

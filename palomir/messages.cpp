@@ -80,6 +80,9 @@ Message boxFor(MessageId id, const RunResult& result, const SnapshotResult& snap
             return {QStringLiteral("error"),
                     QStringLiteral("Unknown snapshot format (the name must end in .z80 or .sna):\n%1")
                         .arg(pathText(path))};
+        case MessageId::SnapshotNamesAScreen:
+            return {QStringLiteral("error"), QStringLiteral("Can't write snapshot file (%1):\n%2")
+                                                 .arg(QString::fromLatin1(kNamesAScreen), pathText(path))};
         case MessageId::SnapshotUnwritable:
             return {QStringLiteral("error"),
                     QStringLiteral("Can't write snapshot file:\n%1").arg(pathText(path))};
@@ -133,6 +136,9 @@ Message messageFor(const SnapshotResult& snapshot, const std::string& path) {
             break;
         case SnapshotOutcome::UnknownFormat:
             id = MessageId::SnapshotUnknownFormat;
+            break;
+        case SnapshotOutcome::NamesAScreen:
+            id = MessageId::SnapshotNamesAScreen;
             break;
         case SnapshotOutcome::UnwritableFile:
             id = MessageId::SnapshotUnwritable;

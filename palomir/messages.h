@@ -20,6 +20,7 @@ enum class MessageId {
     SnapshotUnreadableScreens,
     SnapshotTooLarge,
     SnapshotUnknownFormat,
+    SnapshotNamesAScreen,
     SnapshotUnwritable,
 };
 

@@ -85,12 +85,6 @@ struct Layout {
     std::vector<std::uint8_t> memory;  // 64K, valid on Written
 };
 
-void noteOnce(std::vector<std::string>& list, const std::string& path) {
-    if (std::find(list.begin(), list.end(), path) == list.end()) {
-        list.push_back(path);
-    }
-}
-
 void putWord(std::vector<std::uint8_t>& memory, std::size_t at, std::uint32_t word) {
     memory[at] = static_cast<std::uint8_t>(word & 0xFF);
     memory[at + 1] = static_cast<std::uint8_t>((word >> 8) & 0xFF);
@@ -108,14 +102,7 @@ Layout layOut(const std::vector<std::string>& screenPaths, const RunSettings& se
     std::vector<Store> stores;
     std::vector<std::vector<std::uint8_t>> routines(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& firstPath = screenPaths[i];
-        const std::string& secondPath = screenPaths[successorIndex(i, count)];
-        if (!loadScreen(firstPath, buffers.oldScreen)) {
-            noteOnce(result.unreadableScreens, firstPath);
-        }
-        if (!loadScreen(secondPath, buffers.newScreen)) {
-            noteOnce(result.unreadableScreens, secondPath);
-        }
+        loadPair(screenPaths, i, buffers, result.unreadableScreens);
         if (i == 0) {
             firstScreen = buffers.oldScreen;
         }
@@ -269,14 +256,19 @@ SnapshotResult buildSnapshot(const std::vector<std::string>& screenPaths, const 
 SnapshotResult writeSnapshot(const std::vector<std::string>& screenPaths, const RunSettings& settings,
                              int framesPerStep, const std::string& snapshotPath) {
     const std::optional<SnapshotFormat> format = snapshotFormatOf(snapshotPath);
-    std::vector<std::uint8_t> bytes;
-    SnapshotResult result =
-        buildSnapshot(screenPaths, settings, framesPerStep, format.value_or(SnapshotFormat::Z80), bytes);
-    if (result.outcome != SnapshotOutcome::Written) {
-        return result;
-    }
+    SnapshotResult result;
     if (!format) {
         result.outcome = SnapshotOutcome::UnknownFormat;
+        return result;
+    }
+    // The screens would be read before the snapshot is written, but the listed screen would be lost.
+    if (namesOneOf(snapshotPath, screenPaths)) {
+        result.outcome = SnapshotOutcome::NamesAScreen;
+        return result;
+    }
+    std::vector<std::uint8_t> bytes;
+    result = buildSnapshot(screenPaths, settings, framesPerStep, *format, bytes);
+    if (result.outcome != SnapshotOutcome::Written) {
         return result;
     }
     const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());

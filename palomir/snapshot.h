@@ -47,6 +47,7 @@ enum class SnapshotOutcome {
     TooLarge,        // report.bytesUsed would exceed the RAM: bytesNeeded and bytesAvailable say by how much;
                      // nothing written
     UnknownFormat,   // the name ends in neither ".z80" nor ".sna"; nothing written
+    NamesAScreen,    // the name is one of the listed screen files (links followed); nothing written
     UnwritableFile,  // the snapshot file could not be written; an older file of that name is left as it was
 };
 
@@ -66,14 +67,14 @@ inline constexpr int kMaxFramesPerStep = 255;
 // setting (settings.format, estimateOnly and codeFolder are not read), builds every pair's Bin
 // routine exactly as runGeneration would write it, lays out the player, and writes the snapshot
 // through a temporary file (file_access's replaceFile). framesPerStep in
-// kMinFramesPerStep..kMaxFramesPerStep. Writes nothing unless every screen was read and
-// everything fits.
+// kMinFramesPerStep..kMaxFramesPerStep. Writes nothing unless the name has a snapshot format's
+// extension and is none of the screens, every screen was read and everything fits.
 [[nodiscard]] SnapshotResult writeSnapshot(const std::vector<std::string>& screenPaths,
                                            const RunSettings& settings, int framesPerStep,
                                            const std::string& snapshotPath);
 
-// The snapshot's bytes alone (no file), for tests: same inputs and outcomes, bytes filled only
-// on Written.
+// The snapshot's bytes in a given format, as writeSnapshot writes them: same inputs and
+// outcomes (but for the file name's), bytes filled only on Written.
 [[nodiscard]] SnapshotResult buildSnapshot(const std::vector<std::string>& screenPaths,
                                            const RunSettings& settings, int framesPerStep,
                                            SnapshotFormat format, std::vector<std::uint8_t>& bytes);

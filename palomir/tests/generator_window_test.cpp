@@ -728,6 +728,8 @@ private slots:
         unknown.outcome = SnapshotOutcome::UnknownFormat;
         SnapshotResult unwritable;
         unwritable.outcome = SnapshotOutcome::UnwritableFile;
+        SnapshotResult namesAScreen;
+        namesAScreen.outcome = SnapshotOutcome::NamesAScreen;
         SnapshotResult tooLarge;
         tooLarge.outcome = SnapshotOutcome::TooLarge;
         tooLarge.bytesNeeded = 42241;
@@ -742,6 +744,8 @@ private slots:
             {"unknown format", unknown,
              "Unknown snapshot format (the name must end in .z80 or .sna):\n/x/s.tap"},
             {"unwritable", unwritable, "Can't write snapshot file:\n/x/s.tap"},
+            {"a listed screen", namesAScreen,
+             "Can't write snapshot file (would overwrite a screen file of the list):\n/x/s.tap"},
             {"too large", tooLarge,
              "Snapshot too large: 42,241 bytes needed, 42,240 bytes free.\nNo snapshot written."},
         };

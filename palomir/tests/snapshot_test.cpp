@@ -502,5 +502,28 @@ TEST(WriteSnapshot, RefusalsWriteNothingAndKeepAnOlderFile) {
     }
 }
 
+TEST(WriteSnapshot, ANameThatIsAListedScreenIsRefused) {
+    // A screen listed under a snapshot's name, and a link of a snapshot's name to a listed screen:
+    // the screen would be replaced, so nothing is written and every screen keeps its bytes.
+    ScratchFolder folder;
+    std::mt19937 random(11);
+    const std::vector<std::string> paths = {folder.file("a.scr"), folder.file("b.sna")};
+    std::vector<ScreenDump> screens;
+    for (const std::string& path : paths) {
+        screens.push_back(randomScreen(random));
+        writeScreen(path, screens.back());
+    }
+    const fs::path link = folder.path / "shot.z80";
+    fs::create_symlink(paths[0], link);
+    for (const std::string& snapshot : {paths[1], link.string()}) {
+        SCOPED_TRACE(snapshot);
+        EXPECT_EQ(writeSnapshot(paths, {}, 1, snapshot).outcome, SnapshotOutcome::NamesAScreen);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::vector<std::uint8_t> bytes = readBytes(paths[i]);
+            EXPECT_TRUE(std::equal(screens[i].begin(), screens[i].end(), bytes.begin(), bytes.end()));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace palomir
