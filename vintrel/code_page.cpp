@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace vintrel {
 
@@ -124,13 +126,33 @@ constexpr CaseTables kCase = [] {
 
 }  // namespace
 
+std::size_t utf8LengthOf1251(std::string_view bytes) {
+    // ASCII is one byte each: whole words of it are counted at once, the rest byte by byte.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t total = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if ((word & kHighBits) == 0) {
+            total += 8;
+            continue;
+        }
+        for (std::size_t k = 0; k < 8; ++k) {
+            total += kUtf8.length[in[i + k]];
+        }
+    }
+    for (; i < size; ++i) {
+        total += kUtf8.length[in[i]];
+    }
+    return total;
+}
+
 std::string utf8From1251(std::string_view bytes) {
     // Sized exactly first: a large text should not fault in three times its size.
-    std::size_t size = 0;
-    for (char c : bytes) {
-        size += kUtf8.length[static_cast<unsigned char>(c)];
-    }
-    std::string result(size, '\0');
+    std::string result(utf8LengthOf1251(bytes), '\0');
     char* out = result.data();
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);

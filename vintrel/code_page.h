@@ -12,6 +12,9 @@ constexpr char kNoCharacter = '?';
 // Every byte 1..255 has a character of its own and comes back unchanged: 0x98, which 1251 leaves
 // unassigned, stands for the control character U+0098.
 [[nodiscard]] std::string utf8From1251(std::string_view bytes);
+
+// Bytes of utf8From1251(bytes), without making it.
+[[nodiscard]] std::size_t utf8LengthOf1251(std::string_view bytes);
 [[nodiscard]] std::u16string utf16From1251(std::string_view bytes);
 
 // One byte per character; a character outside 1251 (beyond 16 bits included) and a malformed

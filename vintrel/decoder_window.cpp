@@ -441,12 +441,17 @@ QWidget* DecoderWindow::createGadget(const GadgetRow& row, GadgetId id, QWidget*
             // QScintilla counts the characters from the start of the text up to every insertion
             // or deletion it is told of, for its accessibility events: a key in the middle of a
             // large text would cost a walk over half of it. The editors tell only of insertions
-            // and deletions about to be made, which it does not count.
+            // and deletions about to be made, which it does not count, unless an assistive tool
+            // listened when the window was made (it then needs those events).
+            auto modifications = static_cast<unsigned long>(QsciScintillaBase::SC_MOD_BEFOREINSERT |
+                                                            QsciScintillaBase::SC_MOD_BEFOREDELETE);
+            if (QAccessible::isActive()) {
+                modifications |= static_cast<unsigned long>(QsciScintillaBase::SC_MOD_INSERTTEXT |
+                                                            QsciScintillaBase::SC_MOD_DELETETEXT);
+            }
+            editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, modifications);
             if (id == GadgetId::InputEditor) {
                 input = editor;
-                editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
-                                      static_cast<unsigned long>(QsciScintillaBase::SC_MOD_BEFOREINSERT |
-                                                                 QsciScintillaBase::SC_MOD_BEFOREDELETE));
                 connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
                         [this](int position, int modification, const char*, int length, int, int, int, int,
                                int, int) { noteInputEdit(position, modification, length); });
@@ -457,9 +462,6 @@ QWidget* DecoderWindow::createGadget(const GadgetRow& row, GadgetId id, QWidget*
                 output = editor;
                 // The output is also an edit field: an edit made there, not by a decode, means the
                 // copy of its text has to be read again.
-                editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
-                                      static_cast<unsigned long>(QsciScintillaBase::SC_MOD_BEFOREINSERT |
-                                                                 QsciScintillaBase::SC_MOD_BEFOREDELETE));
                 connect(editor, &QsciScintillaBase::SCN_MODIFIED, this, [this] {
                     if (!replacingOutput) {
                         outputEdited = true;
@@ -680,13 +682,13 @@ void DecoderWindow::setInputText(std::string_view text) {
     // A replaced text starts a new history, as a replaced edit-control text does.
     input->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     inputBytes.assign(text);
-    pendingEdits.clear();
+    pendingEdit.reset();
     outputDecodesInput = false;  // not decoded yet
 }
 
 void DecoderWindow::refreshOutput() {
     // The input is read whole again: a full decode also brings the kept copy back in step.
-    pendingEdits.clear();
+    pendingEdit.reset();
     inputBytes = inputText();
     decodeTextInto(substitutionTable, inputBytes, slider->value(), decodedBuffer);
     showOutput(decodedBuffer);
@@ -710,14 +712,14 @@ void DecoderWindow::noteInputEdit(int position, int modification, int length) {
     } else {
         edit.inserted = length;
     }
-    pendingEdits.push_back(edit);
+    pendingEdit = edit;
     // Edits made other than by an event of the editor itself are decoded when the program is
     // next idle, at the latest.
     QTimer::singleShot(0, this, [this] { settleInputEdit(); });
 }
 
 void DecoderWindow::settleInputEdit() {
-    if (!pendingEdits.empty()) {
+    if (pendingEdit) {
         onGadget(GadgetId::InputEditor, GadgetEvent::Change);
     }
 }
@@ -727,9 +729,9 @@ void DecoderWindow::decodeInput(GadgetEvent event) {
     // the decoded position of a to that of b. That holds for the plain decoded text; a cut one
     // (each line ending moves) or one that a capitalisation replaced is decoded whole.
     const bool patchable = outputDecodesInput && !outputEdited && slider->value() == 0;
-    if (patchable && event == GadgetEvent::Change && pendingEdits.size() == 1) {
-        const InputEdit edit = pendingEdits.front();
-        pendingEdits.clear();
+    if (patchable && event == GadgetEvent::Change && pendingEdit) {
+        const InputEdit edit = *pendingEdit;
+        pendingEdit.reset();
         const std::string inserted = cp1251FromUtf8(editorBytes(input, edit.position, edit.inserted));
         const std::string_view before(inputBytes);
         const std::size_t start = decodedLength(substitutionTable, before.substr(0, edit.at));
@@ -737,7 +739,7 @@ void DecoderWindow::decodeInput(GadgetEvent event) {
         const std::string decoded = decodeText(substitutionTable, inserted, 0);
         inputBytes.replace(edit.at, edit.removed, inserted);
         replaceOutputRange(start, removed, decoded);
-    } else if (patchable && event != GadgetEvent::Change && pendingEdits.empty()) {
+    } else if (patchable && event != GadgetEvent::Change && !pendingEdit) {
         replaceOutputRange(0, 0, {});  // decoded again, the same text
     } else {
         refreshOutput();

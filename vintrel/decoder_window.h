@@ -175,13 +175,13 @@ private:
     };
 
     SubstitutionTable substitutionTable;
-    std::string decodedBuffer;        // kept between decodes so a large output is not allocated anew
-    std::string inputBytes;           // the input editor's text in 1251, kept in step with its edits
-    std::string outputBytes;          // the output editor's text in 1251
-    bool outputDecodesInput = false;  // outputBytes is decodeText(inputBytes, width) as it stands
-    bool outputEdited = false;        // edited in the editor since outputBytes was last right
-    bool replacingOutput = false;     // a decode is writing to the output editor
-    std::vector<InputEdit> pendingEdits;
+    std::string decodedBuffer;             // kept between decodes so a large output is not allocated anew
+    std::string inputBytes;                // the input editor's text in 1251, kept in step with its edits
+    std::string outputBytes;               // the output editor's text in 1251
+    bool outputDecodesInput = false;       // outputBytes is decodeText(inputBytes, width) as it stands
+    bool outputEdited = false;             // edited in the editor since outputBytes was last right
+    bool replacingOutput = false;          // a decode is writing to the output editor
+    std::optional<InputEdit> pendingEdit;  // announced, not yet decoded
     QsciScintilla* input = nullptr;
     QsciScintilla* output = nullptr;
     QSlider* slider = nullptr;

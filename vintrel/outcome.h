@@ -6,7 +6,7 @@ namespace vintrel {
 enum class Outcome {
     Done,
     LineLengthRefused,   // the line length answered is empty or below 1: the input is as it was
-    TableNotSavable,     // entries hold CR or LF together with other characters: no file is written
+    TableNotSavable,     // entries a table file would not give back (unsavableEntries): no file is written
     CannotCreateTable,   // the table file could not be created or written; an old one is as it was
     CannotReadTable,     // the table file could not be opened or read: the table is as it was
     CannotReadText,      // the text file could not be opened or read: the input is as it was

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <stdexcept>
 
 #include "code_page.h"
 
@@ -96,9 +95,6 @@ std::size_t pieceCount(std::size_t size, std::size_t pieceLength) {
 void cutIntoLinesInPlace(std::string& text, std::size_t pieceLength) {
     const std::size_t size = text.size();
     const std::size_t pieces = pieceCount(size, pieceLength);
-    if (pieces > (text.max_size() - size) / 2) {
-        throw std::length_error("vintrel: text too long to cut into lines");
-    }
     text.resize(size + 2 * pieces);
     char* data = text.data();
     for (std::size_t p = pieces; p-- > 0;) {
@@ -126,6 +122,47 @@ std::size_t countByte(const unsigned char* in, std::size_t size, unsigned char b
         ++count;
     }
     return count;
+}
+
+// The size of a decoded text, and what decoding needs of it to choose its path.
+struct DecodedSize {
+    std::size_t total = 0;       // bytes of the decoded text
+    int otherLengths = 0;        // entries that are not one byte
+    unsigned char other = 0;     // the last of them
+    std::size_t otherCount = 0;  // bytes of the text with that entry, when it is the only one
+};
+
+DecodedSize measureDecoded(const SubstitutionTable& table, const unsigned char* in, std::size_t size) {
+    // One byte for each byte of input, corrected for the bytes whose entry is not one byte long.
+    // When they are few (the start-up table's "{0}" for byte 0, say) each is counted with memchr,
+    // which is many times faster than looking every byte up.
+    constexpr int kFewValues = 8;
+    DecodedSize measured;
+    std::array<unsigned char, 256> others{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        if (table.entries[b].size() != 1) {
+            others[static_cast<std::size_t>(measured.otherLengths++)] = static_cast<unsigned char>(b);
+        }
+    }
+    measured.total = size;
+    if (measured.otherLengths == 0) {
+        return measured;
+    }
+    measured.other = others[static_cast<std::size_t>(measured.otherLengths - 1)];
+    if (measured.otherLengths <= kFewValues) {
+        for (int k = 0; k < measured.otherLengths; ++k) {
+            const unsigned char value = others[static_cast<std::size_t>(k)];
+            const std::size_t count = countByte(in, size, value);
+            measured.total = measured.total - count + count * table.entries[value].size();
+            measured.otherCount = count;  // kept only when there is one such value
+        }
+        return measured;
+    }
+    measured.total = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        measured.total += table.entries[in[i]].size();
+    }
+    return measured;
 }
 
 // Eight bytes read, looked up and written at a time, the rest one by one.
@@ -328,6 +365,10 @@ WrittenFields applySubstitutionString(SubstitutionTable& table, std::string_view
     return written;
 }
 
+std::size_t decodedLength(const SubstitutionTable& table, std::string_view input) {
+    return measureDecoded(table, reinterpret_cast<const unsigned char*>(input.data()), input.size()).total;
+}
+
 std::string decodeText(const SubstitutionTable& table, std::string_view input, int width) {
     std::string output;
     decodeTextInto(table, input, width, output);
@@ -339,33 +380,19 @@ void decodeTextInto(const SubstitutionTable& table, std::string_view input, int 
     const std::size_t size = input.size();
 
     std::array<std::size_t, 256> lengths{};
-    int otherLengths = 0;      // entries that are not one byte
-    unsigned char other = 0;   // the last of them
     bool shortEntries = true;  // every entry fits in 8 bytes
     for (std::size_t b = 0; b < 256; ++b) {
         lengths[b] = table.entries[b].size();
-        if (lengths[b] != 1) {
-            ++otherLengths;
-            other = static_cast<unsigned char>(b);
-        }
         shortEntries = shortEntries && lengths[b] <= 8;
     }
+    const DecodedSize measured = measureDecoded(table, in, size);
+    const std::size_t total = measured.total;
+    const unsigned char other = measured.other;
+    const std::size_t otherCount = measured.otherLengths == 1 ? measured.otherCount : 0;
     // With one entry of another length (the start-up table's "{0}"), the runs between its bytes take
     // the one-byte path; when that byte is frequent, the per-run cost outweighs it.
-    std::size_t otherCount = 0;
-    if (otherLengths == 1) {
-        otherCount = countByte(in, size, other);
-    }
-    const bool oneBytePath = otherLengths == 0 || (otherLengths == 1 && otherCount <= size / kMinRunBytes);
-    std::size_t total = size;
-    if (otherLengths == 1) {
-        total = size - otherCount + otherCount * lengths[other];
-    } else if (otherLengths > 1) {
-        total = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            total += lengths[in[i]];
-        }
-    }
+    const bool oneBytePath =
+        measured.otherLengths == 0 || (measured.otherLengths == 1 && otherCount <= size / kMinRunBytes);
     const std::size_t pieceLength = width > 0 ? static_cast<std::size_t>(width) : 0;
     const std::size_t lineEnds = pieceLength > 0 ? 2 * pieceCount(total, pieceLength) : 0;
     // Room for the line ends and for the 8-byte writes below from the start: the text is decoded

@@ -36,6 +36,9 @@ WrittenFields applySubstitutionString(SubstitutionTable& table, std::string_view
 // Every byte of input replaced by its entry; with width > 0 the result is cut into lines.
 [[nodiscard]] std::string decodeText(const SubstitutionTable& table, std::string_view input, int width);
 
+// Bytes of decodeText(table, input, 0), without making it.
+[[nodiscard]] std::size_t decodedLength(const SubstitutionTable& table, std::string_view input);
+
 // The same into output, a buffer that the caller keeps between decodes so that a large text is not
 // allocated anew every time; no other memory outlives the call. input must not share storage with output.
 void decodeTextInto(const SubstitutionTable& table, std::string_view input, int width, std::string& output);
