@@ -29,25 +29,8 @@ constexpr std::int32_t kWindowLines = 1'000'000;
 // 1 to 10,000,000 in decimal, CR LF after each: 68,888,897 digits and 20,000,000 line-end bytes.
 constexpr std::size_t kDecimalTextBytes = 88'888'897;
 
-// One decimal counter from 1 to 10,000,000 with CR LF after every line.
-void generateTenMillionLines(benchmark::State& state) {
-    lumbrek::GenerationInput input;
-    input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;
-    input.counters[0] = {u"1", u"10000000", u"1", lumbrek::CounterFormat::Decimal, {}};
-    input.addEol = true;
-    input.clearBefore = true;
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        lumbrek::GenerationResult result = lumbrek::generateLines(input);
-        bytes = result.text.size();
-        benchmark::DoNotOptimize(result.text.cString());
-    }
-    state.SetItemsProcessed(state.iterations() * kEngineLines);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
-}
-BENCHMARK(generateTenMillionLines)->Unit(benchmark::kMillisecond);
-
-// The same ten million values in another format: zero-filled to 8 digits, hexadecimal and binary.
+// One counter from 1 to 10,000,000 with CR LF after every line, in a format: zero-filled to 8
+// digits, hexadecimal and binary (below), or decimal (generateTenMillionLines).
 void generateTenMillionLinesAs(benchmark::State& state, lumbrek::CounterFormat format,
                                std::u16string option) {
     lumbrek::GenerationInput input;
@@ -64,6 +47,12 @@ void generateTenMillionLinesAs(benchmark::State& state, lumbrek::CounterFormat f
     state.SetItemsProcessed(state.iterations() * kEngineLines);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
+
+void generateTenMillionLines(benchmark::State& state) {
+    generateTenMillionLinesAs(state, lumbrek::CounterFormat::Decimal, {});
+}
+BENCHMARK(generateTenMillionLines)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(generateTenMillionLinesAs, fill8, lumbrek::CounterFormat::FillWithZeros, u"8")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(generateTenMillionLinesAs, hex, lumbrek::CounterFormat::Hexadecimal, u"")
