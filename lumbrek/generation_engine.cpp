@@ -558,6 +558,18 @@ char* writeTurns(char* out, const char* line, std::size_t length, std::span<cons
     return out;
 }
 
+// The last four digits of a binary counter of each value 0..15, as four bytes to copy.
+const std::array<std::uint32_t, 16> kBinaryTails = [] {
+    std::array<std::uint32_t, 16> tails{};
+    for (std::size_t x = 0; x < tails.size(); ++x) {
+        const std::array<char, 4> bits{
+            static_cast<char>('0' + (x >> 3U & 1U)), static_cast<char>('0' + (x >> 2U & 1U)),
+            static_cast<char>('0' + (x >> 1U & 1U)), static_cast<char>('0' + (x & 1U))};
+        std::memcpy(&tails[x], bits.data(), 4);
+    }
+    return tails;
+}();
+
 // Binary digits turn too quickly for one line each: `n` copies of `line` whose last four
 // digits, the four bytes before `fieldEnd`, run from `low` on by `turn` through `tails`.
 template <std::size_t Width>
@@ -601,25 +613,19 @@ std::uint64_t writeRun(char*& out, const Target& target, char* line, std::size_t
             const auto turns = static_cast<std::uint64_t>(step.down ? low + 1 : 16 - low);
             const std::uint64_t n = std::min(turns, count - k);
             if (n > 1 && static_cast<std::uint64_t>(target.mark - out) > n * length) {
-                std::array<std::uint32_t, 16> tails{};
-                for (std::size_t x = 0; x < tails.size(); ++x) {
-                    const std::array<char, 4> bits{
-                        static_cast<char>('0' + (x >> 3U & 1U)), static_cast<char>('0' + (x >> 2U & 1U)),
-                        static_cast<char>('0' + (x >> 1U & 1U)), static_cast<char>('0' + (x & 1U))};
-                    std::memcpy(&tails[x], bits.data(), 4);
-                }
                 const bool room = target.end - out >= static_cast<std::ptrdiff_t>(n * length + kWideCopy);
                 if (room && length <= kWideCopy) {
-                    out = writeBinaryTurns<kWideCopy>(out, line, length, fieldEnds[0], tails, low, turn, n);
+                    out = writeBinaryTurns<kWideCopy>(out, line, length, fieldEnds[0], kBinaryTails, low,
+                                                      turn, n);
                 } else {
-                    out = writeBinaryTurns<0>(out, line, length, fieldEnds[0], tails, low, turn, n);
+                    out = writeBinaryTurns<0>(out, line, length, fieldEnds[0], kBinaryTails, low, turn, n);
                 }
                 k += n;
                 if (k == count) {
                     return k;
                 }
                 const int last = low + turn * static_cast<int>(n - 1);
-                std::memcpy(tail, &tails[static_cast<std::size_t>(last)], 4);
+                std::memcpy(tail, &kBinaryTails[static_cast<std::size_t>(last)], 4);
                 stepDigits(line + fieldEnds[0], step);
                 continue;
             }
@@ -668,8 +674,9 @@ int steppableLevel(const Plan& plan, const std::array<int, kLevelCount>& used, i
     }
     const int inner = used[static_cast<std::size_t>(usedCount - 1)];
     for (const Piece& piece : plan.pieces) {
-        if (piece.kind != Piece::Kind::Text && piece.level == inner &&
-            (piece.kind == Piece::Kind::Item || piece.format == CounterFormat::Roman)) {
+        // Lists are levels 3 to 5 and never stepped (below): of the counters, a roman one is not.
+        if (piece.kind != Piece::Kind::Text && piece.kind != Piece::Kind::Item && piece.level == inner &&
+            piece.format == CounterFormat::Roman) {
             return -1;
         }
     }
@@ -677,7 +684,7 @@ int steppableLevel(const Plan& plan, const std::array<int, kLevelCount>& used, i
 }
 
 // The lines of a plan whose outcome is Text, written from `out` on. A template, so that the
-// window's path, which hands nothing on, keeps its plain loop.
+// in-memory path (generateLines), which hands nothing on, keeps its plain loop.
 template <typename HandOn>
 Written writeLines(const GenerationInput& input, const Plan& plan, char* out, LineTarget<HandOn>& target,
                    const ProgressCallback& progress) {

@@ -60,7 +60,7 @@ struct GenerationInput {
     bool addEol = false;
     bool lineFeedOnly = false;  // the line end that addEol writes is LF alone instead of CR LF
     bool clearBefore = false;
-    std::string_view currentOutput;  // UTF-8, as the output field holds it
+    std::string_view currentOutput;  // UTF-8: the text the lines follow unless clearBefore
     std::uint64_t maxOutputBytes = kDefaultOutputLimit;
 };
 
@@ -80,7 +80,7 @@ enum class GenerationOutcome {
 
 // The generated text in UTF-8, followed by a terminating zero byte that is not
 // part of it, for callers that want a C string. It owns its one buffer: a text of
-// a gigabyte is moved, never copied, on its way to the output field.
+// a gigabyte is moved, never copied.
 class OutputText {
 public:
     OutputText() = default;

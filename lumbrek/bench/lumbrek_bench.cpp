@@ -60,8 +60,8 @@ BENCHMARK_CAPTURE(generateTenMillionLinesAs, hex, lumbrek::CounterFormat::Hexade
 BENCHMARK_CAPTURE(generateTenMillionLinesAs, binary, lumbrek::CounterFormat::Binary, u"")
     ->Unit(benchmark::kMillisecond);
 
-// The same lines streamed in chunks into a sink that drops them: the batch mode's path, next to
-// the window's in-memory path above.
+// The same lines streamed in chunks into a sink that drops them: the path of the batch mode and of
+// the window's "GO!", next to the in-memory path above.
 void streamTenMillionLines(benchmark::State& state) {
     lumbrek::GenerationInput input;
     input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;

@@ -24,6 +24,10 @@ check() {
     tries=$((tries + 1))
     sleep 0.1
   done
+  # A second later the window is up: a start again that had not yet happened (one that would
+  # replace a setting of the user's) would show now.
+  sleep 1
+  seen="$(tr '\0' '\n' </proc/$pid/environ 2>/dev/null | sed -n 's/^GLIBC_TUNABLES=//p')"
   # Started again under its own name, so that ps, top and pkill still know it.
   name="$(cat /proc/$pid/comm 2>/dev/null)"
   kill $pid 2>/dev/null
