@@ -1,12 +1,15 @@
-// Whole-file writes that never cost the old content, and dropped file names kept as bytes.
+// Files as the kit's programs use them: whole-file writes that never cost the old content, whole-file
+// reads, names compared by the file they reach, and dropped file names kept as bytes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace vintrel {
+namespace kit {
 
 enum class ReplaceOutcome {
     Replaced,
@@ -33,9 +36,47 @@ using ContentSink = std::function<bool(std::string_view)>;
 [[nodiscard]] ReplaceOutcome replaceFileInPieces(const std::string& path,
                                                  const std::function<bool(const ContentSink&)>& produce);
 
+// Which file a name reaches: device and inode, so symbolic and hard links count.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// The file `path` reaches now, through links; none when it does not exist or cannot be reached.
+[[nodiscard]] std::optional<FileId> fileIdOf(const std::string& path);
+
+// Whether two names reach the same existing file.
+[[nodiscard]] bool sameFile(const std::string& first, const std::string& second);
+
+// Whether `path` names the same existing file as one of `others`.
+[[nodiscard]] bool namesOneOf(const std::string& path, const std::vector<std::string>& others);
+
+enum class ReadOutcome {
+    Read,
+    CannotOpen,  // missing, no permission
+    NotAFile,    // a folder, or (when only ordinary files are taken) a pipe or a device
+    ReadFailed,  // opened, but the bytes could not all be read, or they do not fit in memory
+};
+
+enum class ReadFrom {
+    OrdinaryFiles,  // a named pipe would block a window, a folder cannot be read: both refused
+    AnyReadable,    // pipes too (a shell's process substitution), for a run from the command line
+};
+
+struct FileRead {
+    ReadOutcome outcome = ReadOutcome::CannotOpen;
+    std::string bytes;  // all of them when Read; a file that shrank while read gives what it still held
+    int error = 0;      // the errno of a failure, 0 when none was given
+    FileId id;          // the file that was opened
+};
+
+// Reads the whole file `path`.
+[[nodiscard]] FileRead readWholeFile(const std::string& path, ReadFrom from = ReadFrom::OrdinaryFiles);
+
 // The local paths of a text/uri-list drop, as the bytes the system gave: each "file:" line is
 // percent-decoded byte for byte, so a name that is not UTF-8 survives. Comment lines, other
 // schemes, files on other hosts and names holding a zero byte (no file can have one) are skipped.
 [[nodiscard]] std::vector<std::string> pathsFromUriList(std::string_view uriList);
 
-}  // namespace vintrel
+}  // namespace kit

@@ -1,16 +1,19 @@
-// Whole-file writes through a temporary file, and the paths of a text/uri-list drop as bytes.
-#include "file_access.h"
+// Whole-file writes through a temporary file, whole-file reads, file identity, dropped file names as bytes.
+#include "platform/file_access.h"
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
 
 #include <sys/stat.h>
 
-namespace morvane {
+namespace kit {
 
 namespace {
 
@@ -97,6 +100,11 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
+    return replaceFileInPieces(path, [bytes](const ContentSink& sink) { return sink(bytes); });
+}
+
+ReplaceOutcome replaceFileInPieces(const std::string& path,
+                                   const std::function<bool(const ContentSink&)>& produce) {
     const fs::path target = followLinks(fs::path(path));
 
     // An existing name that is not an ordinary file (a folder, a named pipe that would block until
@@ -134,13 +142,104 @@ ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes) {
     if (fd < 0) {
         return ReplaceOutcome::CannotCreate;
     }
-    const bool written = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const ContentSink sink = [fd](std::string_view piece) {
+        return writeAll(fd, piece);
+    };
+    const bool written = produce(sink) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return ReplaceOutcome::WriteFailed;
     }
     return ReplaceOutcome::Replaced;
+}
+
+std::optional<FileId> fileIdOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileId{info.st_dev, info.st_ino};
+}
+
+bool sameFile(const std::string& first, const std::string& second) {
+    const std::optional<FileId> a = fileIdOf(first);
+    return a && a == fileIdOf(second);
+}
+
+bool namesOneOf(const std::string& path, const std::vector<std::string>& others) {
+    const std::optional<FileId> id = fileIdOf(path);
+    if (!id) {
+        return false;
+    }
+    for (const std::string& other : others) {
+        if (fileIdOf(other) == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+FileRead readWholeFile(const std::string& path, ReadFrom from) {
+    FileRead result;
+    // O_NONBLOCK: the open of a named pipe with no writer must not hang before it is refused.
+    const int flags = O_RDONLY | O_CLOEXEC | (from == ReadFrom::OrdinaryFiles ? O_NONBLOCK : 0);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        result.error = errno;
+        result.outcome = errno == EISDIR ? ReadOutcome::NotAFile : ReadOutcome::CannotOpen;
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        result.error = errno;
+        result.outcome = ReadOutcome::ReadFailed;
+        ::close(fd);
+        return result;
+    }
+    result.id = FileId{info.st_dev, info.st_ino};
+    if (S_ISDIR(info.st_mode) || (from == ReadFrom::OrdinaryFiles && !S_ISREG(info.st_mode))) {
+        result.outcome = ReadOutcome::NotAFile;
+        result.error = EISDIR;
+        ::close(fd);
+        return result;
+    }
+    if (from == ReadFrom::OrdinaryFiles) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    result.outcome = ReadOutcome::Read;
+    try {
+        if (S_ISREG(info.st_mode) && info.st_size > 0) {
+            result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+        }
+        std::array<char, std::size_t{1} << 16> block{};
+        for (;;) {
+            const ssize_t n = ::read(fd, block.data(), block.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                result.error = errno;
+                result.outcome = ReadOutcome::ReadFailed;
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            result.bytes.append(block.data(), static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        result.error = ENOMEM;  // larger than the memory left: reported like any unreadable file
+        result.outcome = ReadOutcome::ReadFailed;
+    } catch (const std::length_error&) {
+        result.error = ENOMEM;
+        result.outcome = ReadOutcome::ReadFailed;
+    }
+    if (result.outcome != ReadOutcome::Read) {
+        result.bytes = std::string();
+    }
+    ::close(fd);
+    return result;
 }
 
 std::vector<std::string> pathsFromUriList(std::string_view uriList) {
@@ -180,4 +279,4 @@ std::vector<std::string> pathsFromUriList(std::string_view uriList) {
     return paths;
 }
 
-}  // namespace morvane
+}  // namespace kit

@@ -1,0 +1,202 @@
+// Start-up shared by the four programs: the probe parser, Qt's own options let through, the batch
+// mode or the window, and one clear line when there is no display.
+#include "platform/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QWidget>
+
+#include "platform/error_line.h"
+
+namespace kit {
+
+namespace {
+
+// Qt's own options (a style, a platform, a display) are taken out of argv by QApplication. The
+// command line is read before that, so they are known here, hidden from --help, and let through.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    // Every platform.
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    // X11 only.
+    {"display", true},
+    {"geometry", true},
+    {"title", true},
+    {"name", true},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+};
+
+enum class Start { Window, Batch, Answered, Wrong };
+
+int wrongCommandLine(const ProgramInfo& info, const QString& reason) {
+    printError(usageLine(info.name, reason.toStdString()));
+    return 2;
+}
+
+// Reads the command line with no window and no display, so that --help, --version and the batch
+// mode work from a shell or a build script: answers print on standard output, a wrong command
+// line gets one line on standard error.
+Start readCommandLine(int& argc, char* argv[], const Program& program, int& exitCode) {
+    const QCoreApplication probe(argc, argv);
+    CommandLine commandLine;
+    QCommandLineParser& parser = commandLine.parser();
+    parser.setApplicationDescription(QString::fromUtf8(program.info.summary));
+    const QCommandLineOption help({"h", "help"}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({"v", "version"}, QStringLiteral("Show the version and exit."));
+    const QCommandLineOption batch({"b", "batch"}, program.batch.summary());
+    commandLine.addOption(help);
+    commandLine.addOption(version);
+    commandLine.addOption(batch);
+    program.batch.addOptions(commandLine);
+    for (const QtOption& qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
+                                  qt.takesValue ? QStringLiteral("value") : QString());
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        commandLine.addOption(option);  // refused by the parser where the program uses the name itself
+    }
+    if (!parser.parse(QCoreApplication::arguments())) {
+        exitCode = wrongCommandLine(program.info, parser.errorText());
+        return Start::Wrong;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return Start::Answered;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", program.info.name, program.info.version);
+        return Start::Answered;
+    }
+    if (!parser.isSet(batch)) {
+        for (const QCommandLineOption& option : commandLine.batchOptions()) {
+            if (parser.isSet(option)) {
+                exitCode = wrongCommandLine(program.info,
+                                            QStringLiteral("--%1 needs --batch").arg(option.names().constLast()));
+                return Start::Wrong;
+            }
+        }
+        return Start::Window;
+    }
+    const ArgumentBytes bytes(argc, argv, commandLine.valueOptionNames());
+    if (const QString wrong = program.batch.read(parser, bytes); !wrong.isEmpty()) {
+        exitCode = wrongCommandLine(program.info, wrong);
+        return Start::Wrong;
+    }
+    return Start::Batch;
+}
+
+// What Qt says while the application connects to the display is held back, so that a failed
+// start prints one line only; after a good start it is shown as usual.
+QStringList heldMessages;
+const char* programName = "";
+
+// Without a display Qt ends with a fatal message and a core dump: end at once instead, with one
+// line that says why and exit code 1.
+void stopWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        heldMessages.append(message);
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray reason = display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                                  ? QByteArrayLiteral("DISPLAY is not set")
+                                  : "cannot connect to display \"" + display + "\"";
+    std::fprintf(stderr, "%s: no display: %s\n", programName, reason.constData());
+    std::_Exit(1);
+}
+
+int runWindow(int argc, char* argv[], const Program& program) {
+    programName = program.info.name;
+    qInstallMessageHandler(stopWithoutDisplay);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    for (const QString& message : std::as_const(heldMessages)) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+    // The arguments as the bytes the system gave, Qt's own options already taken out of argv: a
+    // file name that is not UTF-8 would not survive the way through QString.
+    const std::unique_ptr<QWidget> window =
+        program.openWindow(windowFileArguments(std::vector<std::string>(argv, argv + argc)));
+    return QApplication::exec();
+}
+
+}  // namespace
+
+CommandLine::CommandLine() {
+    qtParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);  // Qt's "-style fusion"
+}
+
+void CommandLine::noteValueNames(const QCommandLineOption& option) {
+    if (option.valueName().isEmpty()) {
+        return;
+    }
+    for (const QString& name : option.names()) {
+        valueNames.push_back(name.toStdString());
+    }
+}
+
+void CommandLine::addOption(const QCommandLineOption& option) {
+    if (qtParser.addOption(option)) {
+        noteValueNames(option);
+    }
+}
+
+void CommandLine::addBatchOption(const QCommandLineOption& option) {
+    if (qtParser.addOption(option)) {
+        noteValueNames(option);
+        batchOnly.append(option);
+    }
+}
+
+int startProgram(int argc, char* argv[], const Program& program) {
+    QCoreApplication::setApplicationName(QString::fromLatin1(program.info.name));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(program.info.version));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(program.info.appId));
+    // The arguments as given: the window's application takes Qt's own out of argv.
+    std::vector<char*> given(argv, argv + argc + 1);
+    int exitCode = 0;
+    switch (readCommandLine(argc, argv, program, exitCode)) {
+        case Start::Answered:
+        case Start::Wrong:
+            return exitCode;
+        case Start::Batch: {
+            const QCoreApplication app(argc, argv);  // no window and no display
+            return program.batch.run();
+        }
+        case Start::Window:
+            break;
+    }
+    if (program.beforeWindow) {
+        program.beforeWindow(given.data());
+    }
+    return runWindow(argc, argv, program);
+}
+
+void keepNoSettings() {
+    // "/dev/null" is no folder, so no file can be made under it, not even by root.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+}  // namespace kit
