@@ -4,25 +4,18 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include "file_access.h"
-#include "generation_engine.h"
 #include "messages.h"
-
-#include <sys/stat.h>
+#include "platform/error_line.h"
+#include "platform/file_access.h"
 
 namespace lumbrek {
 
@@ -30,7 +23,7 @@ namespace {
 
 constexpr char kProgramName[] = "lumbrek";
 
-// The options of a description; N stands for 1, 2 and 3 (one option each).
+// The options of a description after -b; N stands for 1, 2 and 3 (one option each).
 struct BatchOption {
     const char* shortName;  // "" for none
     const char* name;
@@ -39,7 +32,6 @@ struct BatchOption {
     bool perCounter;
 };
 constexpr BatchOption kBatchOptions[] = {
-    {"b", "batch", "", "Batch mode: write the lines to standard output or a file, with no window.", false},
     {"", "slot", "N=CONTENT",
      "Batch: slot N (1 to 7) is text:STRING, counter1, counter2, counter3, list1, list2, list3 or none "
      "(the default). Repeatable.",
@@ -69,27 +61,17 @@ QStringList namesOf(const BatchOption& option, int counter) {
     return names;
 }
 
-// The argument as the bytes the system gave: the parser received argv decoded as Latin-1.
-std::string bytesOf(const QString& value) {
-    return value.toLatin1().toStdString();
+QString fromBytes(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-std::u16string textOf(const QString& value) {
-    return QString::fromUtf8(value.toLatin1()).toStdU16String();
-}
-
-void printLine(const std::string& line) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, line.c_str());
-}
-
-// A wrong command line: one line, as the parser's own refusals.
-int wrongCommandLine(const std::string& reason) {
-    printLine(reason + " (see " + kProgramName + " --help)");
-    return 2;
+// A text typed into the window: the argument's bytes read as UTF-8.
+std::u16string textOf(std::string_view bytes) {
+    return fromBytes(bytes).toStdU16String();
 }
 
 void printFileError(const std::string& path, int error) {
-    printLine(path + ": " + std::strerror(error));
+    kit::printError(kit::errorLine(kProgramName, path, std::strerror(error)));
 }
 
 struct FormatName {
@@ -131,21 +113,24 @@ constexpr SlotName kSlotNames[] = {
 };
 
 // "N=CONTENT" into slot N; false for a wrong one.
-bool readSlot(const QString& value, std::array<Slot, kSlotCount>& lineSlots) {
-    const qsizetype equals = value.indexOf(QLatin1Char('='));
-    bool isNumber = false;
-    const int number = value.left(equals).toInt(&isNumber);
-    if (equals < 0 || !isNumber || number < 1 || number > kSlotCount) {
+bool readSlot(const std::string& value, std::array<Slot, kSlotCount>& lineSlots) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos) {
         return false;
     }
-    const QString content = value.mid(equals + 1);
+    bool isNumber = false;
+    const int number = QString::fromLatin1(value.data(), static_cast<qsizetype>(equals)).toInt(&isNumber);
+    if (!isNumber || number < 1 || number > kSlotCount) {
+        return false;
+    }
+    const std::string_view content = std::string_view(value).substr(equals + 1);
     Slot& slot = lineSlots[static_cast<std::size_t>(number - 1)];
-    if (content.startsWith(QStringLiteral("text:"))) {
-        slot = {SlotKind::String, textOf(content.mid(5))};
+    if (content.starts_with("text:")) {
+        slot = {SlotKind::String, textOf(content.substr(5))};
         return true;
     }
     for (const SlotName& row : kSlotNames) {
-        if (content == QLatin1String(row.name)) {
+        if (content == row.name) {
             slot = {row.kind, {}};
             return true;
         }
@@ -169,42 +154,6 @@ std::vector<std::string> linesOf(std::string_view text) {
     return items;
 }
 
-struct FileId {
-    dev_t device;
-    ino_t inode;
-};
-
-// The whole file, or the errno of the failure.
-std::pair<std::string, int> readWholeFile(const std::string& path, std::vector<FileId>& inputs) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return {{}, errno};
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) == 0) {
-        inputs.push_back({info.st_dev, info.st_ino});
-    }
-    std::string text;
-    std::array<char, 1 << 16> block{};
-    for (;;) {
-        const ssize_t n = ::read(fd, block.data(), block.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return {{}, error};
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(block.data(), static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return {std::move(text), 0};
-}
-
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -219,130 +168,46 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-}  // namespace
+using Lists = std::array<std::vector<std::string>, kListCount>;
 
-void addBatchOptions(QCommandLineParser& parser) {
-    for (const BatchOption& option : kBatchOptions) {
-        for (int counter = option.perCounter ? 1 : 0; counter <= (option.perCounter ? kCounterCount : 0);
-             ++counter) {
-            QString description = QString::fromLatin1(option.description);
-            if (counter > 0) {
-                description.replace(QStringLiteral(" N"), QStringLiteral(" ") + QString::number(counter));
-            }
-            parser.addOption(QCommandLineOption(namesOf(option, counter), description,
-                                                QString::fromLatin1(option.valueName)));
+// The lists' items in the order of the command line, files and inline items mixed. A file is
+// read whole, a pipe too (a shell's process substitution); the files read are kept in `inputs`.
+// False when a file could not be read (each one on its own line).
+bool readLists(const std::vector<ListSource>& sources, Lists& lists, std::vector<kit::FileId>& inputs) {
+    bool allRead = true;
+    for (const ListSource& source : sources) {
+        std::vector<std::string>& items = lists[source.list];
+        if (!source.isFile) {
+            items.push_back(source.value);
+            continue;
         }
+        kit::FileRead file = kit::readWholeFile(source.value, kit::ReadFrom::AnyReadable);
+        if (file.outcome != kit::ReadOutcome::Read) {
+            printFileError(source.value, file.error != 0 ? file.error : EIO);
+            allRead = false;
+            continue;
+        }
+        inputs.push_back(file.id);
+        std::vector<std::string> lines = linesOf(file.bytes);
+        items.insert(items.end(), std::make_move_iterator(lines.begin()),
+                     std::make_move_iterator(lines.end()));
     }
+    return allRead;
 }
 
-BatchRequest batchRequest(const QCommandLineParser& parser) {
-    if (parser.isSet(QStringLiteral("batch"))) {
-        return BatchRequest::Batch;
-    }
-    for (const QString& name : parser.optionNames()) {
-        for (const BatchOption& option : kBatchOptions) {
-            if (name.startsWith(QLatin1String(option.name)) || name == QLatin1String(option.shortName)) {
-                wrongCommandLine("--" + bytesOf(name) + " needs --batch");
-                return BatchRequest::Wrong;
-            }
-        }
-    }
-    return BatchRequest::None;
+// Whether the output file is one of the inputs, which a replace would destroy before it is read
+// again by a later run.
+bool isAnInput(const std::string& path, const std::vector<kit::FileId>& inputs) {
+    const std::optional<kit::FileId> output = kit::fileIdOf(path);
+    return output && std::find(inputs.begin(), inputs.end(), *output) != inputs.end();
 }
 
-int runBatch(const QCommandLineParser& parser) {
-    GenerationInput input;
-    for (const QString& value : parser.values(QStringLiteral("slot"))) {
-        if (!readSlot(value, input.lineSlots)) {
-            return wrongCommandLine("--slot " + bytesOf(value) +
-                                    ": not N=text:STRING, N=counter1, N=list1, ... "
-                                    "with N from 1 to 7");
-        }
-    }
-    for (int c = 1; c <= kCounterCount; ++c) {
-        CounterFields& counter = input.counters[static_cast<std::size_t>(c - 1)];
-        const QString number = QString::number(c);
-        const QStringList fields = parser.value(QStringLiteral("counter") + number).split(QLatin1Char(':'));
-        if (parser.isSet(QStringLiteral("counter") + number)) {
-            if (fields.size() != 3) {
-                return wrongCommandLine("--counter" + number.toStdString() + ": not BEGIN:END:STEP");
-            }
-            counter.begin = textOf(fields[0]);
-            counter.end = textOf(fields[1]);
-            counter.step = textOf(fields[2]);
-        }
-        if (parser.isSet(QStringLiteral("format") + number)) {
-            const QString name =
-                QString::fromUtf8(parser.value(QStringLiteral("format") + number).toLatin1());
-            const std::optional<CounterFormat> format = formatNamed(name, c);
-            if (!format) {
-                return wrongCommandLine("--format" + number.toStdString() + " " + name.toStdString() +
-                                        ": not decimal, hex, binary, fill or roman");
-            }
-            counter.format = *format;
-        }
-        counter.option = textOf(parser.value(QStringLiteral("option") + number));
-    }
-    input.addEol = parser.isSet(QStringLiteral("eol"));
-    input.lineFeedOnly = parser.isSet(QStringLiteral("lf"));
-
-    // Items in the order of the command line, files and inline items mixed.
-    std::array<std::vector<std::string>, kListCount> lists;
-    std::vector<FileId> inputs;
-    bool inputFailed = false;
-    std::array<qsizetype, 2 * kListCount> used{};
-    for (const QString& name : parser.optionNames()) {
-        for (int l = 0; l < kListCount; ++l) {
-            const QString number = QString::number(l + 1);
-            const bool isFile = name == QStringLiteral("list") + number;
-            if (!isFile && name != QStringLiteral("item") + number) {
-                continue;
-            }
-            const QStringList values = parser.values(name);
-            const std::string value =
-                bytesOf(values[used[static_cast<std::size_t>(2 * l + (isFile ? 0 : 1))]++]);
-            std::vector<std::string>& items = lists[static_cast<std::size_t>(l)];
-            if (!isFile) {
-                items.push_back(value);
-                continue;
-            }
-            auto [text, error] = readWholeFile(value, inputs);
-            if (error != 0) {
-                printFileError(value, error);
-                inputFailed = true;
-                continue;
-            }
-            std::vector<std::string> lines = linesOf(text);
-            items.insert(items.end(), std::make_move_iterator(lines.begin()),
-                         std::make_move_iterator(lines.end()));
-        }
-    }
-    if (inputFailed) {
-        return 1;
-    }
-    for (std::size_t l = 0; l < kListCount; ++l) {
-        input.lists[l] = lists[l];
-    }
-
-    const bool toFile = parser.isSet(QStringLiteral("output"));
-    const std::string outputPath = bytesOf(parser.value(QStringLiteral("output")));
-    if (toFile) {
-        struct stat info {};
-        if (::stat(outputPath.c_str(), &info) == 0) {
-            for (const FileId& id : inputs) {
-                if (id.device == info.st_dev && id.inode == info.st_ino) {
-                    printLine(outputPath + ": is also an input; it is not written over");
-                    return 1;
-                }
-            }
-        }
-    }
-
-    // Lines go out chunk by chunk: to standard output as a stream, or to a file that replaces an
-    // older one only when every line is written.
+// Streams the lines: to standard output as they come, or to a file that replaces an older one
+// only when every line is written. The exit code, with one line for a failure.
+int writeLines(const GenerationInput& input, const std::optional<std::string>& outputPath) {
     int writeError = 0;
     GenerationResult result;
-    const auto generate = [&input, &writeError, &result](const ContentSink& out) {
+    const auto generate = [&input, &writeError, &result](const kit::ContentSink& out) {
         result = streamLines(input, [&out, &writeError](std::string_view chunk) {
             if (!out(chunk)) {
                 writeError = errno;
@@ -352,19 +217,20 @@ int runBatch(const QCommandLineParser& parser) {
         });
         return result.outcome == GenerationOutcome::Text;
     };
-    ReplaceOutcome written = ReplaceOutcome::Replaced;
-    if (toFile) {
+    kit::ReplaceOutcome written = kit::ReplaceOutcome::Replaced;
+    if (outputPath) {
         errno = 0;
-        written = replaceFileInPieces(outputPath, generate);
+        written = kit::replaceFileInPieces(*outputPath, generate);
     } else {
         generate([](std::string_view chunk) { return writeAll(STDOUT_FILENO, chunk); });
     }
-    const std::string shownPath = toFile ? outputPath : std::string("standard output");
-    if (written == ReplaceOutcome::CannotCreate) {
+    const std::string shownPath = outputPath.value_or("standard output");
+    if (written == kit::ReplaceOutcome::CannotCreate) {
         if (errno != 0) {
-            printFileError(outputPath, errno);
+            printFileError(shownPath, errno);
         } else {
-            printLine(outputPath + ": cannot be written (a folder, a pipe or a read-only file)");
+            kit::printError(kit::errorLine(kProgramName, shownPath,
+                                           "cannot be written (a folder, a pipe or a read-only file)"));
         }
         return 1;
     }
@@ -373,16 +239,107 @@ int runBatch(const QCommandLineParser& parser) {
         return 1;
     }
     if (result.outcome != GenerationOutcome::Text) {
+        // The window's message on one line, which has no file to name.
         std::string text = messageFor(result).text;
         std::replace(text.begin(), text.end(), '\n', ' ');
-        printLine(text);
+        kit::printError(std::string(kProgramName) + ": " + text + "\n");
         return 1;
     }
-    if (written != ReplaceOutcome::Replaced) {
+    if (written != kit::ReplaceOutcome::Replaced) {
         printFileError(shownPath, errno != 0 ? errno : EIO);
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+QString Batch::summary() const {
+    return QStringLiteral("Batch mode: write the lines to standard output or a file, with no window.");
+}
+
+void Batch::addOptions(kit::CommandLine& commandLine) {
+    for (const BatchOption& option : kBatchOptions) {
+        for (int counter = option.perCounter ? 1 : 0; counter <= (option.perCounter ? kCounterCount : 0);
+             ++counter) {
+            QString description = QString::fromLatin1(option.description);
+            if (counter > 0) {
+                description.replace(QStringLiteral(" N"), QStringLiteral(" ") + QString::number(counter));
+            }
+            commandLine.addBatchOption(QCommandLineOption(namesOf(option, counter), description,
+                                                          QString::fromLatin1(option.valueName)));
+        }
+    }
+}
+
+QString Batch::read(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
+    for (const std::string& value : arguments.values({"slot"})) {
+        if (!readSlot(value, input.lineSlots)) {
+            return QStringLiteral("--slot ") + fromBytes(value) +
+                   QStringLiteral(": not N=text:STRING, N=counter1, N=list1, ... with N from 1 to 7");
+        }
+    }
+    if (QString wrong = readCounters(arguments); !wrong.isEmpty()) {
+        return wrong;
+    }
+    input.addEol = parser.isSet(QStringLiteral("eol"));
+    input.lineFeedOnly = parser.isSet(QStringLiteral("lf"));
+    for (const kit::ArgumentBytes::Option& option : arguments.options()) {
+        for (std::size_t l = 0; l < kListCount && option.value; ++l) {
+            const std::string number = std::to_string(l + 1);
+            if (option.name == "list" + number || option.name == "item" + number) {
+                listSources.push_back({l, option.name.starts_with("list"), *option.value});
+            }
+        }
+    }
+    outputPath = arguments.lastValue({"o", "output"});
+    return {};
+}
+
+// The fields, format and option of each counter.
+QString Batch::readCounters(const kit::ArgumentBytes& arguments) {
+    for (int c = 1; c <= kCounterCount; ++c) {
+        CounterFields& counter = input.counters[static_cast<std::size_t>(c - 1)];
+        const std::string number = std::to_string(c);
+        if (const std::optional<std::string> fields = arguments.lastValue({"counter" + number})) {
+            const std::size_t first = fields->find(':');
+            const std::size_t second = first == std::string::npos ? first : fields->find(':', first + 1);
+            if (second == std::string::npos || fields->find(':', second + 1) != std::string::npos) {
+                return QStringLiteral("--counter%1: not BEGIN:END:STEP").arg(c);
+            }
+            const std::string_view all(*fields);
+            counter.begin = textOf(all.substr(0, first));
+            counter.end = textOf(all.substr(first + 1, second - first - 1));
+            counter.step = textOf(all.substr(second + 1));
+        }
+        if (const std::optional<std::string> name = arguments.lastValue({"format" + number})) {
+            const std::optional<CounterFormat> format = formatNamed(fromBytes(*name), c);
+            if (!format) {
+                return QStringLiteral("--format%1 ").arg(c) + fromBytes(*name) +
+                       QStringLiteral(": not decimal, hex, binary, fill or roman");
+            }
+            counter.format = *format;
+        }
+        counter.option = textOf(arguments.lastValue({"option" + number}).value_or(std::string()));
+    }
+    return {};
+}
+
+int Batch::run() {
+    Lists lists;
+    std::vector<kit::FileId> inputs;
+    if (!readLists(listSources, lists, inputs)) {
+        return 1;
+    }
+    for (std::size_t l = 0; l < kListCount; ++l) {
+        input.lists[l] = lists[l];
+    }
+    if (outputPath && isAnInput(*outputPath, inputs)) {
+        kit::printError(
+            kit::errorLine(kProgramName, *outputPath, "is also an input; it is not written over"));
+        return 1;
+    }
+    return writeLines(input, outputPath);
 }
 
 }  // namespace lumbrek

@@ -1,25 +1,41 @@
 // The batch mode: lines from a description on the command line, streamed to a file or standard output.
 #pragma once
 
-class QCommandLineParser;
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "generation_engine.h"
+#include "platform/startup.h"
 
 namespace lumbrek {
 
-// Adds -b/--batch and the options of a description to the program's command line, after the
-// window's options. The parser must be given argv decoded as Latin-1, one character per byte, so
-// that paths and items reach the batch as the bytes the system gave.
-void addBatchOptions(QCommandLineParser& parser);
-
-enum class BatchRequest {
-    None,   // no batch option: the window starts
-    Batch,  // -b/--batch
-    Wrong,  // a description option without -b/--batch; the line is already on standard error
+// A --listN file or an --itemN text, in the order of the command line.
+struct ListSource {
+    std::size_t list;  // 0 to 2
+    bool isFile;
+    std::string value;
 };
 
-[[nodiscard]] BatchRequest batchRequest(const QCommandLineParser& parser);
+// -b with a description of the window's slots, counters, lists and line ends, and where the
+// lines go. Names and texts are taken as the bytes the system gave, so that a file name or an
+// item that is not UTF-8 reaches the lines unchanged.
+class Batch : public kit::BatchMode {
+public:
+    [[nodiscard]] QString summary() const override;
+    void addOptions(kit::CommandLine& commandLine) override;
+    [[nodiscard]] QString read(const QCommandLineParser& parser,
+                               const kit::ArgumentBytes& arguments) override;
+    // 0 done, 1 when an input, the description or the output failed; every failure is one line
+    // on standard error.
+    [[nodiscard]] int run() override;
 
-// Runs the described generation; the exit code: 0 done, 1 when an input, the description or the
-// output failed, 2 for a wrong command line. Every failure is one line on standard error.
-[[nodiscard]] int runBatch(const QCommandLineParser& parser);
+private:
+    [[nodiscard]] QString readCounters(const kit::ArgumentBytes& arguments);
+
+    GenerationInput input;  // the lists are bound when the run has read them
+    std::vector<ListSource> listSources;
+    std::optional<std::string> outputPath;  // none: standard output
+};
 
 }  // namespace lumbrek

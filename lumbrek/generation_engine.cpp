@@ -5,12 +5,11 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <span>
 #include <utility>
 #include <vector>
-
-#include <sys/mman.h>
 
 namespace lumbrek {
 
@@ -683,8 +682,114 @@ int steppableLevel(const Plan& plan, const std::array<int, kLevelCount>& used, i
     return inner < kCounterCount ? inner : -1;
 }
 
-// The lines of a plan whose outcome is Text, written from `out` on. A template, so that the
-// in-memory path (generateLines), which hands nothing on, keeps its plain loop.
+// The odometer over the used levels only: an idle level makes one pass and shows no value.
+// Stepping by pass counts means a value is only advanced when another pass remains, so it never
+// leaves the 32-bit range.
+struct Odometer {
+    std::array<std::int32_t, kLevelCount> current{};     // the value of every level
+    std::array<int, kLevelCount> used{};                 // the levels that turn, outermost first
+    std::array<std::uint64_t, kLevelCount> remaining{};  // passes left, by place in `used`
+    int usedCount = 0;
+};
+
+// Every level at its begin value.
+Odometer startOdometer(const std::array<Level, kLevelCount>& levels) {
+    Odometer odometer;
+    for (int k = 0; k < kLevelCount; ++k) {
+        const Level& level = levels[static_cast<std::size_t>(k)];
+        odometer.current[static_cast<std::size_t>(k)] = level.begin;
+        if (level.used && level.passes > 1) {
+            odometer.remaining[static_cast<std::size_t>(odometer.usedCount)] = level.passes;
+            odometer.used[static_cast<std::size_t>(odometer.usedCount++)] = k;
+        }
+    }
+    return odometer;
+}
+
+// Moves on to the next combination of values, the innermost level first; false after the last.
+bool turnOdometer(Odometer& odometer, const std::array<Level, kLevelCount>& levels) {
+    for (int k = odometer.usedCount - 1; k >= 0; --k) {
+        const auto u = static_cast<std::size_t>(k);
+        const auto lv = static_cast<std::size_t>(odometer.used[u]);
+        if (--odometer.remaining[u] > 0) {
+            odometer.current[lv] += levels[lv].step;
+            return true;
+        }
+        odometer.remaining[u] = levels[lv].passes;
+        odometer.current[lv] = levels[lv].begin;
+    }
+    return false;
+}
+
+// When the innermost level is a stepped counter, a run of its values is written from one copy of
+// the line whose digits are stepped in place between copies.
+struct SteppedLine {
+    int level = -1;          // the innermost level; -1: every line is written value by value
+    std::vector<char> line;  // the copy; empty when no line is stepped
+    std::array<std::size_t, kSlotCount> fieldEnds{};  // where the level's fields end in the copy
+    std::size_t fieldCount = 0;
+    CounterFormat format = CounterFormat::Decimal;
+    std::int32_t fillWidth = 0;
+};
+
+SteppedLine steppedLineOf(const GenerationInput& input, const Plan& plan, const Odometer& odometer) {
+    SteppedLine stepped;
+    stepped.level = steppableLevel(plan, odometer.used, odometer.usedCount);
+    if (stepped.level < 0) {
+        return stepped;
+    }
+    const std::uint64_t longest = longestLineOf(input, plan);
+    if (longest <= kLongestSteppedLine) {
+        stepped.line.resize(static_cast<std::size_t>(longest) + kWideCopy);
+    }
+    for (const Piece& piece : plan.pieces) {
+        if (piece.kind != Piece::Kind::Text && piece.level == stepped.level) {
+            stepped.format = piece.format;
+            stepped.fillWidth = piece.fillWidth;
+            ++stepped.fieldCount;
+        }
+    }
+    return stepped;
+}
+
+// The lines from the odometer's place on that one stepped copy can give, at most `most`, written
+// at `out`; the odometer is left at the last of them. 0 when the next line is written value by
+// value.
+template <typename Target>
+std::uint64_t writeSteppedLines(char*& out, const Target& target, SteppedLine& stepped, Odometer& odometer,
+                                const GenerationInput& input, const Plan& plan, std::uint64_t most) {
+    if (stepped.line.empty()) {
+        return 0;
+    }
+    const auto level = static_cast<std::size_t>(stepped.level);
+    const auto place = static_cast<std::size_t>(odometer.usedCount - 1);
+    const std::int64_t value = odometer.current[level];
+    const DigitRun run = digitRunOf(value, stepped.format, stepped.fillWidth);
+    if (!run.steppable) {
+        return 0;
+    }
+    const std::int64_t step = plan.levels[level].step;
+    const std::int64_t inRun = step > 0 ? (run.highest - value) / step + 1 : (value - run.lowest) / -step + 1;
+    std::uint64_t count = std::min({static_cast<std::uint64_t>(inRun), odometer.remaining[place], most});
+    if (count <= 1) {
+        return 0;
+    }
+    const char* const lineEnd = writePieces(plan.pieces, odometer.current, input, stepped.line.data(),
+                                            stepped.level, stepped.fieldEnds.data());
+    const auto length = static_cast<std::size_t>(lineEnd - stepped.line.data());
+    const DigitStep digitStep = digitStepOf(odometer.current[level], plan.levels[level].step, stepped.format);
+    const std::size_t steppedFields =
+        run.digits == 0 ? 0 : stepped.fieldCount;  // a fill of width 0 shows nothing
+    count = writeRun(out, target, stepped.line.data(), length,
+                     std::span<const std::size_t>(stepped.fieldEnds.data(), steppedFields), run.digits,
+                     digitStep, count);
+    odometer.current[level] = static_cast<std::int32_t>(value + step * static_cast<std::int64_t>(count - 1));
+    odometer.remaining[place] -= count - 1;
+    return count;
+}
+
+// The lines of a plan whose outcome is Text, written from `out` on and handed on through
+// `target`. A template over the hand-on step, so that the compiler sees it in the loop.
 template <typename HandOn>
 Written writeLines(const GenerationInput& input, const Plan& plan, char* out, LineTarget<HandOn>& target,
                    const ProgressCallback& progress) {
@@ -693,80 +798,15 @@ Written writeLines(const GenerationInput& input, const Plan& plan, char* out, Li
     if (plan.emptyLines) {
         return {out, false};
     }
-    const std::array<Level, kLevelCount>& levels = plan.levels;
-    const std::vector<Piece>& pieces = plan.pieces;
-    const std::uint64_t lines = plan.result.lineCount;
-
-    // The odometer runs over the used levels only: an idle level makes one pass and
-    // shows no value. Stepping by pass counts means a value is only advanced when
-    // another pass remains, so it never leaves the 32-bit range.
-    std::array<std::int32_t, kLevelCount> current{};
-    std::array<int, kLevelCount> used{};
-    std::array<std::uint64_t, kLevelCount> remaining{};
-    int usedCount = 0;
-    for (int k = 0; k < kLevelCount; ++k) {
-        const Level& level = levels[static_cast<std::size_t>(k)];
-        current[static_cast<std::size_t>(k)] = level.begin;
-        if (level.used && level.passes > 1) {
-            remaining[static_cast<std::size_t>(usedCount)] = level.passes;
-            used[static_cast<std::size_t>(usedCount++)] = k;
-        }
-    }
-
-    // When the innermost level is a stepped counter, a run of its values is written from one
-    // copy of the line whose digits are stepped in place between copies.
-    const int inner = steppableLevel(plan, used, usedCount);
-    std::vector<char> line;
-    std::array<std::size_t, kSlotCount> fieldEnds{};
-    std::size_t fieldCount = 0;
-    CounterFormat innerFormat = CounterFormat::Decimal;
-    std::int32_t innerFillWidth = 0;
-    if (inner >= 0) {
-        const std::uint64_t longest = longestLineOf(input, plan);
-        if (longest <= kLongestSteppedLine) {
-            line.resize(static_cast<std::size_t>(longest) + kWideCopy);
-        }
-        for (const Piece& piece : pieces) {
-            if (piece.kind != Piece::Kind::Text && piece.level == inner) {
-                innerFormat = piece.format;
-                innerFillWidth = piece.fillWidth;
-                ++fieldCount;
-            }
-        }
-    }
-    const auto innerU = static_cast<std::size_t>(inner < 0 ? 0 : inner);
-    const auto innerRemaining = static_cast<std::size_t>(usedCount - 1);
-
+    Odometer odometer = startOdometer(plan.levels);
+    SteppedLine stepped = steppedLineOf(input, plan, odometer);
     std::uint64_t done = 0;
     std::uint64_t untilProgress = kProgressInterval;
     for (;;) {
-        std::uint64_t count = 1;
-        DigitRun run;
-        if (!line.empty()) {
-            run = digitRunOf(current[innerU], innerFormat, innerFillWidth);
-        }
-        const std::int64_t value = current[innerU];
-        if (run.steppable) {
-            const std::int64_t step = levels[innerU].step;
-            const std::int64_t inRun =
-                step > 0 ? (run.highest - value) / step + 1 : (value - run.lowest) / -step + 1;
-            count = std::min({static_cast<std::uint64_t>(inRun), remaining[innerRemaining], untilProgress});
-        }
-        if (count > 1) {
-            const char* const lineEnd =
-                writePieces(pieces, current, input, line.data(), inner, fieldEnds.data());
-            const auto length = static_cast<std::size_t>(lineEnd - line.data());
-            const DigitStep step = digitStepOf(current[innerU], levels[innerU].step, innerFormat);
-            const std::size_t steppedFields =
-                run.digits == 0 ? 0 : fieldCount;  // a fill of width 0 shows nothing
-            count = writeRun(out, target, line.data(), length,
-                             std::span<const std::size_t>(fieldEnds.data(), steppedFields), run.digits, step,
-                             count);
-            current[innerU] =
-                static_cast<std::int32_t>(value + levels[innerU].step * static_cast<std::int64_t>(count - 1));
-            remaining[innerRemaining] -= count - 1;
-        } else {
-            out = writePieces(pieces, current, input, out);
+        std::uint64_t count = writeSteppedLines(out, target, stepped, odometer, input, plan, untilProgress);
+        if (count == 0) {
+            out = writePieces(plan.pieces, odometer.current, input, out);
+            count = 1;
         }
         if (out >= target.mark) {
             out = target.handOn(out);
@@ -778,91 +818,22 @@ Written writeLines(const GenerationInput& input, const Plan& plan, char* out, Li
         untilProgress -= count;
         if (untilProgress == 0) {
             untilProgress = kProgressInterval;
-            if (progress && !progress(done, lines)) {
+            if (progress && !progress(done, plan.result.lineCount)) {
                 return {out, true};
             }
         }
-
-        int k = usedCount - 1;
-        for (; k >= 0; --k) {
-            const auto u = static_cast<std::size_t>(k);
-            const auto lv = static_cast<std::size_t>(used[u]);
-            if (--remaining[u] > 0) {
-                current[lv] += levels[lv].step;
-                break;
-            }
-            remaining[u] = levels[lv].passes;
-            current[lv] = levels[lv].begin;
-        }
-        if (k < 0) {
+        if (!turnOdometer(odometer, plan.levels)) {
             return {out, false};
         }
     }
 }
 
-// A large text is written into fresh memory page by page: with huge pages for the aligned
-// middle of the buffer, the kernel faults in 2 MiB at a time instead of 4 KiB.
-void adviseHugePages(char* begin, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-    const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
-    if (last > first) {
-        // Only advice: without it the text is the same, so a refusal is not an error.
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-}
-
-// The lines of a plan whose outcome is Text, after the output field's text unless
-// it is cleared, in one buffer of the planned size.
-GenerationResult writeText(const GenerationInput& input, Plan plan, const ProgressCallback& progress) {
-    GenerationResult result = std::move(plan.result);
-
-    // The size is exact, so the buffer holds the text and its terminating zero byte.
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(result.textSize) + 1U]);
-    if (!buffer) {
-        result.outcome = GenerationOutcome::NotEnoughMemory;
-        return result;
-    }
-    adviseHugePages(buffer.get(), static_cast<std::size_t>(result.textSize) + 1U);
-    char* out = buffer.get();
-    if (!input.clearBefore) {
-        out = std::copy(input.currentOutput.begin(), input.currentOutput.end(), out);
-    }
-    // Nothing is handed on: the mark lies past the end of the text.
-    char* const bufferEnd = buffer.get() + result.textSize + 1U;
-    auto keep = [](char* end) {
-        return end;
-    };
-    LineTarget<decltype(keep)> target{bufferEnd, bufferEnd, keep};
-    const Written written = writeLines(input, plan, out, target, progress);
-    if (written.stopped) {
-        result.outcome = GenerationOutcome::Cancelled;
-        return result;
-    }
-    *written.end = '\0';
-    // The length is taken before the buffer is moved: the order in which arguments are evaluated
-    // is unspecified, and clang moves first.
-    const auto length = static_cast<std::size_t>(written.end - buffer.get());
-    result.text = OutputText(std::move(buffer), length);
-    return result;
-}
-
 }  // namespace
-
-GenerationResult generateLines(const GenerationInput& input, const ProgressCallback& progress) {
-    Plan plan = planGeneration(input, input.currentOutput.size());
-    if (plan.result.outcome != GenerationOutcome::Text) {
-        return std::move(plan.result);
-    }
-    return writeText(input, std::move(plan), progress);
-}
 
 GenerationResult streamLines(const GenerationInput& input, const ChunkSink& sink,
                              const ProgressCallback& progress) {
     GenerationInput lines = input;
     lines.clearBefore = true;
-    lines.currentOutput = {};
     lines.maxOutputBytes = std::numeric_limits<std::uint64_t>::max();
     Plan plan = planGeneration(lines, 0);
     GenerationResult result = std::move(plan.result);

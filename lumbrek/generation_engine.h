@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,13 +58,12 @@ struct GenerationInput {
     std::array<std::span<const std::string>, kListCount> lists;
     bool addEol = false;
     bool lineFeedOnly = false;  // the line end that addEol writes is LF alone instead of CR LF
-    bool clearBefore = false;
-    std::string_view currentOutput;  // UTF-8: the text the lines follow unless clearBefore
+    bool clearBefore = false;   // the lines replace the output field's text instead of following it
     std::uint64_t maxOutputBytes = kDefaultOutputLimit;
 };
 
 enum class GenerationOutcome {
-    Text,  // `text` holds the complete new content of the output field
+    Text,  // the lines can be written (a check), or all of them were (a run)
     WrongCounter1,
     WrongCounter2,
     WrongCounter3,
@@ -78,26 +76,8 @@ enum class GenerationOutcome {
     Cancelled,        // the progress callback or the chunk sink asked to stop
 };
 
-// The generated text in UTF-8, followed by a terminating zero byte that is not
-// part of it, for callers that want a C string. It owns its one buffer: a text of
-// a gigabyte is moved, never copied.
-class OutputText {
-public:
-    OutputText() = default;
-    OutputText(std::unique_ptr<char[]> buffer, std::size_t textLength)
-        : bytes(std::move(buffer)), length(textLength) {}
-    [[nodiscard]] const char* cString() const { return bytes ? bytes.get() : ""; }
-    [[nodiscard]] std::size_t size() const { return length; }
-    [[nodiscard]] std::string_view view() const { return {cString(), length}; }
-
-private:
-    std::unique_ptr<char[]> bytes;
-    std::size_t length = 0;
-};
-
 struct GenerationResult {
     GenerationOutcome outcome = GenerationOutcome::Text;
-    OutputText text;
     std::uint64_t lineCount = 0;  // product of the pass counts, saturated at 2^64 - 1
     std::string lineCountText;    // the same product in full, digits grouped by commas
     std::uint64_t textSize = 0;   // exact size of the new text in bytes, saturated
@@ -110,9 +90,6 @@ using ProgressCallback = std::function<bool(std::uint64_t linesDone, std::uint64
 
 inline constexpr std::uint64_t kProgressInterval = 1U << 14;
 
-[[nodiscard]] GenerationResult generateLines(const GenerationInput& input,
-                                             const ProgressCallback& progress = {});
-
 // Receives the text of streamLines in order; returning false stops the generation
 // with outcome Cancelled.
 using ChunkSink = std::function<bool(std::string_view chunk)>;
@@ -121,16 +98,16 @@ using ChunkSink = std::function<bool(std::string_view chunk)>;
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
 
 // The lines alone, handed to `sink` in chunks as they are made, so that memory stays
-// constant however many lines there are: input.currentOutput, clearBefore and
-// maxOutputBytes are not read, and no size limit applies. The bytes are those that
-// generateLines puts after the output field's text. Outcome NotEnoughMemory when
-// the buffer for one chunk and the longest line cannot be allocated.
+// constant however many lines there are: clearBefore and maxOutputBytes are not read,
+// and no size limit applies (the window checks its limit first with checkGeneration).
+// Outcome NotEnoughMemory when the buffer for one chunk and the longest line cannot be
+// allocated.
 [[nodiscard]] GenerationResult streamLines(const GenerationInput& input, const ChunkSink& sink,
                                            const ProgressCallback& progress = {});
 
 // The checks and the size limit alone, for an output field of currentOutputSize
-// bytes (input.currentOutput is not read): outcome Text means generateLines would
-// produce the lines. Lets the caller refuse before fetching a large old text.
+// bytes that the lines follow unless clearBefore: outcome Text means streamLines may
+// write them. Lets the window refuse before it copies a large old text.
 [[nodiscard]] GenerationResult checkGeneration(const GenerationInput& input, std::size_t currentOutputSize);
 
 // The decimal digits of n grouped in threes by commas, as in "1,234,567".

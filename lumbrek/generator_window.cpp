@@ -2,9 +2,11 @@
 #include "generator_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,7 +30,6 @@
 #include <QUrl>
 #include <Qsci/qsciscintilla.h>
 
-#include "file_access.h"
 #include "messages.h"
 
 #if __has_include(<unistd.h>)
@@ -38,75 +39,6 @@
 namespace lumbrek {
 
 namespace {
-
-enum class GadgetKind { List, Label, Field, Selector, Output, Button, CheckBox };
-
-struct GadgetRow {
-    GadgetId id;
-    GadgetKind kind;
-    int x, y, width, height;
-    const char* caption;  // the text of a label, button or check box
-    const char* tooltip;  // a field's only label
-    const char* name;     // objectName and accessible name: the gadget's number
-};
-
-// In creation order, which is also the keyboard focus order.
-constexpr std::array<GadgetRow, 45> kGadgets{{
-    // The three lists, each with the label above it.
-    {GadgetId::List1, GadgetKind::List, 10, 410, 150, 160, "", "", "31"},
-    {GadgetId::ListLabel1, GadgetKind::Label, 10, 392, 150, 20, "1.Drop text here", "", "21"},
-    {GadgetId::List2, GadgetKind::List, 170, 410, 150, 160, "", "", "32"},
-    {GadgetId::ListLabel2, GadgetKind::Label, 170, 392, 150, 20, "2.Drop files here", "", "22"},
-    {GadgetId::List3, GadgetKind::List, 330, 410, 150, 160, "", "", "33"},
-    {GadgetId::ListLabel3, GadgetKind::Label, 330, 392, 150, 20, "3.Mix items 1&2", "", "23"},
-    // Counter 1's fields, then the format selector and option field of each counter.
-    {GadgetId::Counter1Begin, GadgetKind::Field, 10, 0, 40, 20, "", "Counter#1 begin", "34"},
-    {GadgetId::Counter1End, GadgetKind::Field, 60, 0, 40, 20, "", "Counter#1 end", "35"},
-    {GadgetId::Counter1Step, GadgetKind::Field, 110, 0, 40, 20, "", "Counter#1 step", "36"},
-    {GadgetId::FormatSelector1, GadgetKind::Selector, 180, 0, 160, 20, "", "", "45"},
-    {GadgetId::OptionField1, GadgetKind::Field, 350, 0, 80, 20, "",
-     "For counter 1:type $ for hexadecimal, % for binary, Number for fill 0", "48"},
-    {GadgetId::FormatSelector2, GadgetKind::Selector, 180, 20, 160, 20, "", "", "46"},
-    {GadgetId::OptionField2, GadgetKind::Field, 350, 20, 80, 20, "",
-     "For counter 2:type $ for hexadecimal, % for binary, Number for fill 0", "49"},
-    {GadgetId::FormatSelector3, GadgetKind::Selector, 180, 40, 160, 20, "", "", "47"},
-    {GadgetId::OptionField3, GadgetKind::Field, 350, 40, 80, 20, "",
-     "For counter 3:type $ for hexadecimal, % for binary, Number for fill 0", "50"},
-    // The fields of counters 2 and 3, each row 10 pixels further right than the one above.
-    {GadgetId::Counter2Begin, GadgetKind::Field, 20, 25, 40, 20, "", "Counter#2 begin", "37"},
-    {GadgetId::Counter2End, GadgetKind::Field, 70, 25, 40, 20, "", "Counter#2 end", "38"},
-    {GadgetId::Counter2Step, GadgetKind::Field, 120, 25, 40, 20, "", "Counter#2 step", "39"},
-    {GadgetId::Counter3Begin, GadgetKind::Field, 30, 50, 40, 20, "", "Counter#3 begin", "40"},
-    {GadgetId::Counter3End, GadgetKind::Field, 80, 50, 40, 20, "", "Counter#3 end", "41"},
-    {GadgetId::Counter3Step, GadgetKind::Field, 130, 50, 40, 20, "", "Counter#3 step", "42"},
-    // The slot selectors of slots 1 to 7, then their text fields, 25 pixels apart.
-    {GadgetId::SlotSelector1, GadgetKind::Selector, 10, 80, 210, 20, "", "", "0"},
-    {GadgetId::SlotSelector2, GadgetKind::Selector, 10, 105, 210, 20, "", "", "1"},
-    {GadgetId::SlotSelector3, GadgetKind::Selector, 10, 130, 210, 20, "", "", "2"},
-    {GadgetId::SlotSelector4, GadgetKind::Selector, 10, 155, 210, 20, "", "", "3"},
-    {GadgetId::SlotSelector5, GadgetKind::Selector, 10, 180, 210, 20, "", "", "4"},
-    {GadgetId::SlotSelector6, GadgetKind::Selector, 10, 205, 210, 20, "", "", "5"},
-    {GadgetId::SlotSelector7, GadgetKind::Selector, 10, 230, 210, 20, "", "", "6"},
-    {GadgetId::SlotField1, GadgetKind::Field, 230, 80, 210, 20, "", "", "13"},
-    {GadgetId::SlotField2, GadgetKind::Field, 230, 105, 210, 20, "", "", "14"},
-    {GadgetId::SlotField3, GadgetKind::Field, 230, 130, 210, 20, "", "", "15"},
-    {GadgetId::SlotField4, GadgetKind::Field, 230, 155, 210, 20, "", "", "16"},
-    {GadgetId::SlotField5, GadgetKind::Field, 230, 180, 210, 20, "", "", "17"},
-    {GadgetId::SlotField6, GadgetKind::Field, 230, 205, 210, 20, "", "", "18"},
-    {GadgetId::SlotField7, GadgetKind::Field, 230, 230, 210, 20, "", "", "19"},
-    {GadgetId::OutputField, GadgetKind::Output, 450, 0, 630, 390, "", "", "20"},
-    // The copy buttons: "source->target".
-    {GadgetId::CopyButton1To2, GadgetKind::Button, 490, 400, 110, 30, "1->2", "", "24"},
-    {GadgetId::CopyButton1To3, GadgetKind::Button, 490, 440, 110, 30, "1->3", "", "25"},
-    {GadgetId::CopyButton2To1, GadgetKind::Button, 610, 400, 110, 30, "2->1", "", "26"},
-    {GadgetId::CopyButton2To3, GadgetKind::Button, 610, 440, 110, 30, "2->3", "", "27"},
-    {GadgetId::CopyButton3To1, GadgetKind::Button, 730, 400, 110, 30, "3->1", "", "28"},
-    {GadgetId::CopyButton3To2, GadgetKind::Button, 730, 440, 110, 30, "3->2", "", "29"},
-    {GadgetId::AddEolBox, GadgetKind::CheckBox, 490, 470, 140, 20, "add EOL after New line", "", "43"},
-    {GadgetId::ClearBeforeBox, GadgetKind::CheckBox, 490, 490, 160, 20, "Clear text before generation", "",
-     "44"},
-    {GadgetId::GoButton, GadgetKind::Button, 0, 640, 1090, 30, "GO!", "", "30"},
-}};
 
 // The gadgets that make up the snapshot, by slot, counter and list.
 constexpr std::array<GadgetId, kSlotCount> kSlotSelectors{
@@ -127,26 +59,6 @@ constexpr std::array<CounterGadgets, kCounterCount> kCounterGadgets{{
      GadgetId::OptionField3},
 }};
 constexpr std::array<GadgetId, kListCount> kLists{GadgetId::List1, GadgetId::List2, GadgetId::List3};
-
-struct PopupRow {
-    int list;  // the popup menu of list 1, 2 or 3
-    const char* label;
-    CommandId command;
-    bool separatorAfter;
-};
-
-// The three popup menus in order, each row one menu item.
-constexpr std::array<PopupRow, 9> kPopupMenus{{
-    {1, "Clear", CommandId::ClearList1, false},
-    {1, "Delete Item", CommandId::DeleteItemList1, true},
-    {1, "sort", CommandId::SortList1, false},
-    {2, "Clear", CommandId::ClearList2, false},
-    {2, "Delete Item", CommandId::DeleteItemList2, true},
-    {2, "sort", CommandId::SortList2, false},
-    {3, "Clear", CommandId::ClearList3, false},
-    {3, "Delete Item", CommandId::DeleteItemList3, true},
-    {3, "sort", CommandId::SortList3, false},
-}};
 
 // Entries of the slot selectors, in SlotKind order.
 constexpr std::array<const char*, kSlotKindCount> kSlotKindTexts{
@@ -233,13 +145,6 @@ QString displayText(const std::string& item) {
     text.replace(QChar(u'\r'), QChar(u'\u00B6'));
     text.replace(QChar(u'\n'), QChar(u'\u21B5'));
     return text;
-}
-
-// The raw bytes of a file drop: QMimeData::urls() would turn a name that is not
-// UTF-8 into replacement characters.
-std::vector<std::string> droppedPaths(const QMimeData& mime) {
-    const QByteArray list = mime.data(QStringLiteral("text/uri-list"));
-    return pathsFromUriList(std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
 }
 
 // The output field moves the focus on with Tab and Shift+Tab like every other
@@ -412,6 +317,126 @@ private:
     QWidget* dialog;
 };
 
+// The progress of a run on this thread: past the delay a progress dialog shows, and events are
+// taken only while it updates so that Cancel can be pressed. Past 2^64 - 1 lines the share done
+// stays at zero for any run that ends: the bar then only shows that the run is busy.
+class RunProgress {
+public:
+    RunProgress(QWidget* generatorWindow, int delayMs, const GenerationResult& check)
+        : window(generatorWindow),
+          delay(delayMs),
+          countable(check.lineCount != std::numeric_limits<std::uint64_t>::max()) {
+        clock.start();
+    }
+
+    // What the dialog shows next: a stage and the share of it done.
+    void setStage(const QString& text, double done) {
+        label = text;
+        share = done;
+    }
+    void clearStage() { label.clear(); }
+    [[nodiscard]] bool hasStage() const { return !label.isEmpty(); }
+
+    // Shows the stage if an update is due and takes the events that waited; false once Cancel
+    // has been pressed.
+    [[nodiscard]] bool update() {
+        const qint64 now = clock.elapsed();
+        if (now < delay) {
+            return true;
+        }
+        if (dialog && now - lastUpdate < 50) {
+            return !dialog->wasCanceled();
+        }
+        const bool first = !dialog;
+        if (first) {
+            dialog =
+                std::make_unique<QProgressDialog>(QStringLiteral("Generating lines..."),
+                                                  QStringLiteral("Cancel"), 0, countable ? 1000 : 0, window);
+            dialog->setWindowTitle(QStringLiteral("Lumbrek"));
+            dialog->setMinimumDuration(0);
+            dialog->setAutoClose(false);
+            dialog->setAutoReset(false);
+            blocker = std::make_unique<InputBlocker>(dialog.get());
+        }
+        lastUpdate = now;
+        dialog->setLabelText(label);
+        if (countable) {
+            dialog->setValue(static_cast<int>(share * 1000.0));
+        }
+        if (first) {
+            dialog->show();
+        }
+        QApplication::processEvents();
+        return !dialog->wasCanceled();
+    }
+
+    // The dialog goes, and input reaches the windows again.
+    void close() {
+        blocker.reset();
+        dialog.reset();
+    }
+
+private:
+    QWidget* window;
+    int delay;
+    bool countable;
+    QElapsedTimer clock;
+    std::unique_ptr<QProgressDialog> dialog;
+    std::unique_ptr<InputBlocker> blocker;
+    qint64 lastUpdate = -1;
+    QString label;
+    double share = 0.0;
+};
+
+// The old text of the output field copied into the document first, in pieces, so that a large
+// one keeps the progress moving and can be cancelled too. Text when all of it is there.
+GenerationOutcome copyOldText(OutputDocument& document, QsciScintilla& field, std::size_t size,
+                              RunProgress& progress) {
+    const QString total = QString::fromStdString(groupedNumber(size));
+    bool stored = true;
+    for (std::size_t copied = 0;;) {
+        progress.setStage(QStringLiteral("Copying the old text... %1 of %2 bytes")
+                              .arg(QString::fromStdString(groupedNumber(copied)), total),
+                          static_cast<double>(copied) / static_cast<double>(size));
+        const bool goOn = progress.update();
+        if (!stored) {
+            return GenerationOutcome::NotEnoughMemory;
+        }
+        if (!goOn) {
+            return GenerationOutcome::Cancelled;
+        }
+        if (copied == size) {
+            return GenerationOutcome::Text;
+        }
+        const std::size_t piece = std::min(kCopyPieceBytes, size - copied);
+        stored = document.append(rangeOf(field, copied, piece));
+        copied += piece;
+    }
+}
+
+// The new lines appended to the document as the engine makes them, a chunk at a time; once the
+// engine has reported progress, the chunks also keep events flowing when lines are long and its
+// reports are rare.
+GenerationOutcome appendNewLines(OutputDocument& document, const GenerationInput& input,
+                                 const GenerationResult& check, RunProgress& progress) {
+    const QString total = QString::fromStdString(check.lineCountText);
+    bool stored = true;
+    progress.clearStage();
+    const GenerationResult result = streamLines(
+        input,
+        [&](std::string_view chunk) {
+            stored = document.append(chunk);
+            return stored && (!progress.hasStage() || progress.update());
+        },
+        [&](std::uint64_t done, std::uint64_t lines) {
+            progress.setStage(QStringLiteral("Generating lines... %1 of %2")
+                                  .arg(QString::fromStdString(groupedNumber(done)), total),
+                              static_cast<double>(done) / static_cast<double>(lines));
+            return progress.update();
+        });
+    return stored ? result.outcome : GenerationOutcome::NotEnoughMemory;
+}
+
 QString formatEntryText(int counter, CounterFormat format) {
     return QStringLiteral("counter ") + QString::number(counter) +
            QString::fromLatin1(kFormatSuffixes[static_cast<std::size_t>(format)]);
@@ -499,13 +524,7 @@ void ItemListBox::dragEnterEvent(QDragEnterEvent* event) {
 
 // Entering and moving over the list answer alike: a copy is offered only for data the list takes.
 void ItemListBox::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData() != nullptr && (event->possibleActions() & Qt::CopyAction) &&
-        owner.acceptsDrop(gadgetId, *event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    kit::takeAsCopy(event, event->mimeData() != nullptr && owner.acceptsDrop(gadgetId, *event->mimeData()));
 }
 
 void ItemListBox::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -513,14 +532,10 @@ void ItemListBox::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void ItemListBox::dropEvent(QDropEvent* event) {
-    if (event->mimeData() == nullptr || !(event->possibleActions() & Qt::CopyAction) ||
-        !owner.acceptsDrop(gadgetId, *event->mimeData())) {
-        event->ignore();
-        return;
+    const QMimeData* mime = event->mimeData();
+    if (kit::takeAsCopy(event, mime != nullptr && owner.acceptsDrop(gadgetId, *mime))) {
+        owner.onDrop(gadgetId, *mime);
     }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    owner.onDrop(gadgetId, *event->mimeData());
 }
 
 // ---------------------------------------------------------------------------
@@ -547,61 +562,66 @@ GeneratorWindow::GeneratorWindow(const GenerationLimits& generationLimits)
 GeneratorWindow::~GeneratorWindow() = default;
 
 void GeneratorWindow::createGadgets() {
-    // The two check box captions are a little wider than their boxes in the common
-    // sans fonts: a condensed face keeps them whole at the given sizes.
-    QFont condensed = font();
-    condensed.setStretch(QFont::SemiCondensed);
-    for (const GadgetRow& row : kGadgets) {
-        const QString caption = QString::fromLatin1(row.caption);
-        const GadgetId id = row.id;
-        QWidget* created = nullptr;
-        switch (row.kind) {
-            case GadgetKind::List:
-                created = new ItemListBox(*this, id, this);
-                break;
-            case GadgetKind::Label: {
-                auto* label = new QLabel(caption, this);
-                label->setTextFormat(Qt::PlainText);  // "1&2" shows its ampersand
-                created = label;
-                break;
-            }
-            case GadgetKind::Field: {
-                auto* field = new QLineEdit(this);
-                field->setAcceptDrops(false);
-                field->setToolTip(QString::fromLatin1(row.tooltip));
-                created = field;
-                break;
-            }
-            case GadgetKind::Selector: {
-                auto* selector = new QComboBox(this);
-                selector->setEditable(false);
-                created = selector;
-                break;
-            }
-            case GadgetKind::Output:
-                created = createOutputField(this);
-                break;
-            case GadgetKind::Button: {
-                auto* button = new QPushButton(caption, this);
-                connect(button, &QPushButton::clicked, this,
-                        [this, id] { onGadget(id, GadgetEvent::LeftClick); });
-                created = button;
-                break;
-            }
-            case GadgetKind::CheckBox: {
-                auto* box = new QCheckBox(caption, this);
-                box->setFont(condensed);
-                created = box;
-                break;
-            }
+    for (const auto& row : kGadgets) {
+        for (int index = 0; index < row.run.count; ++index) {
+            const GadgetId id = kit::gadgetIdOf(row, index);
+            QWidget* created =
+                makeGadget(row.kind, id, QString::fromUtf8(row.caption), QString::fromUtf8(row.toolTip));
+            const QString name =
+                row.name[0] != '\0' ? QString::fromUtf8(row.name) : QString::number(static_cast<int>(id));
+            created->setObjectName(name);
+            created->setAccessibleName(name);
+            created->setGeometry(kit::gadgetGeometry(row, index));
+            gadgets[static_cast<std::size_t>(id)] = created;
         }
-        const QString name = QString::fromLatin1(row.name);
-        created->setObjectName(name);
-        created->setAccessibleName(name);
-        created->setGeometry(row.x, row.y, row.width, row.height);
-        gadgets[static_cast<std::size_t>(id)] = created;
     }
+    fillSelectors();
+}
 
+QWidget* GeneratorWindow::makeGadget(GadgetKind kind, GadgetId id, const QString& caption,
+                                     const QString& toolTip) {
+    switch (kind) {
+        case GadgetKind::List:
+            return new ItemListBox(*this, id, this);
+        case GadgetKind::Label: {
+            auto* label = new QLabel(caption, this);
+            label->setTextFormat(Qt::PlainText);  // "1&2" shows its ampersand
+            return label;
+        }
+        case GadgetKind::Field: {
+            auto* field = new QLineEdit(this);
+            field->setAcceptDrops(false);
+            field->setToolTip(toolTip);
+            return field;
+        }
+        case GadgetKind::Selector: {
+            auto* selector = new QComboBox(this);
+            selector->setEditable(false);
+            return selector;
+        }
+        case GadgetKind::Output:
+            return createOutputField(this);
+        case GadgetKind::Button: {
+            auto* button = new QPushButton(caption, this);
+            connect(button, &QPushButton::clicked, this,
+                    [this, id] { onGadget(id, GadgetEvent::LeftClick); });
+            return button;
+        }
+        case GadgetKind::CheckBox: {
+            // The two check box captions are a little wider than their boxes in the common
+            // sans fonts: a condensed face keeps them whole at the given sizes.
+            QFont condensed = font();
+            condensed.setStretch(QFont::SemiCondensed);
+            auto* box = new QCheckBox(caption, this);
+            box->setFont(condensed);
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// The entries of the format and slot selectors, the first one chosen.
+void GeneratorWindow::fillSelectors() {
     for (int counter = 1; counter <= kCounterCount; ++counter) {
         auto* selector = gadget<QComboBox>(kCounterGadgets[static_cast<std::size_t>(counter - 1)].format);
         for (int format = 0; format < kCounterFormatCount; ++format) {
@@ -619,19 +639,11 @@ void GeneratorWindow::createGadgets() {
 }
 
 void GeneratorWindow::createPopupMenus() {
-    for (const PopupRow& row : kPopupMenus) {
-        QMenu*& menu = popups[static_cast<std::size_t>(row.list - 1)];
-        if (menu == nullptr) {
-            menu = new QMenu(this);
-            menu->setObjectName(QStringLiteral("popup%1").arg(row.list));
-        }
-        const CommandId command = row.command;
-        QAction* action = menu->addAction(QString::fromLatin1(row.label));
-        action->setData(static_cast<int>(command));
-        connect(action, &QAction::triggered, this, [this, command] { onMenu(command); });
-        if (row.separatorAfter) {
-            menu->addSeparator();
-        }
+    for (std::size_t l = 0; l < kListCount; ++l) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("popup%1").arg(l + 1));
+        kit::buildPopupMenu(menu, std::span<const kit::MenuRow<CommandId>>(kListMenus[l]), this, commands);
+        popups[l] = menu;
     }
 }
 
@@ -643,8 +655,8 @@ QsciScintilla* GeneratorWindow::outputField() const {
     return gadget<QsciScintilla>(GadgetId::OutputField);
 }
 
-void GeneratorWindow::onMenu(CommandId command) {
-    switch (command) {
+void GeneratorWindow::onMenu(CommandId id) {
+    switch (id) {
         case CommandId::ClearList1:
             clearList(1);
             break;
@@ -675,7 +687,7 @@ void GeneratorWindow::onMenu(CommandId command) {
     }
 }
 
-void GeneratorWindow::onGadget(GadgetId id, GadgetEvent type) {
+void GeneratorWindow::onGadget(GadgetId id, GadgetEvent event) {
     switch (id) {
         case GadgetId::CopyButton1To2:
             copyList(1, 2);
@@ -699,13 +711,13 @@ void GeneratorWindow::onGadget(GadgetId id, GadgetEvent type) {
             generate();
             break;
         case GadgetId::List1:
-            onListEvent(1, type);
+            onListEvent(1, event);
             break;
         case GadgetId::List2:
-            onListEvent(2, type);
+            onListEvent(2, event);
             break;
         case GadgetId::List3:
-            onListEvent(3, type);
+            onListEvent(3, event);
             break;
         // Typing, choices and check marks need no handling: "GO!" reads them.
         case GadgetId::SlotSelector1:
@@ -759,34 +771,35 @@ bool GeneratorWindow::acceptsDrop(GadgetId id, const QMimeData& mime) const {
             const QList<QUrl> urls = mime.urls();
             const bool allLocal =
                 std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
-            return !urls.isEmpty() && allLocal && !droppedPaths(mime).empty();
+            return !urls.isEmpty() && allLocal && !kit::droppedPaths(mime).empty();
         }
     }
     return false;
 }
 
-void GeneratorWindow::onDrop(GadgetId id, const QMimeData& mime) {
-    if (!acceptsDrop(id, mime)) {
-        return;
+void GeneratorWindow::onDrop(std::optional<GadgetId> target, const QMimeData& mime) {
+    if (!target || !acceptsDrop(*target, mime)) {
+        return;  // the window outside its gadgets takes no drops
     }
     // Gadgets 31 to 33 are lists 1 to 3.
-    const int number = static_cast<int>(id) - static_cast<int>(GadgetId::List1) + 1;
-    ItemList& target = lists[static_cast<std::size_t>(number - 1)];
-    const std::size_t firstNew = target.items.size();
-    switch (dropKindOf(id)) {
+    const int number = static_cast<int>(*target) - static_cast<int>(GadgetId::List1) + 1;
+    switch (dropKindOf(*target)) {
         case DropKind::Nothing:
-            return;
+            break;
         case DropKind::TextLines:
-            addDroppedText(target, toUtf8(mime.text().toStdU16String()));
+            addToList(number, [&mime](ItemList& items) {
+                addDroppedText(items, toUtf8(mime.text().toStdU16String()));
+            });
             break;
         case DropKind::Files:
-            addDroppedFiles(target, droppedPaths(mime));
+            addToList(number, [&mime](ItemList& items) { addDroppedFiles(items, kit::droppedPaths(mime)); });
             break;
         case DropKind::WholeText:
-            addMixedItem(target, toUtf8(mime.text().toStdU16String()));
+            addToList(number, [&mime](ItemList& items) {
+                addMixedItem(items, toUtf8(mime.text().toStdU16String()));
+            });
             break;
     }
-    showAppended(number, firstNew);
 }
 
 bool GeneratorWindow::onClose() {
@@ -805,8 +818,8 @@ void GeneratorWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void GeneratorWindow::onListEvent(int number, GadgetEvent type) {
-    switch (type) {
+void GeneratorWindow::onListEvent(int number, GadgetEvent event) {
+    switch (event) {
         case GadgetEvent::LeftClick:
             break;  // selecting needs no handling
         case GadgetEvent::RightClick:
@@ -840,11 +853,16 @@ QString GeneratorWindow::dragText(int number) const {
     return row < items.items.size() ? toQString(items.items[row]) : QString();
 }
 
+void GeneratorWindow::addToList(int number, const std::function<void(ItemList&)>& add) {
+    ItemList& items = lists[static_cast<std::size_t>(number - 1)];
+    const std::size_t firstNew = items.items.size();
+    add(items);
+    showAppended(number, firstNew);
+}
+
 void GeneratorWindow::copyList(int source, int target) {
-    ItemList& to = lists[static_cast<std::size_t>(target - 1)];
-    const std::size_t firstNew = to.items.size();
-    copyItems(lists[static_cast<std::size_t>(source - 1)], to);
-    showAppended(target, firstNew);
+    addToList(target,
+              [this, source](ItemList& to) { copyItems(lists[static_cast<std::size_t>(source - 1)], to); });
 }
 
 void GeneratorWindow::clearList(int number) {
@@ -892,16 +910,6 @@ void GeneratorWindow::showAll(int number) {
     showAppended(number, 0);
 }
 
-QByteArray GeneratorWindow::outputText() const {
-    QsciScintilla* output = outputField();
-    const auto length = output->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    QByteArray text(static_cast<qsizetype>(length) + 1, Qt::Uninitialized);
-    output->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length) + 1,
-                          text.data());
-    text.resize(static_cast<qsizetype>(length));
-    return text;
-}
-
 GenerationInput GeneratorWindow::snapshot() const {
     GenerationInput input;
     for (std::size_t s = 0; s < kSlotCount; ++s) {
@@ -927,7 +935,7 @@ GenerationInput GeneratorWindow::snapshot() const {
 }
 
 void GeneratorWindow::generate() {
-    GenerationInput input = snapshot();
+    const GenerationInput input = snapshot();
     QsciScintilla* output = outputField();
     // Checks and the size limit first: a refusal must not wait for a large old text
     // to be copied out of the editor, which is only needed when new lines follow it.
@@ -939,58 +947,7 @@ void GeneratorWindow::generate() {
         return;
     }
 
-    // A generation runs on this thread; past the delay a progress dialog shows, and
-    // events are taken only while it updates so Cancel can be pressed. Past 2^64 - 1
-    // lines the share done stays at zero for any run that ends: the bar then only
-    // shows that the run is busy.
-    const QString total = QString::fromStdString(check.lineCountText);
-    const bool countable = check.lineCount != std::numeric_limits<std::uint64_t>::max();
-    QElapsedTimer clock;
-    clock.start();
-    std::unique_ptr<QProgressDialog> dialog;
-    std::unique_ptr<InputBlocker> blocker;
-    qint64 lastUpdate = -1;
-    QString label;       // what the dialog shows next
-    double share = 0.0;  // of the stage that the label names
-    // Shows `label` and `share` if an update is due and takes the events that waited;
-    // false once Cancel has been pressed.
-    auto update = [&] {
-        const qint64 now = clock.elapsed();
-        if (now < limits.progressDelayMs) {
-            return true;
-        }
-        if (dialog && now - lastUpdate < 50) {
-            return !dialog->wasCanceled();
-        }
-        const bool first = !dialog;
-        if (first) {
-            dialog =
-                std::make_unique<QProgressDialog>(QStringLiteral("Generating lines..."),
-                                                  QStringLiteral("Cancel"), 0, countable ? 1000 : 0, this);
-            dialog->setWindowTitle(QStringLiteral("Lumbrek"));
-            dialog->setMinimumDuration(0);
-            dialog->setAutoClose(false);
-            dialog->setAutoReset(false);
-            blocker = std::make_unique<InputBlocker>(dialog.get());
-        }
-        lastUpdate = now;
-        dialog->setLabelText(label);
-        if (countable) {
-            dialog->setValue(static_cast<int>(share * 1000.0));
-        }
-        if (first) {
-            dialog->show();
-        }
-        QApplication::processEvents();
-        return !dialog->wasCanceled();
-    };
-    auto progress = [&](std::uint64_t done, std::uint64_t lines) {
-        label = QStringLiteral("Generating lines... %1 of %2")
-                    .arg(QString::fromStdString(groupedNumber(done)), total);
-        share = static_cast<double>(done) / static_cast<double>(lines);
-        return update();
-    };
-
+    RunProgress progress(this, limits.progressDelayMs, check);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     running = true;
     // The new text goes into a document of its own while the field goes on showing
@@ -999,49 +956,16 @@ void GeneratorWindow::generate() {
         documentFiller = std::make_unique<QsciScintillaBase>();
     }
     auto document = std::make_unique<OutputDocument>(*documentFiller, *output, check.textSize);
-    bool stored = document->ready();
-    bool cancelled = false;
-    if (stored && !input.clearBefore && currentSize != 0) {
-        // The old text first, in pieces, so that a large one keeps the progress
-        // moving and can be cancelled too.
-        const QString totalBytes = QString::fromStdString(groupedNumber(currentSize));
-        for (std::size_t copied = 0;;) {
-            label = QStringLiteral("Copying the old text... %1 of %2 bytes")
-                        .arg(QString::fromStdString(groupedNumber(copied)), totalBytes);
-            share = static_cast<double>(copied) / static_cast<double>(currentSize);
-            if (!update()) {
-                cancelled = true;
-                break;
-            }
-            if (copied == currentSize || !stored) {
-                break;
-            }
-            const std::size_t piece = std::min(kCopyPieceBytes, currentSize - copied);
-            stored = document->append(rangeOf(*output, copied, piece));
-            copied += piece;
-        }
+    GenerationOutcome outcome =
+        document->ready() ? GenerationOutcome::Text : GenerationOutcome::NotEnoughMemory;
+    if (outcome == GenerationOutcome::Text && !input.clearBefore && currentSize != 0) {
+        outcome = copyOldText(*document, *output, currentSize, progress);
     }
-    GenerationOutcome outcome = GenerationOutcome::Cancelled;
-    if (stored && !cancelled) {
-        // The lines are appended as the engine makes them, a chunk at a time; once
-        // the engine has reported progress, the chunks also keep events flowing when
-        // lines are long and its reports are rare.
-        label.clear();
-        const GenerationResult result = streamLines(
-            input,
-            [&](std::string_view chunk) {
-                stored = document->append(chunk);
-                return stored && (label.isEmpty() || update());
-            },
-            progress);
-        outcome = result.outcome;
-    }
-    if (!stored) {
-        outcome = GenerationOutcome::NotEnoughMemory;
+    if (outcome == GenerationOutcome::Text) {
+        outcome = appendNewLines(*document, input, check, progress);
     }
     running = false;
-    blocker.reset();
-    dialog.reset();
+    progress.close();
     // A close request taken during the run is carried out now; the new text would
     // be lost with the window, so it is not put into the output field first.
     const bool closing = std::exchange(closeRequested, false);
@@ -1068,6 +992,49 @@ void GeneratorWindow::showMessage(const Message& message) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(message.title),
                     QString::fromStdString(message.text), QMessageBox::Ok, this);
     box.exec();
+}
+
+std::unique_ptr<QWidget> openGeneratorWindow(const std::vector<std::string>& fileArguments) {
+    static_cast<void>(fileArguments);
+    auto window = std::make_unique<GeneratorWindow>(GenerationLimits{machineOutputLimit()});
+    window->show();
+    return window;
+}
+
+// A large "GO!" builds the output field's text and its index of line starts in memory that the
+// editor grows many times over, and the page faults of that fresh memory cost more than the lines
+// themselves (10,000,000 lines: about 1 s against 0.3 s). glibc's malloc asks for huge pages, one
+// fault per 2 MiB, only when its tunable says so, and tunables are read when a process starts: the
+// window runs in the process started again with it set. A setting of the user's is left alone, and
+// where the process cannot be started again the window runs as it is.
+void restartWithHugePages(char* argv[]) {
+#if defined(__GLIBC__)
+    constexpr char kVariable[] = "GLIBC_TUNABLES";
+    constexpr char kTunable[] = "glibc.malloc.hugetlb";
+    const char* current = std::getenv(kVariable);
+    const std::string before = current != nullptr ? current : "";
+    if (before.find(kTunable) != std::string::npos) {
+        return;
+    }
+    const std::string tunables = std::string(kTunable) + "=1" + (before.empty() ? "" : ":" + before);
+    if (setenv(kVariable, tunables.c_str(), 1) != 0) {
+        return;
+    }
+    // Started by its own path, not by /proc/self/exe, so that the process keeps its name.
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length > 0) {
+        self.resize(static_cast<std::size_t>(length));
+        execv(self.c_str(), argv);
+    }
+    if (current != nullptr) {
+        setenv(kVariable, before.c_str(), 1);
+    } else {
+        unsetenv(kVariable);
+    }
+#else
+    static_cast<void>(argv);
+#endif
 }
 
 }  // namespace lumbrek

@@ -8,6 +8,16 @@ namespace lumbrek {
 
 namespace {
 
+// The last component of a path: the part after the last "/", trailing slashes of a
+// folder left out. A backslash is an ordinary character of a name here.
+std::string fileNameOf(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    const std::size_t cut = path.rfind('/');
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
 void splitAt(ItemList& list, std::string_view text, char separator) {
     std::size_t start = 0;
     for (;;) {
@@ -92,14 +102,6 @@ void addDroppedText(ItemList& list, std::string_view text) {
     // Text dropped on this platform ends its lines with a line feed alone; split at
     // carriage returns only, a multi-line text would become one item.
     splitAt(list, text, text.find('\r') == std::string_view::npos ? '\n' : '\r');
-}
-
-std::string fileNameOf(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.remove_suffix(1);
-    }
-    const std::size_t cut = path.rfind('/');
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
 void addDroppedFiles(ItemList& list, const std::vector<std::string>& paths) {

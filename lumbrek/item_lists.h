@@ -20,7 +20,8 @@ struct ItemList {
 // carriage return at all is split at its line feeds. n separators give n + 1 items.
 void addDroppedText(ItemList& list, std::string_view text);
 
-// List 2: the file name of each path, in order.
+// List 2: the file name of each path, in order: the part after the last "/", trailing
+// slashes of a folder left out. A backslash is an ordinary character of a name here.
 void addDroppedFiles(ItemList& list, const std::vector<std::string>& paths);
 
 // List 3: the whole text as one item.
@@ -38,9 +39,5 @@ void deleteSelectedItem(ItemList& list);
 // "B" before "a"); bytes that are not UTF-8 sort after all text, by value. The
 // selection is lost. Fewer than two items: nothing happens.
 void sortItems(ItemList& list);
-
-// The last component of a path: the part after the last "/", trailing slashes of a
-// folder left out. A backslash is an ordinary character of a name here.
-[[nodiscard]] std::string fileNameOf(std::string_view path);
 
 }  // namespace lumbrek

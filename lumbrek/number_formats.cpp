@@ -184,10 +184,6 @@ std::uint64_t romanLengthSum(const Progression& all) {
     return (valueSum - residues) / 1000U + belowThousand;
 }
 
-std::u16string widen(std::string_view ascii) {
-    return {ascii.begin(), ascii.end()};
-}
-
 }  // namespace
 
 std::int32_t readNumber(std::u16string_view text) {
@@ -314,25 +310,6 @@ std::uint64_t formattedLengthSum(std::int32_t begin, std::int32_t step, std::uin
             return romanLengthSum(values);
     }
     return 0;
-}
-
-std::u16string formatCounterValue(std::int32_t value, CounterFormat format, std::u16string_view option) {
-    const std::int32_t fillWidth = format == CounterFormat::FillWithZeros ? readNumber(option) : 0;
-    std::u16string result;
-    std::string_view digitsOption;
-    if (format == CounterFormat::Hexadecimal || format == CounterFormat::Binary) {
-        // The option text goes in front unchanged, in UTF-16 as typed.
-        result.assign(option);
-    }
-    std::string digits(maxFormattedLength(value, value, format, digitsOption, fillWidth), '\0');
-    char* end = writeCounterValue(digits.data(), value, format, digitsOption, fillWidth);
-    digits.resize(static_cast<std::size_t>(end - digits.data()));
-    result += widen(digits);
-    return result;
-}
-
-std::u16string toRoman(std::int32_t value) {
-    return formatCounterValue(value, CounterFormat::Roman, {});
 }
 
 std::string toUtf8(std::u16string_view text) {

@@ -48,17 +48,11 @@ inline constexpr std::array<RomanRow, 13> kRomanTable{{
 // Accumulated in 64 bits with wrap-around; the result is the low 32 bits.
 [[nodiscard]] std::int32_t readNumber(std::u16string_view text);
 
-// The text that stands for one counter value in a generated line.
-[[nodiscard]] std::u16string formatCounterValue(std::int32_t value, CounterFormat format,
-                                                std::u16string_view option);
-
-// Greedy roman numerals; 0 and below give an empty text, no upper limit (runs of M).
-[[nodiscard]] std::u16string toRoman(std::int32_t value);
-
-// Fast path used by the generation engine: the counter text in UTF-8, written at
+// The text that stands for one counter value in a generated line, in UTF-8, written at
 // `out`, which must have room for maxFormattedLength(...) bytes. `optionUtf8` is the
-// option text already converted; `fillWidth` is readNumber of the option text.
-// Returns the end of the written text.
+// option text already converted (the prefix of hexadecimal and binary); `fillWidth` is
+// readNumber of the option text. Roman numerals are greedy: 0 and below give an empty
+// text, and there is no upper limit (runs of M). Returns the end of the written text.
 [[nodiscard]] char* writeCounterValue(char* out, std::int32_t value, CounterFormat format,
                                       std::string_view optionUtf8, std::int32_t fillWidth);
 

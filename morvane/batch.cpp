@@ -1,22 +1,22 @@
 // Batch mode: reads the batch options, loads the font as the window does and writes it in one format.
 #include "batch.h"
 
-#include <array>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
 
-#include "file_access.h"
 #include "font_files.h"
 #include "messages.h"
-
-#include <sys/stat.h>
+#include "platform/error_line.h"
+#include "platform/file_access.h"
 
 namespace morvane {
 
@@ -50,29 +50,6 @@ constexpr CharsetRow kCharsets[] = {
 constexpr int kSheetCells = kGridColumns * kGlyphRows;  // pixels across a sheet at scale 1
 constexpr int kMaxScale = 64;
 
-// The last value of a path option, as argv's bytes: "--name VALUE", "-name VALUE" or "--name=VALUE".
-std::optional<std::string> rawValue(const std::vector<std::string>& arguments,
-                                    const std::vector<std::string>& names) {
-    std::optional<std::string> value;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--") {
-            break;
-        }
-        for (const std::string& name : names) {
-            for (const std::string& dashes : {std::string("-"), std::string("--")}) {
-                const std::string option = dashes + name;
-                if (argument == option && i + 1 < arguments.size()) {
-                    value = arguments[i + 1];
-                } else if (argument.rfind(option + "=", 0) == 0) {
-                    value = argument.substr(option.size() + 1);
-                }
-            }
-        }
-    }
-    return value;
-}
-
 // A whole number in [low, high], or nothing.
 std::optional<int> numberIn(const QString& text, int low, int high) {
     bool ok = false;
@@ -83,20 +60,20 @@ std::optional<int> numberIn(const QString& text, int low, int high) {
     return value;
 }
 
-bool isIdentifier(const QString& name) {
-    if (name.isEmpty() || name.at(0).isDigit()) {
-        return false;
-    }
-    for (const QChar c : name) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_') {
-            return false;
-        }
-    }
-    return true;
+// Letters, digits and '_' of ASCII, not starting with a digit.
+bool isIdentifier(std::string_view name) {
+    const auto isDigit = [](char c) {
+        return c >= '0' && c <= '9';
+    };
+    const auto isLetter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
+    return !name.empty() && !isDigit(name.front()) &&
+           std::all_of(name.begin(), name.end(), [&](char c) { return isLetter(c) || isDigit(c); });
 }
 
-void report(const std::string& path, const QString& reason) {
-    std::fprintf(stderr, "morvane: %s: %s\n", path.c_str(), qPrintable(reason));
+void report(const std::string& path, BatchFault fault) {
+    kit::printError(kit::errorLine("morvane", path, batchReason(fault).toStdString()));
 }
 
 std::optional<BatchFault> faultOf(LoadResult result) {
@@ -113,22 +90,20 @@ std::optional<BatchFault> faultOf(LoadResult result) {
     return BatchFault::CannotRead;
 }
 
-// The whole file, with the checks of loadFontFile: only a plain file is read.
-std::optional<BatchFault> readWholeFile(const std::string& path, QByteArray& bytes) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        return BatchFault::CannotRead;
+// The image's bytes, with the checks of loadFontFile: only an ordinary file is read.
+std::optional<BatchFault> readSheet(const std::string& path, QByteArray& bytes) {
+    const kit::FileRead read = kit::readWholeFile(path, kit::ReadFrom::OrdinaryFiles);
+    switch (read.outcome) {
+        case kit::ReadOutcome::Read:
+            bytes = QByteArray::fromStdString(read.bytes);
+            return std::nullopt;
+        case kit::ReadOutcome::CannotOpen:
+            return BatchFault::CannotOpen;
+        case kit::ReadOutcome::NotAFile:
+        case kit::ReadOutcome::ReadFailed:
+            return BatchFault::CannotRead;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        return BatchFault::CannotOpen;
-    }
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return BatchFault::CannotRead;
-    }
-    bytes = QByteArray(content.data(), static_cast<qsizetype>(content.size()));
-    return std::nullopt;
+    return BatchFault::CannotRead;
 }
 
 // The 16 x 16 sheet of all glyphs as a PNG file: 1 bit per pixel, set pixels black on white.
@@ -152,21 +127,13 @@ std::string pngSheet(const FontBuffer& font, int scale) {
     return bytes.toStdString();
 }
 
-// Whether two names reach the same file (device and inode, through links).
-bool sameFile(const std::string& first, const std::string& second) {
-    struct stat a {};
-    struct stat b {};
-    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
 }  // namespace
 
 // A sheet of 8 x 8 cells, 16 per row, each pixel `scale` x `scale` image pixels: a pixel whose
 // luminance (over white, for a transparent one) is below half is set. Rows go to glyph `at` onwards.
 std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& path, int at) {
     QByteArray bytes;
-    if (const std::optional<BatchFault> fault = readWholeFile(path, bytes)) {
+    if (const std::optional<BatchFault> fault = readSheet(path, bytes)) {
         return fault;
     }
     const QImage image = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
@@ -228,9 +195,8 @@ std::string exportedBytes(const FontBuffer& font, const BatchRequest& request) {
     return {};
 }
 
-BatchOptions::BatchOptions()
-    : batch({"b", "batch"}, QStringLiteral("Batch mode: convert a font with no window, then exit.")),
-      input(QStringLiteral("input"), QStringLiteral("Batch: a raw font file to load at the --at glyph."),
+Batch::Batch()
+    : input(QStringLiteral("input"), QStringLiteral("Batch: a raw font file to load at the --at glyph."),
             QStringLiteral("FILE")),
       at(QStringLiteral("at"),
          QStringLiteral("Batch: the glyph where --input and --import-png load (default 0)."),
@@ -255,108 +221,139 @@ BatchOptions::BatchOptions()
             QStringLiteral("Batch: the number of glyphs asm and c write (default 256)."),
             QStringLiteral("N")),
       scale(QStringLiteral("scale"), QStringLiteral("Batch: the pixel size of a png sheet (default 1)."),
-            QStringLiteral("N")) {}
+            QStringLiteral("N")),
+      name(QStringLiteral("name"), QStringLiteral("Batch: the name of the c format's array (default font)."),
+           QStringLiteral("NAME")) {}
 
-void BatchOptions::addTo(QCommandLineParser& parser) const {
-    for (const QCommandLineOption* option :
-         {&batch, &input, &at, &charset, &importPng, &output, &format, &from, &count, &scale}) {
-        parser.addOption(*option);
-    }
+QString Batch::summary() const {
+    return QStringLiteral("Batch mode: convert a font with no window, then exit.");
 }
 
-BatchReading readBatchRequest(const QCommandLineParser& parser, const BatchOptions& options,
-                              const QCommandLineOption& name, const std::vector<std::string>& arguments) {
-    BatchReading reading;
-    const auto wrong = [&reading](const QString& text) {
-        reading.error = text;
-        return reading;
-    };
-    BatchRequest request;
-    if (!parser.positionalArguments().isEmpty()) {
-        return wrong(QStringLiteral("batch mode takes no FONT argument: use --input"));
+void Batch::addOptions(kit::CommandLine& commandLine) {
+    for (const QCommandLineOption* option :
+         {&input, &at, &charset, &importPng, &output, &format, &from, &count, &scale}) {
+        commandLine.addBatchOption(*option);
     }
-    if (parser.isSet(options.charset)) {
-        const QString value = parser.value(options.charset);
+    // Not refused without --batch: a window takes "-name" as Qt's own X11 option.
+    commandLine.addOption(name);
+    // The font itself is read from argv by the window, as bytes; here it is only named for --help.
+    commandLine.parser().addPositionalArgument(
+        QStringLiteral("FONT"),
+        QStringLiteral(
+            "A raw font file to load into glyph 0 onwards, as if it had been dropped on the window. "
+            "Put -- before a name that begins with -."),
+        QStringLiteral("[FONT]"));
+}
+
+QString Batch::read(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
+    request = BatchRequest();
+    if (!arguments.positional().empty()) {
+        return QStringLiteral("batch mode takes no FONT argument: use --input");
+    }
+    // In this order, so that the first fault of a command line is the one named.
+    QString wrong = readSources(arguments);
+    if (wrong.isEmpty()) {
+        wrong = readFormat(arguments);
+    }
+    if (wrong.isEmpty()) {
+        wrong = readNumbers(parser);
+    }
+    if (wrong.isEmpty()) {
+        wrong = readArrayName(arguments);
+    }
+    return wrong;
+}
+
+// --charset, --input and --import-png: at least one of them.
+QString Batch::readSources(const kit::ArgumentBytes& arguments) {
+    if (const std::optional<std::string> value = arguments.lastValue({"charset"})) {
         for (const CharsetRow& row : kCharsets) {
-            if (value == QLatin1String(row.name)) {
+            if (*value == row.name) {
                 request.charset = row.charset;
             }
         }
         if (!request.charset) {
-            return wrong(QStringLiteral("unknown charset: ") + value);
+            return QStringLiteral("unknown charset: ") + QString::fromStdString(*value);
         }
     }
-    if (parser.isSet(options.input)) {
-        request.input = rawValue(arguments, {"input"});
-    }
-    if (parser.isSet(options.importPng)) {
-        request.pngSheet = rawValue(arguments, {"import-png"});
-    }
+    request.input = arguments.lastValue({"input"});
+    request.pngSheet = arguments.lastValue({"import-png"});
     if (!request.charset && !request.input && !request.pngSheet) {
-        return wrong(QStringLiteral("batch mode needs --input, --charset or --import-png"));
+        return QStringLiteral("batch mode needs --input, --charset or --import-png");
     }
-    if (parser.isSet(options.output)) {
-        request.output = rawValue(arguments, {"o", "output"});
-    }
-    if (parser.isSet(options.format)) {
-        const QString value = parser.value(options.format);
-        bool known = false;
-        for (const FormatRow& row : kFormats) {
-            if (value == QLatin1String(row.name)) {
-                request.format = row.format;
-                known = true;
-            }
+    return {};
+}
+
+// --output and --format.
+QString Batch::readFormat(const kit::ArgumentBytes& arguments) {
+    request.output = arguments.lastValue({"o", "output"});
+    if (const std::optional<std::string> value = arguments.lastValue({"format"})) {
+        const auto known = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                        [&](const FormatRow& row) { return *value == row.name; });
+        if (known == std::end(kFormats)) {
+            return QStringLiteral("unknown format: ") + QString::fromStdString(*value);
         }
-        if (!known) {
-            return wrong(QStringLiteral("unknown format: ") + value);
-        }
+        request.format = known->format;
     }
+    return {};
+}
+
+// --at, --from, --count and --scale, each in its range.
+QString Batch::readNumbers(const QCommandLineParser& parser) {
     struct NumberRow {
         const QCommandLineOption* option;
         int low;
         int high;
         int* target;
     };
-    int from = 0;
+    int first = 0;
     const NumberRow numbers[] = {
-        {&options.at, 0, kGlyphCount - 1, &request.at},
-        {&options.from, 0, kGlyphCount - 1, &from},
-        {&options.count, 1, kGlyphCount, &request.count},
-        {&options.scale, 1, kMaxScale, &request.scale},
+        {&at, 0, kGlyphCount - 1, &request.at},
+        {&from, 0, kGlyphCount - 1, &first},
+        {&count, 1, kGlyphCount, &request.count},
+        {&scale, 1, kMaxScale, &request.scale},
     };
     for (const NumberRow& row : numbers) {
         if (parser.isSet(*row.option)) {
             const std::optional<int> value = numberIn(parser.value(*row.option), row.low, row.high);
             if (!value) {
-                return wrong(QStringLiteral("--%1 must be a number from %2 to %3")
-                                 .arg(row.option->names().constLast())
-                                 .arg(row.low)
-                                 .arg(row.high));
+                return QStringLiteral("--%1 must be a number from %2 to %3")
+                    .arg(row.option->names().constLast())
+                    .arg(row.low)
+                    .arg(row.high);
             }
             *row.target = *value;
         }
     }
-    if (parser.isSet(options.from)) {
-        request.from = from;
+    if (parser.isSet(from)) {
+        request.from = first;
     }
-    if (parser.isSet(name)) {
-        const QString value = parser.value(name);
-        if (!isIdentifier(value)) {
-            return wrong(QStringLiteral("--name must be a C identifier: ") + value);
-        }
-        request.name = value.toStdString();
-    }
-    reading.request = request;
-    return reading;
+    return {};
 }
 
-int runBatch(const BatchRequest& request) {
-    int exitCode = 0;
-    const auto fail = [&exitCode](const std::string& path, BatchFault fault) {
-        report(path, batchReason(fault));
-        exitCode = 1;
-    };
+// --name, a C identifier.
+QString Batch::readArrayName(const kit::ArgumentBytes& arguments) {
+    if (const std::optional<std::string> value = arguments.lastValue({"name"})) {
+        if (!isIdentifier(*value)) {
+            return QStringLiteral("--name must be a C identifier: ") + QString::fromStdString(*value);
+        }
+        request.name = *value;
+    }
+    return {};
+}
+
+int Batch::run() {
     FontBuffer font;
+    // A font that could not be read in as asked is not written: a mistyped input name must not
+    // leave a blank font where an older output was.
+    if (!loadFont(font)) {
+        return 1;
+    }
+    return write(exportedBytes(font, request)) ? 0 : 1;
+}
+
+bool Batch::loadFont(FontBuffer& font) const {
+    bool loaded = true;
     if (request.charset) {
         loadCharset(font, *request.charset);
     }
@@ -364,46 +361,50 @@ int runBatch(const BatchRequest& request) {
     selectGlyph(font, request.at);
     if (request.input) {
         if (const std::optional<BatchFault> fault = faultOf(loadFontFile(font, *request.input))) {
-            fail(*request.input, *fault);
+            report(*request.input, *fault);
+            loaded = false;
         }
     }
     if (request.pngSheet) {
         if (const std::optional<BatchFault> fault = importPngSheet(font, *request.pngSheet, request.at)) {
-            fail(*request.pngSheet, *fault);
+            report(*request.pngSheet, *fault);
+            loaded = false;
         }
     }
+    return loaded;
+}
 
-    // A font that could not be read in as asked is not written: a mistyped input name must not
-    // leave a blank font where an older output was.
-    if (exitCode != 0) {
-        return exitCode;
-    }
-
-    const std::string bytes = exportedBytes(font, request);
+// To standard output, or in place of the output file, which must be none of the inputs.
+bool Batch::write(const std::string& bytes) const {
     if (!request.output) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-            fail("-", BatchFault::WriteFailed);
+            report("-", BatchFault::WriteFailed);
+            return false;
         }
-        return exitCode;
+        return true;
     }
-    const std::string& output = *request.output;
-    for (const std::optional<std::string>& input : {request.input, request.pngSheet}) {
-        if (input && sameFile(*input, output)) {
-            fail(output, BatchFault::SameAsInput);
-            return exitCode;
+    const std::string& path = *request.output;
+    std::vector<std::string> inputs;
+    for (const std::optional<std::string>& source : {request.input, request.pngSheet}) {
+        if (source) {
+            inputs.push_back(*source);
         }
     }
-    switch (replaceFile(output, bytes)) {
-        case ReplaceOutcome::Replaced:
-            break;
-        case ReplaceOutcome::CannotCreate:
-            fail(output, BatchFault::CannotCreate);
-            break;
-        case ReplaceOutcome::WriteFailed:
-            fail(output, BatchFault::WriteFailed);
-            break;
+    if (kit::namesOneOf(path, inputs)) {
+        report(path, BatchFault::SameAsInput);
+        return false;
     }
-    return exitCode;
+    switch (kit::replaceFile(path, bytes)) {
+        case kit::ReplaceOutcome::Replaced:
+            return true;
+        case kit::ReplaceOutcome::CannotCreate:
+            report(path, BatchFault::CannotCreate);
+            return false;
+        case kit::ReplaceOutcome::WriteFailed:
+            report(path, BatchFault::WriteFailed);
+            return false;
+    }
+    return false;
 }
 
 }  // namespace morvane

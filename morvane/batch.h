@@ -4,14 +4,15 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
+#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
 
 #include "charsets.h"
 #include "font_export.h"
 #include "messages.h"
+#include "platform/startup.h"
 
 namespace morvane {
 
@@ -30,10 +31,37 @@ struct BatchRequest {
     int scale = 1;
 };
 
-// The batch options, added to the parser after the window's own.
-struct BatchOptions {
-    BatchOptions();
-    QCommandLineOption batch;
+// The bytes the request's format gives for the font.
+[[nodiscard]] std::string exportedBytes(const FontBuffer& font, const BatchRequest& request);
+
+// Reads a PNG sheet of 8 x 8 cells, 16 per row, each pixel `scale` x `scale` image pixels (the
+// scale is the width / 128) into glyph `at` onwards: a pixel whose luminance (over white, for a
+// transparent one) is below half is set. The font changes only when the sheet is read in full.
+[[nodiscard]] std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& path, int at);
+
+// The batch mode's options, the request a command line makes, and its run. File names, the set,
+// the format and the array's name are read from argv's bytes, so that a name that is not UTF-8
+// survives; the numbers are read as the option parser gives them.
+class Batch final : public kit::BatchMode {
+public:
+    Batch();
+
+    [[nodiscard]] QString summary() const override;
+    void addOptions(kit::CommandLine& commandLine) override;
+    [[nodiscard]] QString read(const QCommandLineParser& parser,
+                               const kit::ArgumentBytes& arguments) override;
+    // Errors go to standard error, one line each. The exit code is 0 or 1.
+    [[nodiscard]] int run() override;
+
+private:
+    [[nodiscard]] QString readSources(const kit::ArgumentBytes& arguments);
+    [[nodiscard]] QString readFormat(const kit::ArgumentBytes& arguments);
+    [[nodiscard]] QString readNumbers(const QCommandLineParser& parser);
+    [[nodiscard]] QString readArrayName(const kit::ArgumentBytes& arguments);
+    // Loads what the request names into `font`; false when a file could not be loaded.
+    [[nodiscard]] bool loadFont(FontBuffer& font) const;
+    [[nodiscard]] bool write(const std::string& bytes) const;
+
     QCommandLineOption input;
     QCommandLineOption at;
     QCommandLineOption charset;
@@ -43,29 +71,9 @@ struct BatchOptions {
     QCommandLineOption from;
     QCommandLineOption count;
     QCommandLineOption scale;
-    void addTo(QCommandLineParser& parser) const;
+    // "-name" is Qt's for a window; in batch mode, where Qt takes no options, it names the C array.
+    QCommandLineOption name;
+    BatchRequest request;
 };
-
-// The request a parsed command line makes, or the one-line reason it is wrong. `name` is the
-// option that names the C array; `arguments` are argv's bytes, from which the paths are taken
-// so that a name that is not UTF-8 survives.
-struct BatchReading {
-    std::optional<BatchRequest> request;
-    QString error;
-};
-[[nodiscard]] BatchReading readBatchRequest(const QCommandLineParser& parser, const BatchOptions& options,
-                                            const QCommandLineOption& name,
-                                            const std::vector<std::string>& arguments);
-
-// The bytes the request's format gives for the font.
-[[nodiscard]] std::string exportedBytes(const FontBuffer& font, const BatchRequest& request);
-
-// Reads a PNG sheet of 8 x 8 cells, 16 per row, each pixel `scale` x `scale` image pixels (the
-// scale is the width / 128) into glyph `at` onwards: a pixel whose luminance (over white, for a
-// transparent one) is below half is set. The font changes only when the sheet is read in full.
-[[nodiscard]] std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& path, int at);
-
-// Runs the request; errors go to standard error, one line each. Returns the exit code, 0 or 1.
-[[nodiscard]] int runBatch(const BatchRequest& request);
 
 }  // namespace morvane

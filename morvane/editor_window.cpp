@@ -1,10 +1,8 @@
-// The font editor's window: gadget and menu tables, event dispatch and the redraw.
+// The font editor's window: gadgets, menus, event dispatch, drags and drops, and the redraw.
 #include "editor_window.h"
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
-#include <string_view>
 
 #include <QAction>
 #include <QApplication>
@@ -20,14 +18,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QSettings>
 #include <QWindow>
 
 #include "batch.h"
 #include "charsets.h"
-#include "file_access.h"
 #include "font_files.h"
 #include "messages.h"
+#include "platform/file_access.h"
+#include "platform/startup.h"
 
 namespace morvane {
 
@@ -54,93 +52,6 @@ constexpr std::array<char16_t, 128> kCodePage1251High = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8-FF ш-я
 };
 
-// The menu bar, built by one loop. Menu opens a top-level menu, Submenu and End bracket a submenu.
-// An item's label shows its keys as text after a tab; the shortcut itself is an action of the
-// window with the item's identifier, like the shortcuts that have no item.
-enum class Entry { Menu, Submenu, End, Item, Separator };
-enum class Check { None, Off, On };  // no check mark, or the mark at start-up
-
-struct MenuRow {
-    Entry entry;
-    const char* label;
-    CommandId id;
-    QKeyCombination shortcut;  // kNoKeys: none
-    Check check;
-};
-
-constexpr QKeyCombination kNoKeys{};
-
-constexpr MenuRow kMenu[] = {
-    {Entry::Menu, "File", {}, kNoKeys, Check::None},
-    {Entry::Item, "Open\tCtrl+O", CommandId::Open, Qt::CTRL | Qt::Key_O, Check::None},
-    {Entry::Submenu, "Save", {}, kNoKeys, Check::None},
-    {Entry::Item, "ZX 96 chars(768bytes)", CommandId::SaveZx, kNoKeys, Check::None},
-    {Entry::Item, "Atari 128 chars(1024bytes)", CommandId::SaveAtari, kNoKeys, Check::None},
-    {Entry::Item, "IBM 256 chars(2048bytes)", CommandId::SaveIbm, kNoKeys, Check::None},
-    {Entry::Separator, "", {}, kNoKeys, Check::None},
-    {Entry::Item, "save from begin", CommandId::SaveFromBegin, kNoKeys, Check::On},
-    {Entry::Item, "save from cursor", CommandId::SaveFromCursor, kNoKeys, Check::Off},
-    {Entry::End, "", {}, kNoKeys, Check::None},
-    {Entry::Separator, "", {}, kNoKeys, Check::None},
-    {Entry::Submenu, "Charset", {}, kNoKeys, Check::None},
-    {Entry::Item, "ZX Spectrum", CommandId::CharsetZxSpectrum, kNoKeys, Check::None},
-    {Entry::Item, "Atari", CommandId::CharsetAtari, kNoKeys, Check::None},
-    {Entry::Item, "MS-DOS VGA", CommandId::CharsetVga, kNoKeys, Check::None},
-    {Entry::Item, "MS-DOS VGA cp866(rus)", CommandId::CharsetVgaCp866, kNoKeys, Check::None},
-    {Entry::End, "", {}, kNoKeys, Check::None},
-    {Entry::Separator, "", {}, kNoKeys, Check::None},
-    {Entry::Item, "Quit\tCtrl+Q", CommandId::Quit, Qt::CTRL | Qt::Key_Q, Check::None},
-    {Entry::Item, "Export...", CommandId::Export, kNoKeys, Check::None},
-    {Entry::Item, "Import PNG...", CommandId::ImportPng, kNoKeys, Check::None},
-    {Entry::Menu, "Character", {}, kNoKeys, Check::None},
-    {Entry::Item, "Clear", CommandId::Clear, kNoKeys, Check::None},
-    // Delete and Insert are polled keys (kPolledKeys), not shortcuts, although the labels name them.
-    {Entry::Item, "Delete\tDel", CommandId::Delete, kNoKeys, Check::None},
-    {Entry::Item, "Insert\tIns", CommandId::Insert, kNoKeys, Check::None},
-    {Entry::Item, "Invert", CommandId::Invert, kNoKeys, Check::None},
-    {Entry::Item, "Reverse", CommandId::Reverse, kNoKeys, Check::None},
-    {Entry::Item, "Clear all", CommandId::ClearAll, kNoKeys, Check::None},
-    {Entry::Submenu, "Scroll", {}, kNoKeys, Check::None},
-    {Entry::Item, "Scroll left\tCtrl+LeftArrow", CommandId::ScrollLeft, Qt::CTRL | Qt::Key_Left, Check::None},
-    {Entry::Item, "Scroll right\tCtrl+RightArrow", CommandId::ScrollRight, Qt::CTRL | Qt::Key_Right,
-     Check::None},
-    {Entry::Item, "Scroll up\tCtrl+UpArrow", CommandId::ScrollUp, Qt::CTRL | Qt::Key_Up, Check::None},
-    {Entry::Item, "Scroll down\tctrl+DownArrow", CommandId::ScrollDown, Qt::CTRL | Qt::Key_Down, Check::None},
-    {Entry::End, "", {}, kNoKeys, Check::None},
-    {Entry::Menu, "Drag Mode", {}, kNoKeys, Check::None},
-    {Entry::Item, "Copy", CommandId::DragCopy, kNoKeys, Check::On},
-    {Entry::Item, "Swap", CommandId::DragSwap, kNoKeys, Check::Off},
-    {Entry::Menu, "Zoom", {}, kNoKeys, Check::None},
-    {Entry::Item, "x1", CommandId::ZoomX1, kNoKeys, Check::Off},
-    {Entry::Item, "x2", CommandId::ZoomX2, kNoKeys, Check::On},
-};
-
-// Shortcuts without a menu item: the arrow keys move the cursor.
-struct ShortcutRow {
-    QKeyCombination keys;
-    CommandId id;
-};
-
-constexpr ShortcutRow kShortcuts[] = {
-    {Qt::Key_Left, CommandId::CursorLeft},
-    {Qt::Key_Right, CommandId::CursorRight},
-    {Qt::Key_Up, CommandId::CursorUp},
-    {Qt::Key_Down, CommandId::CursorDown},
-};
-
-// Keys that act once per press that reaches this window, before the event that carries them is
-// handled, as the command beside them.
-struct PolledKeyRow {
-    int key;
-    CommandId id;
-};
-
-constexpr PolledKeyRow kPolledKeys[] = {
-    {Qt::Key_Escape, CommandId::Quit},
-    {Qt::Key_Delete, CommandId::Delete},
-    {Qt::Key_Insert, CommandId::Insert},
-};
-
 // The requester's pattern list, first entry preselected. Qt's "*" stands for every file; its
 // "*.*" would hide names without a dot.
 constexpr const char* kFontFilters[] = {"FNT (*.fnt)", "Binary (*.bin)", "All files (*)"};
@@ -162,10 +73,6 @@ constexpr ExportFilterRow kExportFilters[] = {
 constexpr char kExportTitle[] = "Export font";
 constexpr char kImportTitle[] = "Import PNG sheet";
 constexpr char kCellDragFormat[] = "application/x-morvane-cell";
-
-int toInt(CommandId id) {
-    return static_cast<int>(id);
-}
 
 // Fills a size x size box of an RGB888 image, whose rows are `stride` bytes apart.
 void fillBox(std::uint8_t* bits, qsizetype stride, int x, int y, int size, const std::uint8_t* rgb) {
@@ -197,42 +104,6 @@ QIcon programIcon() {
         }
     }
     return QIcon(QPixmap::fromImage(image));
-}
-
-// X11's options that take a value: QApplication takes them out of argv on X11 only, so that on
-// another platform (Wayland, offscreen) they and their values are still there at start-up.
-constexpr std::string_view kOptionsLeftWithAValue[] = {"display", "geometry", "title", "name"};
-
-// The file names among the command line's arguments; argv[0] is the program.
-std::vector<std::string> namesIn(const std::vector<std::string>& arguments) {
-    std::vector<std::string> names;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-            names.push_back(arguments[i]);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else {
-            argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
-            if (std::ranges::find(kOptionsLeftWithAValue, argument) != std::end(kOptionsLeftWithAValue)) {
-                ++i;
-            }
-        }
-    }
-    return names;
-}
-
-// Every drop is taken as a copy, whatever the source proposes: a file manager deletes the source of
-// an accepted move (Shift held during the drag). A drag that offers no copy is refused.
-bool takeAsCopy(QDropEvent* event, bool wanted) {
-    if (wanted && event->possibleActions().testFlag(Qt::CopyAction)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return true;
-    }
-    event->ignore();
-    return false;
 }
 
 }  // namespace
@@ -290,14 +161,14 @@ protected:
     // Only a drag of one of this window's cells is taken; anything else (files, foreign images)
     // passes on to the window.
     void dragEnterEvent(QDragEnterEvent* event) override {
-        takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()));
+        kit::takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()));
     }
     void dragMoveEvent(QDragMoveEvent* event) override {
-        takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()));
+        kit::takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()));
     }
     void dropEvent(QDropEvent* event) override {
-        if (takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()))) {
-            window.onGadget(id, GadgetEvent::Drop);
+        if (kit::takeAsCopy(event, window.acceptsCellDrop(*event->mimeData()))) {
+            window.onDrop(id, *event->mimeData());
         }
     }
 
@@ -320,7 +191,8 @@ protected:
         const bool click = pressed && event->button() == Qt::LeftButton && rect().contains(pos);
         pressed = false;
         if (click) {
-            window.onGadget(GadgetId::ZoomView, GadgetEvent::LeftClick, mapToParent(pos));
+            window.zoomClick = mapToParent(pos);
+            window.onGadget(GadgetId::ZoomView, GadgetEvent::LeftClick);
         }
     }
     // A double click flips the pixel once, not twice: its second press is no click.
@@ -330,12 +202,6 @@ private:
     EditorWindow& window;
     bool pressed = false;
 };
-
-QRect gadgetGeometry(const GadgetRow& row, int indexInRun) {
-    const int column = indexInRun % row.columns;
-    const int line = indexInRun / row.columns;
-    return {row.x + column * row.pitch, row.y + line * row.pitch, row.width, row.height};
-}
 
 QChar codePageChar(std::uint8_t code) {
     return code < 128 ? QChar(static_cast<char16_t>(code)) : QChar(kCodePage1251High[code - 128U]);
@@ -385,12 +251,10 @@ void paintZoomImage(QImage& image, const FontBuffer& font) {
 }
 
 EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
-    // The program keeps no settings. Qt's own file dialog writes its history, last folder and view
-    // state to QtProject.conf in the user's configuration folder when it closes, so that a later
-    // run, and other Qt programs, would show earlier folders. A file under /dev/null, which is not
-    // a folder, can never be created, not even by root: the dialog's settings go nowhere.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    // The program keeps no settings: Qt's own file dialog would write its history, last folder and
+    // view state to QtProject.conf in the user's configuration folder when it closes, so that a
+    // later run, and other Qt programs, would show earlier folders.
+    kit::keepNoSettings();
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -404,7 +268,7 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(client);
     createGadgets();
     setAcceptDrops(true);
-    buildMenus();
+    kit::buildMenuBar<CommandId>(menuBar(), kMenu, kShortcuts, this, commands);
 
     setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -419,10 +283,11 @@ EditorWindow::~EditorWindow() {
     qApp->removeEventFilter(this);
 }
 
+// One loop over kGadgets; a row may stand for a run of gadgets.
 void EditorWindow::createGadgets() {
-    for (const GadgetRow& row : kGadgets) {
-        for (int k = 0; k < row.count; ++k) {
-            const auto id = static_cast<GadgetId>(static_cast<int>(row.id) + k);
+    for (const auto& row : kGadgets) {
+        for (int k = 0; k < row.run.count; ++k) {
+            const GadgetId id = kit::gadgetIdOf(row, k);
             ImageView* view = nullptr;
             switch (row.kind) {
                 case GadgetKind::ZoomView:
@@ -435,91 +300,25 @@ void EditorWindow::createGadgets() {
                     break;
             }
             const QString name =
-                row.name != nullptr ? QString::fromLatin1(row.name) : QString::number(static_cast<int>(id));
+                *row.name != '\0' ? QString::fromUtf8(row.name) : QString::number(static_cast<int>(id));
             view->setObjectName(name);
             view->setAccessibleName(name);
-            view->setGeometry(gadgetGeometry(row, k));
+            view->setGeometry(kit::gadgetGeometry(row, k));
         }
     }
-}
-
-void EditorWindow::buildMenus() {
-    QMenu* menu = nullptr;
-    QMenu* current = nullptr;
-    for (const MenuRow& row : kMenu) {
-        switch (row.entry) {
-            case Entry::Menu:
-                menu = current = menuBar()->addMenu(QString::fromLatin1(row.label));
-                break;
-            case Entry::Submenu:
-                current = menu->addMenu(QString::fromLatin1(row.label));
-                break;
-            case Entry::End:
-                current = menu;
-                break;
-            case Entry::Separator:
-                current->addSeparator();
-                break;
-            case Entry::Item: {
-                QAction* item = current->addAction(QString::fromLatin1(row.label));
-                item->setCheckable(row.check != Check::None);
-                item->setChecked(row.check == Check::On);
-                addCommandAction(item, row.id);
-                if (row.shortcut != kNoKeys) {
-                    auto* shortcut = new QAction(this);
-                    shortcut->setShortcut(QKeySequence(row.shortcut));
-                    addAction(shortcut);
-                    addCommandAction(shortcut, row.id);
-                }
-                break;
-            }
-        }
-    }
-    for (const ShortcutRow& row : kShortcuts) {
-        auto* shortcut = new QAction(this);
-        shortcut->setShortcut(QKeySequence(row.keys));
-        addAction(shortcut);
-        addCommandAction(shortcut, row.id);
-    }
-}
-
-// Connects an action to onMenu. A command's menu item, or its shortcut where it has no item, is the
-// action that commandAction gives.
-void EditorWindow::addCommandAction(QAction* action, CommandId id) {
-    action->setData(toInt(id));
-    connect(action, &QAction::triggered, this, [this, id] { onMenu(id); });
-    QAction*& slot = actions[static_cast<std::size_t>(toInt(id))];
-    if (slot == nullptr) {
-        slot = action;
-    }
-}
-
-QAction* EditorWindow::commandAction(CommandId id) const {
-    return actions[static_cast<std::size_t>(toInt(id))];
-}
-
-QWidget* EditorWindow::gadget(GadgetId id) const {
-    if (id == GadgetId::ZoomView) {
-        return zoom;
-    }
-    return cells[static_cast<std::size_t>(glyphOf(id))];
 }
 
 const QImage& EditorWindow::cellImage(int index) const {
     return cells[static_cast<std::size_t>(index)]->image;
 }
 
-const QImage& EditorWindow::zoomImage() const {
-    return zoom->image;
-}
-
 bool EditorWindow::isChecked(CommandId id) const {
-    return commandAction(id)->isChecked();
+    return commands[id]->isChecked();
 }
 
 void EditorWindow::checkPair(CommandId on, CommandId off) {
-    commandAction(on)->setChecked(true);
-    commandAction(off)->setChecked(false);
+    commands[on]->setChecked(true);
+    commands[off]->setChecked(false);
 }
 
 void EditorWindow::onMenu(CommandId id) {
@@ -542,8 +341,8 @@ void EditorWindow::onMenu(CommandId id) {
         case CommandId::SaveIbm:
             saveFont(kSaveIbmBytes);
             break;
-        case CommandId::Quit:
-            requestQuit();
+        case CommandId::Quit:  // with no question and nothing saved
+            close();
             break;
         case CommandId::Export:
             exportFont();
@@ -627,11 +426,11 @@ void EditorWindow::onMenu(CommandId id) {
     redraw();
 }
 
-void EditorWindow::onGadget(GadgetId id, GadgetEvent event, QPoint clientPos) {
+void EditorWindow::onGadget(GadgetId id, GadgetEvent event) {
     switch (event) {
         case GadgetEvent::LeftClick:
-            if (id == GadgetId::ZoomView) {
-                togglePixel(fontBuffer, (clientPos.x() - kZoomX) / kZoomPitch, clientPos.y() / kZoomPitch);
+            if (kindOf(id) == GadgetKind::ZoomView) {
+                togglePixel(fontBuffer, (zoomClick.x() - kZoomX) / kZoomPitch, zoomClick.y() / kZoomPitch);
             } else {
                 selectGlyph(fontBuffer, glyphOf(id));
             }
@@ -639,14 +438,6 @@ void EditorWindow::onGadget(GadgetId id, GadgetEvent event, QPoint clientPos) {
         case GadgetEvent::DragStart:  // from a cell
             startCellDrag(glyphOf(id));
             return;
-        case GadgetEvent::Drop:  // on a cell
-            if (dragSourceIndex < 0) {
-                return;
-            }
-            dragGlyph(fontBuffer, dragSourceIndex, glyphOf(id),
-                      isChecked(CommandId::DragSwap) ? DragMode::Swap : DragMode::Copy);
-            dragSourceIndex = -1;
-            break;
     }
     redraw();
 }
@@ -680,42 +471,70 @@ bool EditorWindow::acceptsCellDrop(const QMimeData& mime) const {
                                        dragMark + ' ' + QByteArray::number(dragSourceIndex);
 }
 
-void EditorWindow::onDrop(const std::vector<std::string>& paths) {
-    if (!paths.empty()) {
-        loadPath(paths.front());  // further files are ignored
+void EditorWindow::onDrop(std::optional<GadgetId> target, const QMimeData& mime) {
+    if (!target) {
+        // The names are read as the bytes the system sent: a name that is not UTF-8 would not
+        // survive QUrl and QString.
+        loadFirstOf(kit::droppedPaths(mime));
+        redraw();
+        return;
+    }
+    switch (kindOf(*target)) {
+        case GadgetKind::Cell:  // the drag of a cell, checked by the cell
+            if (dragSourceIndex < 0) {
+                return;
+            }
+            dragGlyph(fontBuffer, dragSourceIndex, glyphOf(*target),
+                      isChecked(CommandId::DragSwap) ? DragMode::Swap : DragMode::Copy);
+            dragSourceIndex = -1;
+            break;
+        case GadgetKind::ZoomView:  // takes no drop: files pass on to the window
+            return;
     }
     redraw();
 }
 
-void EditorWindow::loadStartupFont(const std::vector<std::string>& arguments) {
-    onDrop(namesIn(arguments));
+// The close box, Quit and Escape end the program with no question and nothing saved.
+bool EditorWindow::onClose() {
+    return true;
 }
 
-void EditorWindow::onClose() {
-    quitFlag = true;
+// Further files are ignored.
+void EditorWindow::loadFirstOf(const std::vector<std::string>& paths) {
+    if (!paths.empty()) {
+        loadPath(paths.front());
+    }
+}
+
+std::unique_ptr<QWidget> openEditorWindow(const std::vector<std::string>& fileArguments) {
+    auto window = std::make_unique<EditorWindow>();
+    window->show();
+    window->loadFirstOf(fileArguments);
+    window->redraw();
+    return window;
 }
 
 // The window takes files only; text and images dropped beside the cells are refused.
 void EditorWindow::dragEnterEvent(QDragEnterEvent* event) {
-    takeAsCopy(event, event->mimeData()->hasUrls());
+    kit::takeAsCopy(event, event->mimeData()->hasUrls());
 }
 
 void EditorWindow::dragMoveEvent(QDragMoveEvent* event) {
-    takeAsCopy(event, event->mimeData()->hasUrls());
+    kit::takeAsCopy(event, event->mimeData()->hasUrls());
 }
 
 void EditorWindow::dropEvent(QDropEvent* event) {
-    if (takeAsCopy(event, event->mimeData()->hasUrls())) {
-        // The names are read as the bytes the system sent: a name that is not UTF-8 would not
-        // survive QUrl and QString.
-        onDrop(pathsFromUriList(event->mimeData()->data(QStringLiteral("text/uri-list")).toStdString()));
+    if (kit::takeAsCopy(event, event->mimeData()->hasUrls())) {
+        onDrop(std::nullopt, *event->mimeData());
     }
 }
 
-// The close box ends the program with no question and nothing saved.
 void EditorWindow::closeEvent(QCloseEvent* event) {
-    onClose();
-    event->accept();
+    if (onClose()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 // Escape, Delete and Insert act once per press that reaches this window, before the key event
@@ -726,8 +545,8 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched != nullptr && watched == windowHandle() &&
         isActiveWindow()) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        for (const PolledKeyRow& row : kPolledKeys) {
-            if (row.key == key->key() && !key->isAutoRepeat()) {
+        for (const kit::ShortcutRow<CommandId>& row : kPolledKeys) {
+            if (row.keys.key() == key->key() && !key->isAutoRepeat()) {
                 onMenu(row.id);
             }
         }
@@ -739,16 +558,6 @@ void EditorWindow::deleteAtCursor() {
     if (deleteGlyph(fontBuffer) == DeleteResult::RefusedAtLastGlyph) {
         showMessage(messageFor(Notice::DeleteRefused));
     }
-}
-
-// Escape and Quit close the window once the event being handled is done, with no question and
-// nothing saved.
-void EditorWindow::requestQuit() {
-    if (quitFlag) {
-        return;
-    }
-    quitFlag = true;
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 // The one requester for loading and saving: opens in the working directory with no name filled
@@ -822,8 +631,8 @@ void EditorWindow::exportFont() {
     BatchRequest request;
     request.format =
         kExportFilters[std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()))].format;
-    if (replaceFile(QFile::encodeName(files.first()).toStdString(), exportedBytes(fontBuffer, request)) !=
-        ReplaceOutcome::Replaced) {
+    if (kit::replaceFile(QFile::encodeName(files.first()).toStdString(),
+                         exportedBytes(fontBuffer, request)) != kit::ReplaceOutcome::Replaced) {
         showMessage(messageFor(Notice::WriteError));
     }
 }

@@ -3,24 +3,26 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QImage>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QPoint>
-#include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include "glyph_buffer.h"
-
-class QAction;
-class QMimeData;
+#include "platform/window_tables.h"
 
 namespace morvane {
 
-// Identifiers of the menu items and shortcuts; part of the design: never renumber. 1 and 5 are
-// unassigned.
+// Identifiers of the menu items, shortcuts and polled keys; part of the design: never renumber. 1
+// and 5 are unassigned; the next free number is 33. A new command gets its row in kMenu (or
+// kShortcuts) and its case in onMenu.
 enum class CommandId : int {
     Open = 0,
     SaveZx = 2,
@@ -54,7 +56,6 @@ enum class CommandId : int {
     Export = 31,
     ImportPng = 32,
 };
-inline constexpr int kCommandIdLimit = 33;
 
 // Identifiers of the gadgets; part of the design: never renumber. Cells 0-255 show glyphs 0-255
 // (cellId names the cell of a glyph), 256 is the zoom view.
@@ -70,8 +71,9 @@ enum class GadgetId : int {
     return static_cast<int>(cell);
 }
 
-// A click is a left button released over the gadget it was pressed on.
-enum class GadgetEvent { LeftClick, DragStart, Drop };
+// A click is a left button released over the gadget it was pressed on. A drop on a gadget goes to
+// onDrop.
+enum class GadgetEvent { LeftClick, DragStart };
 
 // Window geometry, in pixels of the client area below the menu bar.
 inline constexpr int kClientWidth = 400;
@@ -84,30 +86,92 @@ inline constexpr int kZoomPitch = 16;  // each glyph pixel is a 15 x 15 box with
 
 enum class GadgetKind { ZoomView, Cell };
 
-// One gadget, or a run of `count` gadgets numbered on from `id` and laid out in rows of `columns`,
-// `pitch` pixels apart across and down.
-struct GadgetRow {
-    GadgetId id;
-    GadgetKind kind;
-    int count;
-    int columns;
-    int pitch;
-    int x, y, width, height;
-    const char* caption;  // none here: both kinds show images
-    const char* name;     // objectName and accessible name; nullptr: the gadget's number
+// The 256 cells: 16 to a row, on a 17-pixel pitch across and down.
+inline constexpr kit::GadgetRun kCellGrid{kGlyphCount, kGridColumns, kCellPitch, kCellPitch};
+
+// In creation order. Neither kind takes the keyboard focus; both show images, so no caption. A
+// cell's tooltip names its glyph (cellToolTip); the zoom view has none.
+inline constexpr kit::GadgetRow<GadgetId, GadgetKind> kGadgets[] = {
+    // The cursor glyph 16 times enlarged, right of the grid, as wide as the rest of the window.
+    {GadgetId::ZoomView, GadgetKind::ZoomView, kZoomX, 0, kZoomSize, kZoomSize, "", "zoom view"},
+    // The 16 x 16 grid from the top-left corner: cell i in column i % 16 and row i / 16.
+    {GadgetId::FirstCell, GadgetKind::Cell, 0, 0, kCellSize, kCellSize, "", "", kCellGrid},
 };
 
-// In creation order. Neither kind takes the keyboard focus.
-inline constexpr GadgetRow kGadgets[] = {
-    // The cursor glyph 16 times enlarged, right of the grid, as wide as the rest of the window.
-    {GadgetId::ZoomView, GadgetKind::ZoomView, 1, 1, 0, kZoomX, 0, kZoomSize, kZoomSize, "", "zoom view"},
-    // The 16 x 16 grid from the top-left corner: cell i in column i % 16 and row i / 16.
-    {GadgetId::FirstCell, GadgetKind::Cell, kGlyphCount, kGridColumns, kCellPitch, 0, 0, kCellSize, kCellSize,
-     "", nullptr},
+// The kind of gadget `id`, from the row of kGadgets whose run holds it.
+[[nodiscard]] constexpr GadgetKind kindOf(GadgetId id) {
+    for (const auto& row : kGadgets) {
+        const int first = static_cast<int>(row.id);
+        if (static_cast<int>(id) >= first && static_cast<int>(id) < first + row.run.count) {
+            return row.kind;
+        }
+    }
+    return GadgetKind::Cell;
+}
+
+// The menu bar, top to bottom. An item's label shows its keys as text after a tab; the shortcut
+// itself is an action of the window with the item's identifier, like the shortcuts that have no item.
+inline constexpr kit::MenuRow<CommandId> kMenu[] = {
+    {kit::MenuEntry::Menu, "File"},
+    {kit::MenuEntry::Item, "Open\tCtrl+O", CommandId::Open, Qt::CTRL | Qt::Key_O},
+    {kit::MenuEntry::Submenu, "Save"},
+    {kit::MenuEntry::Item, "ZX 96 chars(768bytes)", CommandId::SaveZx},
+    {kit::MenuEntry::Item, "Atari 128 chars(1024bytes)", CommandId::SaveAtari},
+    {kit::MenuEntry::Item, "IBM 256 chars(2048bytes)", CommandId::SaveIbm},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Item, "save from begin", CommandId::SaveFromBegin, {}, kit::Check::On},
+    {kit::MenuEntry::Item, "save from cursor", CommandId::SaveFromCursor, {}, kit::Check::Off},
+    {kit::MenuEntry::End, ""},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Submenu, "Charset"},
+    {kit::MenuEntry::Item, "ZX Spectrum", CommandId::CharsetZxSpectrum},
+    {kit::MenuEntry::Item, "Atari", CommandId::CharsetAtari},
+    {kit::MenuEntry::Item, "MS-DOS VGA", CommandId::CharsetVga},
+    {kit::MenuEntry::Item, "MS-DOS VGA cp866(rus)", CommandId::CharsetVgaCp866},
+    {kit::MenuEntry::End, ""},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Item, "Quit\tCtrl+Q", CommandId::Quit, Qt::CTRL | Qt::Key_Q},
+    {kit::MenuEntry::Item, "Export...", CommandId::Export},
+    {kit::MenuEntry::Item, "Import PNG...", CommandId::ImportPng},
+    {kit::MenuEntry::Menu, "Character"},
+    {kit::MenuEntry::Item, "Clear", CommandId::Clear},
+    // Delete and Insert are polled keys (kPolledKeys), not shortcuts, although the labels name them.
+    {kit::MenuEntry::Item, "Delete\tDel", CommandId::Delete},
+    {kit::MenuEntry::Item, "Insert\tIns", CommandId::Insert},
+    {kit::MenuEntry::Item, "Invert", CommandId::Invert},
+    {kit::MenuEntry::Item, "Reverse", CommandId::Reverse},
+    {kit::MenuEntry::Item, "Clear all", CommandId::ClearAll},
+    {kit::MenuEntry::Submenu, "Scroll"},
+    {kit::MenuEntry::Item, "Scroll left\tCtrl+LeftArrow", CommandId::ScrollLeft, Qt::CTRL | Qt::Key_Left},
+    {kit::MenuEntry::Item, "Scroll right\tCtrl+RightArrow", CommandId::ScrollRight, Qt::CTRL | Qt::Key_Right},
+    {kit::MenuEntry::Item, "Scroll up\tCtrl+UpArrow", CommandId::ScrollUp, Qt::CTRL | Qt::Key_Up},
+    {kit::MenuEntry::Item, "Scroll down\tctrl+DownArrow", CommandId::ScrollDown, Qt::CTRL | Qt::Key_Down},
+    {kit::MenuEntry::End, ""},
+    {kit::MenuEntry::Menu, "Drag Mode"},
+    {kit::MenuEntry::Item, "Copy", CommandId::DragCopy, {}, kit::Check::On},
+    {kit::MenuEntry::Item, "Swap", CommandId::DragSwap, {}, kit::Check::Off},
+    {kit::MenuEntry::Menu, "Zoom"},
+    {kit::MenuEntry::Item, "x1", CommandId::ZoomX1, {}, kit::Check::Off},
+    {kit::MenuEntry::Item, "x2", CommandId::ZoomX2, {}, kit::Check::On},
+};
+
+// Shortcuts without a menu item: the arrow keys move the cursor.
+inline constexpr kit::ShortcutRow<CommandId> kShortcuts[] = {
+    {Qt::Key_Left, CommandId::CursorLeft},
+    {Qt::Key_Right, CommandId::CursorRight},
+    {Qt::Key_Up, CommandId::CursorUp},
+    {Qt::Key_Down, CommandId::CursorDown},
+};
+
+// Keys that act once per press that reaches this window, before the event that carries them is
+// handled, as the command beside them; with any modifier held.
+inline constexpr kit::ShortcutRow<CommandId> kPolledKeys[] = {
+    {Qt::Key_Escape, CommandId::Quit},
+    {Qt::Key_Delete, CommandId::Delete},
+    {Qt::Key_Insert, CommandId::Insert},
 };
 
 // Window arithmetic, free of any widget.
-[[nodiscard]] QRect gadgetGeometry(const GadgetRow& row, int indexInRun);
 [[nodiscard]] QChar codePageChar(std::uint8_t code);  // the byte as a character of code page 1251
 [[nodiscard]] QString cellToolTip(int index);
 [[nodiscard]] QString windowTitleFor(int cursor);
@@ -115,6 +179,11 @@ inline constexpr GadgetRow kGadgets[] = {
 void paintCellImage(QImage& image, const FontBuffer& font, int index, int scale);
 // Paints the cursor glyph into a 128 x 128 RGB888 image, one 15 x 15 box per pixel.
 void paintZoomImage(QImage& image, const FontBuffer& font);
+
+// Opens the font editor's window. The first of `fileArguments` (the names given on the command
+// line, as bytes, relative to the working folder) loads as a file dropped on the window does, into
+// glyph 0 onwards, the cursor glyph at start-up.
+[[nodiscard]] std::unique_ptr<QWidget> openEditorWindow(const std::vector<std::string>& fileArguments);
 
 struct Message;
 class GlyphCell;
@@ -127,36 +196,18 @@ public:
     explicit EditorWindow(QWidget* parent = nullptr);
     ~EditorWindow() override;
 
+    // The font being edited, for the window's tests.
     FontBuffer& font() { return fontBuffer; }
     const FontBuffer& font() const { return fontBuffer; }
-    int dragSource() const { return dragSourceIndex; }
-    bool quitRequested() const { return quitFlag; }
+    // What cell `index` shows and what a drag of it carries.
+    [[nodiscard]] const QImage& cellImage(int index) const;
 
-    // The menu item (or, for 27-30, the shortcut action) of a command.
-    QAction* commandAction(CommandId id) const;
-    QWidget* gadget(GadgetId id) const;
-    QWidget* clientArea() const { return client; }
-    const QImage& cellImage(int index) const;
-    const QImage& zoomImage() const;
-
-    // The four event handlers: menu items and shortcuts, gadgets, files dropped on the window, the close
-    // request.
+    // The four event handlers: menu items, shortcuts and polled keys; gadgets; drops on a gadget
+    // or (nullopt) on the window, where files dropped on a gadget also land; the close request.
     void onMenu(CommandId id);
-    // `clientPos`: where a click on the zoom view was, in client-area coordinates.
-    void onGadget(GadgetId id, GadgetEvent event, QPoint clientPos = {});
-    void onDrop(const std::vector<std::string>& paths);  // the names as bytes
-    void onClose();
-
-    // Start-up: the first font file named on the command line is loaded as a file dropped on the
-    // window is, into glyph 0 onwards (the cursor glyph at start-up). `arguments`: argv as the system
-    // gave it once QApplication has taken out Qt's own options, so that any file name opens; before
-    // "--", an argument that begins with '-' is an option, not a name.
-    void loadStartupFont(const std::vector<std::string>& arguments);
-
-    // Whether a drop on a cell is the drag of a cell of this window that is under way.
-    bool acceptsCellDrop(const QMimeData& mime) const;
-
-    void redraw();
+    void onGadget(GadgetId id, GadgetEvent event);
+    void onDrop(std::optional<GadgetId> target, const QMimeData& mime);
+    [[nodiscard]] bool onClose();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -166,29 +217,35 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The gadgets report their events and set what an event needs before they call a handler.
+    friend class GlyphCell;
+    friend class ZoomView;
+    friend std::unique_ptr<QWidget> openEditorWindow(const std::vector<std::string>& fileArguments);
+
     void createGadgets();
-    void buildMenus();
-    void addCommandAction(QAction* action, CommandId id);
     void startCellDrag(int source);
-    QMimeData* cellDragData(int source) const;
-    void requestQuit();
+    [[nodiscard]] QMimeData* cellDragData(int source) const;
+    // Whether a drop on a cell is the drag of a cell of this window that is under way.
+    [[nodiscard]] bool acceptsCellDrop(const QMimeData& mime) const;
+    void loadFirstOf(const std::vector<std::string>& paths);
     void deleteAtCursor();
     void checkPair(CommandId on, CommandId off);
-    bool isChecked(CommandId id) const;
-    QString requestFile();
+    [[nodiscard]] bool isChecked(CommandId id) const;
+    [[nodiscard]] QString requestFile();
     void loadPath(const std::string& path);  // the name as bytes, shown as text only in a message
     void saveFont(std::size_t size);
     void exportFont();
     void importSheet();
     void showMessage(const Message& message);
+    void redraw();
 
     FontBuffer fontBuffer;
     int dragSourceIndex = -1;
-    bool quitFlag = false;
+    QPoint zoomClick;  // where the click on the zoom view being handled was, in client-area coordinates
     QWidget* client = nullptr;
     std::array<GlyphCell*, kGlyphCount> cells{};
     ZoomView* zoom = nullptr;
-    std::array<QAction*, kCommandIdLimit> actions{};
+    kit::CommandActions<CommandId> commands;  // the menu item of each command, or its shortcut
     QByteArray dragMark;
 };
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "file_access.h"
+#include "platform/file_access.h"
 
 namespace morvane {
 
@@ -77,12 +77,12 @@ SaveResult saveFontFile(const FontBuffer& font, const std::filesystem::path& pat
     // or any other failure leaves the old font as it was. Pipes and folders are refused there.
     const SaveRange range = saveRange(font, size, origin);
     const std::string_view bytes(reinterpret_cast<const char*>(font.bytes.data() + range.start), range.size);
-    switch (replaceFile(path.string(), bytes)) {
-        case ReplaceOutcome::Replaced:
+    switch (kit::replaceFile(path.string(), bytes)) {
+        case kit::ReplaceOutcome::Replaced:
             return SaveResult::Saved;
-        case ReplaceOutcome::CannotCreate:
+        case kit::ReplaceOutcome::CannotCreate:
             return SaveResult::CannotCreate;
-        case ReplaceOutcome::WriteFailed:
+        case kit::ReplaceOutcome::WriteFailed:
             return SaveResult::WriteFailed;
     }
     return SaveResult::WriteFailed;

@@ -1,15 +1,18 @@
-// The batch run: the same run as the window's "go!", its estimate lines on an output and its
-// failures on standard error.
+// The batch mode: its options, and the same run as the window's "go!" with its estimate lines on an
+// output and its failures on standard error.
 #include "batch.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
-#include <QByteArray>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 
-#include "file_access.h"
 #include "messages.h"
+#include "platform/error_line.h"
+#include "platform/file_access.h"
 #include "snapshot.h"
 
 #include <sys/stat.h>
@@ -18,12 +21,88 @@ namespace palomir {
 
 namespace {
 
-constexpr char kProgramName[] = "palomir";
+// The names of the batch options, as the parser and the argument bytes know them.
+constexpr char kFormat[] = "format";
+constexpr char kWay[] = "way";
+constexpr char kAttributes[] = "attributes";
+constexpr char kEstimate[] = "estimate";
+constexpr char kOutputDir[] = "output-dir";
+constexpr char kOutputShort[] = "o";
+constexpr char kOutput[] = "output";
+constexpr char kSnapshot[] = "snapshot";
+constexpr char kSpeed[] = "speed";
+
+constexpr std::pair<const char*, OutputFormat> kFormats[] = {
+    {"bin", OutputFormat::Bin},
+    {"inc", OutputFormat::Inc},
+};
+constexpr std::pair<const char*, ScanOrder> kWays[] = {
+    {"1", ScanOrder::Linear},
+    {"2", ScanOrder::DisplayLines},
+};
+
+// The value of a batch option that takes one of a few words; false when it is none of them.
+template <typename T, std::size_t N>
+bool pickValue(const QString& given, const std::pair<const char*, T> (&choices)[N], T& value) {
+    for (const auto& [word, choice] : choices) {
+        if (given == QLatin1String(word)) {
+            value = choice;
+            return true;
+        }
+    }
+    return false;
+}
+
+// --format and --way; why not when one is none of its words.
+QString readWords(const QCommandLineParser& parser, RunSettings& settings) {
+    const QString format = parser.value(QLatin1String(kFormat));
+    if (parser.isSet(QLatin1String(kFormat)) && !pickValue(format, kFormats, settings.format)) {
+        return QStringLiteral("--format takes bin or inc, not '%1'").arg(format);
+    }
+    const QString way = parser.value(QLatin1String(kWay));
+    if (parser.isSet(QLatin1String(kWay)) && !pickValue(way, kWays, settings.order)) {
+        return QStringLiteral("--way takes 1 or 2, not '%1'").arg(way);
+    }
+    return {};
+}
+
+// --speed, which only a snapshot has; why not when it cannot be taken.
+QString readSpeed(const QCommandLineParser& parser, int& framesPerStep) {
+    if (!parser.isSet(QLatin1String(kSpeed))) {
+        return {};
+    }
+    if (!parser.isSet(QLatin1String(kSnapshot))) {
+        return QStringLiteral("--speed needs --snapshot");
+    }
+    const QString speed = parser.value(QLatin1String(kSpeed));
+    bool isNumber = false;
+    const int frames = speed.toInt(&isNumber);
+    if (!isNumber || frames < kMinFramesPerStep || frames > kMaxFramesPerStep) {
+        return QStringLiteral("--speed takes a number from %1 to %2, not '%3'")
+            .arg(kMinFramesPerStep)
+            .arg(kMaxFramesPerStep)
+            .arg(speed);
+    }
+    framesPerStep = frames;
+    return {};
+}
+
+// The folder, the output, the snapshot and the screens, as the bytes of argv.
+QString readNames(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments,
+                  BatchRequest& request) {
+    request.settings.codeFolder = arguments.lastValue({kOutputDir}).value_or(std::string());
+    request.outputFile = arguments.lastValue({kOutputShort, kOutput}).value_or(std::string());
+    request.snapshotFile = arguments.lastValue({kSnapshot}).value_or(std::string());
+    if (parser.isSet(QLatin1String(kSnapshot)) && request.snapshotFile.empty()) {
+        return QStringLiteral("--snapshot needs a file name");
+    }
+    request.screenPaths = arguments.positional();
+    return {};
+}
 
 // One line "palomir: <file>: <reason>"; the file's bytes go out as they are.
 void report(const std::string& path, FileProblem problem, const SnapshotResult& snapshot = {}) {
-    const QByteArray reason = reasonFor(problem, snapshot).toUtf8();
-    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, path.c_str(), reason.constData());
+    kit::printError(kit::errorLine(kProgramName, path, reasonFor(problem, snapshot).toStdString()));
 }
 
 bool isFolder(const std::string& path) {
@@ -31,7 +110,6 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Through links: a link to a screen file, or a second name of it, is that screen file.
 bool writeStandardOutput(std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
@@ -49,16 +127,24 @@ bool writeLines(const std::vector<std::string>& lines, const std::string& output
             report("standard output", FileProblem::UnwritableOutput);
             return false;
         }
-    } else if (replaceFile(outputFile, text) != ReplaceOutcome::Replaced) {
+    } else if (kit::replaceFile(outputFile, text) != kit::ReplaceOutcome::Replaced) {
         report(outputFile, FileProblem::UnwritableOutput);
         return false;
     }
     return true;
 }
 
-int runSnapshot(const BatchRequest& request) {
-    if (!request.outputFile.empty() && namesOneOf(request.outputFile, request.screenPaths)) {
+// Through links: a link to a screen file, or a second name of it, is that screen file.
+bool outputIsAScreen(const BatchRequest& request) {
+    if (!request.outputFile.empty() && kit::namesOneOf(request.outputFile, request.screenPaths)) {
         report(request.outputFile, FileProblem::OutputIsScreen);
+        return true;
+    }
+    return false;
+}
+
+int runSnapshot(const BatchRequest& request) {
+    if (outputIsAScreen(request)) {
         return 1;
     }
     const SnapshotResult result =
@@ -87,24 +173,13 @@ int runSnapshot(const BatchRequest& request) {
     return 1;
 }
 
-}  // namespace
-
-int runBatch(const BatchRequest& request) {
-    if (request.screenPaths.empty()) {
-        const QByteArray text = messageFor(MessageId::NoItems).text.toUtf8();
-        std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgramName, text.constData(), kProgramName);
-        return 2;
-    }
-    if (!request.snapshotFile.empty()) {
-        return runSnapshot(request);
-    }
+int runCodeFiles(const BatchRequest& request) {
     const std::string& codeFolder = request.settings.codeFolder;
     if (!codeFolder.empty() && !isFolder(codeFolder)) {
         report(codeFolder, FileProblem::NoSuchFolder);
         return 1;
     }
-    if (!request.outputFile.empty() && namesOneOf(request.outputFile, request.screenPaths)) {
-        report(request.outputFile, FileProblem::OutputIsScreen);
+    if (outputIsAScreen(request)) {
         return 1;
     }
 
@@ -122,6 +197,66 @@ int runBatch(const BatchRequest& request) {
 
     const bool written = writeLines(result.estimateLines, request.outputFile);
     return written && !result.hasFailures() ? 0 : 1;
+}
+
+}  // namespace
+
+QString GeneratorBatch::summary() const {
+    return QStringLiteral("Batch mode: run over the screen files given, in order, with no window.");
+}
+
+void GeneratorBatch::addOptions(kit::CommandLine& commandLine) {
+    commandLine.addBatchOption(
+        {kFormat, QStringLiteral("Batch mode: the form of the code files, bin (the default) or inc."),
+         QStringLiteral("bin|inc")});
+    commandLine.addBatchOption({kWay,
+                                QStringLiteral("Batch mode: the order of the stores, 1 (the default) or 2."),
+                                QStringLiteral("1|2")});
+    commandLine.addBatchOption({kAttributes, QStringLiteral("Batch mode: compare the attributes too.")});
+    commandLine.addBatchOption(
+        {kEstimate, QStringLiteral("Batch mode: only count the sizes, write no code file.")});
+    commandLine.addBatchOption(
+        {kOutputDir,
+         QStringLiteral("Batch mode: write the code files into this folder, not next to the screens."),
+         QStringLiteral("folder")});
+    commandLine.addBatchOption(
+        {{kOutputShort, kOutput},
+         QStringLiteral("Batch mode: write the estimate lines to this file, not to standard output."),
+         QStringLiteral("file")});
+    commandLine.addBatchOption(
+        {kSnapshot,
+         QStringLiteral(
+             "Batch mode: write only this snapshot (.z80 or .sna, 48K) that plays the screens, and "
+             "its report in place of the estimate lines; no code file."),
+         QStringLiteral("file")});
+    commandLine.addBatchOption(
+        {kSpeed,
+         QStringLiteral(
+             "Batch mode: the snapshot's frames per step, 1 (the default, 50 steps per second) to 255."),
+         QStringLiteral("frames")});
+    commandLine.parser().addPositionalArgument(
+        QStringLiteral("screens"), QStringLiteral("Batch mode: the screen files, in the order of the run."),
+        QStringLiteral("[screens...]"));
+}
+
+QString GeneratorBatch::read(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
+    if (QString wrong = readWords(parser, request.settings); !wrong.isEmpty()) {
+        return wrong;
+    }
+    if (QString wrong = readSpeed(parser, request.framesPerStep); !wrong.isEmpty()) {
+        return wrong;
+    }
+    request.settings.includeAttributes = parser.isSet(QLatin1String(kAttributes));
+    request.settings.estimateOnly = parser.isSet(QLatin1String(kEstimate));
+    return readNames(parser, arguments, request);
+}
+
+int GeneratorBatch::run() {
+    if (request.screenPaths.empty()) {
+        kit::printError(kit::usageLine(kProgramName, messageFor(MessageId::NoItems).text.toStdString()));
+        return 2;
+    }
+    return request.snapshotFile.empty() ? runCodeFiles(request) : runSnapshot(request);
 }
 
 }  // namespace palomir

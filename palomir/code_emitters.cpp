@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "file_access.h"
+#include "platform/file_access.h"
 
 namespace palomir {
 
@@ -173,12 +173,12 @@ RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSe
                         emitBin(stores, binCode);
                         const std::string_view code(reinterpret_cast<const char*>(binCode.data()),
                                                     binCode.size());
-                        written = replaceFile(codePath, code) == ReplaceOutcome::Replaced;
+                        written = kit::replaceFile(codePath, code) == kit::ReplaceOutcome::Replaced;
                         break;
                     }
                     case OutputFormat::Inc:
                         emitInc(stores, incText);
-                        written = replaceFile(codePath, incText) == ReplaceOutcome::Replaced;
+                        written = kit::replaceFile(codePath, incText) == kit::ReplaceOutcome::Replaced;
                         break;
                 }
             }

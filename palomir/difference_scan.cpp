@@ -38,10 +38,6 @@ std::size_t successorIndex(std::size_t index, std::size_t count) {
     return index + 1 == count ? 0 : index + 1;
 }
 
-std::uint16_t lineOffset(std::size_t y) {
-    return static_cast<std::uint16_t>(((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2));
-}
-
 std::uint16_t nextLineOffset(std::uint16_t offset) {
     unsigned high = (offset >> 8) & 0xFFu;
     unsigned low = offset & 0xFFu;
@@ -130,13 +126,6 @@ void scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen, S
         const std::uint8_t value = newBytes[p];
         stores[groupStart[value]++] = Store{value, static_cast<std::uint16_t>(kScreenAddress + p)};
     }
-}
-
-std::vector<Store> scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen, ScanOrder order,
-                                   bool includeAttributes) {
-    std::vector<Store> stores;
-    scanDifferences(oldScreen, newScreen, order, includeAttributes, stores);
-    return stores;
 }
 
 }  // namespace palomir

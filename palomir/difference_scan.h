@@ -48,9 +48,6 @@ enum class ScanOrder {
 // The partner of file i in a list of n files: the next one, the last wrapping to the first.
 [[nodiscard]] std::size_t successorIndex(std::size_t index, std::size_t count);
 
-// Offset of pixel line y, for y in 0..191.
-[[nodiscard]] std::uint16_t lineOffset(std::size_t y);
-
 // The step from the start offset of one pixel line to that of the line below, done on
 // the high and low byte the way Z80 screen code does it.
 [[nodiscard]] std::uint16_t nextLineOffset(std::uint16_t offset);
@@ -59,8 +56,5 @@ enum class ScanOrder {
 // value, 0 first, and in scan order within one value. Reuses the capacity of `stores`.
 void scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen, ScanOrder order,
                      bool includeAttributes, std::vector<Store>& stores);
-
-[[nodiscard]] std::vector<Store> scanDifferences(const ScreenDump& oldScreen, const ScreenDump& newScreen,
-                                                 ScanOrder order, bool includeAttributes);
 
 }  // namespace palomir

@@ -1,7 +1,7 @@
-// The window of palomir: gadgets made from one table, events dispatched on the gadget numbers.
+// The window of palomir: gadgets and the file list's menu built from tables, events sent to four handlers.
 #include "generator_window.h"
 
-#include <string_view>
+#include <span>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,7 +31,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "file_access.h"
 #include "messages.h"
 #include "snapshot.h"
 
@@ -59,22 +58,10 @@ constexpr int kDialogFontPixels = 11;
 // item's text only shows it, with a replacement character for bytes that are not UTF-8.
 constexpr int kPathBytesRole = Qt::UserRole;
 
-// The list only reads the dropped files, so it takes them as a copy and nothing else: a source
-// that is told "move" deletes its files. A drag that cannot be a copy is refused.
-[[nodiscard]] bool offersCopy(const QDropEvent& event) {
-    return (event.possibleActions() & Qt::CopyAction) != 0;
-}
-
-// Local file paths of a drop as bytes, in the order the desktop delivered them; empty when the
-// drop carries no local files (text, web links). QUrl and QString would turn bytes that are not
-// UTF-8 into replacement characters, and the file could no longer be opened: the raw list is
-// decoded to bytes instead.
-[[nodiscard]] std::vector<std::string> droppedFilePaths(const QMimeData& mime) {
-    if (!mime.hasUrls()) {
-        return {};
-    }
-    const QByteArray uriList = mime.data(QStringLiteral("text/uri-list"));
-    return pathsFromUriList(std::string_view(uriList.constData(), static_cast<std::size_t>(uriList.size())));
+// The list only reads the dropped files, so it takes them as a copy and nothing else (a source
+// that is told "move" deletes its files), and only a drop of local files: not text, not web links.
+bool takeFiles(QDropEvent* event) {
+    return kit::takeAsCopy(event, !kit::droppedPaths(*event->mimeData()).empty());
 }
 
 }  // namespace
@@ -127,29 +114,17 @@ bool FileDropList::event(QEvent* event) {
 }
 
 void FileDropList::dragEnterEvent(QDragEnterEvent* event) {
-    dragMoveEvent(event);
+    takeFiles(event);
 }
 
-// Entering and moving over the list answer alike: a copy is taken only of local files.
 void FileDropList::dragMoveEvent(QDragMoveEvent* event) {
-    if (!offersCopy(*event) || droppedFilePaths(*event->mimeData()).empty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    takeFiles(event);
 }
 
 void FileDropList::dropEvent(QDropEvent* event) {
-    const std::vector<std::string> paths =
-        offersCopy(*event) ? droppedFilePaths(*event->mimeData()) : std::vector<std::string>();
-    if (paths.empty()) {
-        event->ignore();
-        return;
+    if (takeFiles(event)) {
+        emit dropped(*event->mimeData());
     }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    emit filesDropped(paths);
 }
 
 GeneratorWindow::GeneratorWindow(QWidget* parent)
@@ -169,69 +144,85 @@ GeneratorWindow::GeneratorWindow(QWidget* parent)
 }
 
 void GeneratorWindow::createGadgets() {
+    // An option joins the group of the option created straight before it; any other gadget in
+    // between starts a new group.
     QButtonGroup* group = nullptr;
-    for (const GadgetRow& row : kGadgets) {
-        const QString caption = QString::fromLatin1(row.caption);
-        QWidget* widget = nullptr;
-        switch (row.kind) {
-            case GadgetKind::DropList:
-            case GadgetKind::ListBox: {
-                QListWidget* list =
-                    row.kind == GadgetKind::DropList ? new FileDropList(this) : new QListWidget(this);
-                list->setSelectionMode(QAbstractItemView::SingleSelection);
-                list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-                list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-                list->setSortingEnabled(false);
-                widget = list;
-                break;
-            }
-            case GadgetKind::CheckBox:
-                widget = new QCheckBox(caption, this);
-                break;
-            case GadgetKind::Option: {
-                auto* option = new QRadioButton(caption, this);
+    for (const auto& row : kGadgets) {
+        for (int index = 0; index < row.run.count; ++index) {
+            const GadgetId id = kit::gadgetIdOf(row, index);
+            QWidget* widget = makeGadget(row.kind, QString::fromUtf8(row.caption));
+            if (auto* option = qobject_cast<QRadioButton*>(widget)) {
                 if (group == nullptr) {
                     group = new QButtonGroup(this);
                     group->setExclusive(true);
                 }
-                group->addButton(option, static_cast<int>(row.id));
-                widget = option;
-                break;
+                group->addButton(option, static_cast<int>(id));
+            } else {
+                group = nullptr;
             }
-            case GadgetKind::PushButton:
-                widget = new QPushButton(caption, this);
-                break;
+            widget->setObjectName(QString::fromUtf8(row.name));
+            widget->setAccessibleName(QString::fromUtf8(row.name));
+            widget->setGeometry(kit::gadgetGeometry(row, index));
+            connectGadget(widget, id);
+            gadgets[static_cast<std::size_t>(id)] = widget;
         }
-        if (row.kind != GadgetKind::Option) {
-            group = nullptr;  // any other gadget in between starts a new option group
-        }
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            const GadgetId id = row.id;
-            connect(button, &QAbstractButton::clicked, this,
-                    [this, id] { onGadget(id, GadgetEvent::LeftClick); });
-        }
-        widget->setObjectName(QString::fromLatin1(row.name));
-        widget->setAccessibleName(QString::fromLatin1(row.name));
-        widget->setGeometry(row.x, row.y, row.width, row.height);
-        gadgets[static_cast<std::size_t>(row.id)] = widget;
     }
     estimateList()->addItem(QString::fromLatin1(kInitialEstimateText));
     gadget<QRadioButton>(GadgetId::BinOption)->setChecked(true);
     gadget<QRadioButton>(GadgetId::WayOneOption)->setChecked(true);
-    connect(fileList(), &FileDropList::filesDropped, this, &GeneratorWindow::onDrop);
+    createFileListMenu();
+}
 
+QWidget* GeneratorWindow::makeGadget(GadgetKind kind, const QString& caption) {
+    switch (kind) {
+        case GadgetKind::DropList:
+        case GadgetKind::ListBox: {
+            QListWidget* list = kind == GadgetKind::DropList ? new FileDropList(this) : new QListWidget(this);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            list->setSortingEnabled(false);
+            return list;
+        }
+        case GadgetKind::CheckBox:
+            return new QCheckBox(caption, this);
+        case GadgetKind::Option:
+            return new QRadioButton(caption, this);
+        case GadgetKind::PushButton:
+            return new QPushButton(caption, this);
+    }
+    return nullptr;
+}
+
+// Buttons report their clicks; the drop list its drops and its right clicks, whose place is kept
+// for the menu.
+void GeneratorWindow::connectGadget(QWidget* widget, GadgetId id) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, id] { onGadget(id, GadgetEvent::LeftClick); });
+    }
+    if (auto* dropList = qobject_cast<FileDropList*>(widget)) {
+        connect(dropList, &FileDropList::dropped, this,
+                [this, id](const QMimeData& mime) { onDrop(id, mime); });
+        dropList->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(dropList, &QWidget::customContextMenuRequested, this, [this, id](const QPoint& position) {
+            fileListMenuAt = position;
+            onGadget(id, GadgetEvent::ContextMenu);
+        });
+    }
+}
+
+void GeneratorWindow::createFileListMenu() {
     // The menu belongs to the window: a right click on the list's items or its empty space opens it.
     fileListMenu = new QMenu(this);
     fileListMenu->setObjectName(QStringLiteral("FileListMenu"));
-    connect(fileListMenu->addAction(saveSnapshotCaption()), &QAction::triggered, this,
-            &GeneratorWindow::saveSnapshot);
-    fileList()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(fileList(), &QWidget::customContextMenuRequested, this, &GeneratorWindow::showFileListMenu);
+    kit::buildPopupMenu(fileListMenu, std::span<const kit::MenuRow<CommandId>>(kFileListMenu), this,
+                        commands);
 }
 
-void GeneratorWindow::showFileListMenu(const QPoint& position) {
-    fileListMenu->actions().constFirst()->setEnabled(fileList()->count() > 0);
-    fileListMenu->popup(fileList()->viewport()->mapToGlobal(position));
+void GeneratorWindow::showFileListMenu() {
+    commands[CommandId::SaveSnapshot]->setEnabled(fileList()->count() > 0);
+    fileListMenu->popup(fileList()->viewport()->mapToGlobal(fileListMenuAt));
 }
 
 void GeneratorWindow::saveSnapshot() {
@@ -261,9 +252,17 @@ void GeneratorWindow::saveSnapshot() {
     showMessage(messageFor(result, name));
 }
 
-void GeneratorWindow::onGadget(GadgetId id, GadgetEvent /*type: "go!" acts on any*/) {
+void GeneratorWindow::onMenu(CommandId id) {
     switch (id) {
-        case GadgetId::GoButton:
+        case CommandId::SaveSnapshot:
+            saveSnapshot();
+            break;
+    }
+}
+
+void GeneratorWindow::onGadget(GadgetId id, GadgetEvent event) {
+    switch (id) {
+        case GadgetId::GoButton:  // a click is its only event
             if (fileList()->count() == 0) {
                 showMessage(messageFor(MessageId::NoItems));
             } else {
@@ -271,6 +270,10 @@ void GeneratorWindow::onGadget(GadgetId id, GadgetEvent /*type: "go!" acts on an
             }
             break;
         case GadgetId::FileList:
+            if (event == GadgetEvent::ContextMenu) {
+                showFileListMenu();
+            }
+            break;
         case GadgetId::EstimateList:
         case GadgetId::ScanAttributesBox:
         case GadgetId::BinOption:
@@ -283,24 +286,39 @@ void GeneratorWindow::onGadget(GadgetId id, GadgetEvent /*type: "go!" acts on an
     }
 }
 
-void GeneratorWindow::onDrop(const std::vector<std::string>& paths) {
-    // Every drop appends, duplicates and folders included; items are never removed. The bytes are
-    // what a run opens; the text is only shown.
-    for (const std::string& path : paths) {
-        const QByteArray bytes = QByteArray::fromStdString(path);
-        auto* item = new QListWidgetItem(QFile::decodeName(bytes));
-        item->setData(kPathBytesRole, bytes);
-        fileList()->addItem(item);
+void GeneratorWindow::onDrop(std::optional<GadgetId> target, const QMimeData& mime) {
+    if (!target) {
+        return;  // the window takes files on the file list only
+    }
+    switch (*target) {
+        case GadgetId::FileList:
+            // Every drop appends, duplicates and folders included; items are never removed. The
+            // bytes are what a run opens; the text is only shown.
+            for (const std::string& path : kit::droppedPaths(mime)) {
+                const QByteArray bytes = QByteArray::fromStdString(path);
+                auto* item = new QListWidgetItem(QFile::decodeName(bytes));
+                item->setData(kPathBytesRole, bytes);
+                fileList()->addItem(item);
+            }
+            break;
+        case GadgetId::EstimateList:
+        case GadgetId::ScanAttributesBox:
+        case GadgetId::BinOption:
+        case GadgetId::IncOption:
+        case GadgetId::EstimateBox:
+        case GadgetId::GoButton:
+        case GadgetId::WayOneOption:
+        case GadgetId::WayTwoOption:
+            break;  // they take no drops
     }
 }
 
-void GeneratorWindow::onClose() {
-    // Nothing to save or ask: the program simply ends.
+bool GeneratorWindow::onClose() {
+    return true;  // nothing to save or ask: the program simply ends
 }
 
 void GeneratorWindow::closeEvent(QCloseEvent* event) {
-    onClose();
-    event->accept();
+    event->setAccepted(onClose());
 }
 
 RunSettings GeneratorWindow::runSettings() const {
@@ -349,6 +367,12 @@ void GeneratorWindow::showMessage(const Message& message) {
     }
     QMessageBox box(QMessageBox::NoIcon, message.title, message.text, QMessageBox::Ok, this);
     box.exec();
+}
+
+std::unique_ptr<QWidget> openWindow(const std::vector<std::string>& /*fileArguments: drops only*/) {
+    auto window = std::make_unique<GeneratorWindow>();
+    window->show();
+    return window;
 }
 
 }  // namespace palomir

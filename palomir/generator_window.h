@@ -3,16 +3,22 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QListWidget>
+#include <QPoint>
 #include <QWidget>
 
 #include "code_emitters.h"
 #include "difference_scan.h"
+#include "platform/window_tables.h"
 
 class QMenu;
+class QMimeData;
 
 namespace palomir {
 
@@ -31,8 +37,15 @@ enum class GadgetId : int {
     WayTwoOption = 8,
 };
 
-// A click on a button, check box or option; the lists send no gadget events.
-enum class GadgetEvent { LeftClick };
+// Command numbers name the items of the file list's menu; do not renumber.
+enum class CommandId : int {
+    SaveSnapshot = 0,
+};
+
+enum class GadgetEvent {
+    LeftClick,    // on a button, check box or option
+    ContextMenu,  // a right click on the file list; the estimate list sends no events
+};
 
 enum class GadgetKind {
     DropList,  // a list box that takes dropped files
@@ -42,17 +55,9 @@ enum class GadgetKind {
     PushButton,
 };
 
-struct GadgetRow {
-    GadgetId id;
-    GadgetKind kind;
-    int x, y, width, height;  // inside the client area
-    const char* caption;
-    const char* name;  // the gadget's objectName and accessible name
-};
-
 // In creation order, which is also the keyboard focus order: 6 comes before 5. "BIN" and "INC"
 // form one option group, "way 1" and "way 2" another.
-inline constexpr std::array<GadgetRow, 9> kGadgets{{
+inline constexpr kit::GadgetRow<GadgetId, GadgetKind> kGadgets[] = {
     // id, kind, x, y, width, height, caption, name
     {GadgetId::FileList, GadgetKind::DropList, 5, 25, 250, 175, "", "FileList"},
     {GadgetId::EstimateList, GadgetKind::ListBox, 260, 25, 250, 175, "", "EstimateList"},
@@ -64,9 +69,18 @@ inline constexpr std::array<GadgetRow, 9> kGadgets{{
     {GadgetId::EstimateBox, GadgetKind::CheckBox, 225, 5, 100, 20, "Estimate", "EstimateBox"},
     {GadgetId::WayOneOption, GadgetKind::Option, 325, 5, 60, 20, "way 1", "WayOneOption"},
     {GadgetId::WayTwoOption, GadgetKind::Option, 385, 5, 60, 20, "way 2", "WayTwoOption"},
-}};
+};
 
-// A list box that takes dropped files as a copy and hands their paths on.
+// Every row is one gadget.
+inline constexpr std::size_t kGadgetCount = std::size(kGadgets);
+
+// The file list's right-click menu. It is the window's only menu: there is no menu bar and there
+// are no shortcuts.
+inline constexpr kit::MenuRow<CommandId> kFileListMenu[] = {
+    {kit::MenuEntry::Item, "Save snapshot\u2026", CommandId::SaveSnapshot},
+};
+
+// A list box that takes dropped files as a copy and hands the drop on.
 class FileDropList : public QListWidget {
     Q_OBJECT
 
@@ -74,7 +88,8 @@ public:
     explicit FileDropList(QWidget* parent);
 
 signals:
-    void filesDropped(const std::vector<std::string>& paths);
+    // A drop that was taken: it holds local files.
+    void dropped(const QMimeData& mime);
 
 protected:
     // Drags over the list's frame and scroll bars reach the list itself, not its viewport.
@@ -90,18 +105,26 @@ class GeneratorWindow : public QWidget {
 public:
     explicit GeneratorWindow(QWidget* parent = nullptr);
 
+    // Every event of the window reaches one of these four.
+    void onMenu(CommandId id);
+    void onGadget(GadgetId id, GadgetEvent event);
+    // nullopt: on the window outside any gadget (the window takes no drops there).
+    void onDrop(std::optional<GadgetId> target, const QMimeData& mime);
+    // Whether the window may close now.
+    [[nodiscard]] bool onClose();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createGadgets();
-    void onGadget(GadgetId id, GadgetEvent type);
-    void onDrop(const std::vector<std::string>& paths);
-    void onClose();
+    [[nodiscard]] QWidget* makeGadget(GadgetKind kind, const QString& caption);
+    void connectGadget(QWidget* widget, GadgetId id);
+    void createFileListMenu();
 
     void startRun();
-    // The file list's menu, at `position` inside its viewport: "Save snapshot…", with the list.
-    void showFileListMenu(const QPoint& position);
+    // The file list's menu, at fileListMenuAt: "Save snapshot…", usable with items in the list.
+    void showFileListMenu();
     // Asks for the snapshot's name and speed and writes it for the list, with the run settings.
     void saveSnapshot();
     [[nodiscard]] std::vector<std::string> listedPaths() const;
@@ -122,9 +145,16 @@ private:
 
     // The file list's right-click menu; it pops up and returns, its item acts when chosen.
     QMenu* fileListMenu = nullptr;
+    // Where the right click that opens it was, inside the list's viewport.
+    QPoint fileListMenuAt;
+    kit::CommandActions<CommandId> commands;
 
     // Indexed by gadget number.
-    std::array<QWidget*, kGadgets.size()> gadgets{};
+    std::array<QWidget*, kGadgetCount> gadgets{};
 };
+
+// Opens palomir's window, shown. It takes screen files by drops only: names given on the command
+// line without --batch are left alone.
+[[nodiscard]] std::unique_ptr<QWidget> openWindow(const std::vector<std::string>& fileArguments);
 
 }  // namespace palomir

@@ -152,10 +152,6 @@ Message speedRequest() {
             QStringLiteral("Frames per step (1 = 50 steps per second):")};
 }
 
-QString saveSnapshotCaption() {
-    return QStringLiteral("Save snapshot\u2026");
-}
-
 QString saveSnapshotTitle() {
     return QString::fromLatin1(kSnapshotTitle);
 }

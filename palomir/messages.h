@@ -57,8 +57,7 @@ enum class FileProblem {
 // The window's request for the frames per step of a snapshot: its title and label.
 [[nodiscard]] Message speedRequest();
 
-// The caption of the file list's menu item and the title of its file dialog.
-[[nodiscard]] QString saveSnapshotCaption();
+// The title and the name filter of the file dialog of "Save snapshot…".
 [[nodiscard]] QString saveSnapshotTitle();
 [[nodiscard]] QString saveSnapshotFilter();
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "file_access.h"
+#include "platform/file_access.h"
 
 namespace palomir {
 
@@ -262,7 +262,7 @@ SnapshotResult writeSnapshot(const std::vector<std::string>& screenPaths, const 
         return result;
     }
     // The screens would be read before the snapshot is written, but the listed screen would be lost.
-    if (namesOneOf(snapshotPath, screenPaths)) {
+    if (kit::namesOneOf(snapshotPath, screenPaths)) {
         result.outcome = SnapshotOutcome::NamesAScreen;
         return result;
     }
@@ -272,7 +272,7 @@ SnapshotResult writeSnapshot(const std::vector<std::string>& screenPaths, const 
         return result;
     }
     const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (replaceFile(snapshotPath, data) != ReplaceOutcome::Replaced) {
+    if (kit::replaceFile(snapshotPath, data) != kit::ReplaceOutcome::Replaced) {
         result.outcome = SnapshotOutcome::UnwritableFile;
     }
     return result;

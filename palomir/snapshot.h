@@ -66,7 +66,7 @@ inline constexpr int kMaxFramesPerStep = 255;
 // Loads the screens (paths are bytes) in list order with the run's scan order and attribute
 // setting (settings.format, estimateOnly and codeFolder are not read), builds every pair's Bin
 // routine exactly as runGeneration would write it, lays out the player, and writes the snapshot
-// through a temporary file (file_access's replaceFile). framesPerStep in
+// through a temporary file (kit::replaceFile). framesPerStep in
 // kMinFramesPerStep..kMaxFramesPerStep. Writes nothing unless the name has a snapshot format's
 // extension and is none of the screens, every screen was read and everything fits.
 [[nodiscard]] SnapshotResult writeSnapshot(const std::vector<std::string>& screenPaths,

@@ -14,7 +14,8 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
 
 }  // namespace
 
-ArgumentBytes::ArgumentBytes(int argc, const char* const argv[], const std::vector<std::string>& valueOptions) {
+ArgumentBytes::ArgumentBytes(int argc, const char* const argv[],
+                             const std::vector<std::string>& valueOptions) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
         if (argument == "--") {
@@ -28,7 +29,8 @@ ArgumentBytes::ArgumentBytes(int argc, const char* const argv[], const std::vect
         const std::string_view option = argument.substr(argument[1] == '-' ? 2 : 1);
         const std::size_t equals = option.find('=');
         std::string name(option.substr(0, equals));
-        const bool takesValue = std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
+        const bool takesValue =
+            std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
         if (!takesValue) {
             given.push_back({std::move(name), std::nullopt});
         } else if (equals != std::string_view::npos) {

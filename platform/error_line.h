@@ -8,7 +8,8 @@ namespace kit {
 
 // "<program>: <subject>: <reason>" and a line feed; the subject (usually a file name) goes out as
 // the bytes it is.
-[[nodiscard]] std::string errorLine(std::string_view program, std::string_view subject, std::string_view reason);
+[[nodiscard]] std::string errorLine(std::string_view program, std::string_view subject,
+                                    std::string_view reason);
 
 // "<program>: <reason> (see <program> --help)" and a line feed: a command line that cannot be run.
 [[nodiscard]] std::string usageLine(std::string_view program, std::string_view reason);

@@ -145,7 +145,17 @@ ReplaceOutcome replaceFileInPieces(const std::string& path,
     const ContentSink sink = [fd](std::string_view piece) {
         return writeAll(fd, piece);
     };
-    const bool written = produce(sink) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool produced = false;
+    try {
+        produced = produce(sink);
+    } catch (...) {
+        // A producer that throws (out of memory while making the content) leaves no temporary
+        // file and no open descriptor behind either; the caller gets its exception.
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    const bool written = produced && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
@@ -200,7 +210,9 @@ FileRead readWholeFile(const std::string& path, ReadFrom from) {
     result.id = FileId{info.st_dev, info.st_ino};
     if (S_ISDIR(info.st_mode) || (from == ReadFrom::OrdinaryFiles && !S_ISREG(info.st_mode))) {
         result.outcome = ReadOutcome::NotAFile;
-        result.error = EISDIR;
+        // A folder is what reading it would report; a pipe or a device is refused by us, not by
+        // the system, so it has no errno.
+        result.error = S_ISDIR(info.st_mode) ? EISDIR : 0;
         ::close(fd);
         return result;
     }

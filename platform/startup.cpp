@@ -71,10 +71,15 @@ Start readCommandLine(int& argc, char* argv[], const Program& program, int& exit
     commandLine.addOption(batch);
     program.batch.addOptions(commandLine);
     for (const QtOption& qt : kQtOptions) {
+        // A program may use one of these names for an option of its own, which then stands:
+        // adding Qt's as well would make the parser warn on standard error.
+        if (commandLine.hasOption(QString::fromLatin1(qt.name))) {
+            continue;
+        }
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
         option.setFlags(QCommandLineOption::HiddenFromHelp);
-        commandLine.addOption(option);  // refused by the parser where the program uses the name itself
+        commandLine.addOption(option);
     }
     if (!parser.parse(QCoreApplication::arguments())) {
         exitCode = wrongCommandLine(program.info, parser.errorText());
@@ -91,8 +96,8 @@ Start readCommandLine(int& argc, char* argv[], const Program& program, int& exit
     if (!parser.isSet(batch)) {
         for (const QCommandLineOption& option : commandLine.batchOptions()) {
             if (parser.isSet(option)) {
-                exitCode = wrongCommandLine(program.info,
-                                            QStringLiteral("--%1 needs --batch").arg(option.names().constLast()));
+                exitCode = wrongCommandLine(
+                    program.info, QStringLiteral("--%1 needs --batch").arg(option.names().constLast()));
                 return Start::Wrong;
             }
         }
@@ -158,12 +163,14 @@ void CommandLine::noteValueNames(const QCommandLineOption& option) {
 
 void CommandLine::addOption(const QCommandLineOption& option) {
     if (qtParser.addOption(option)) {
+        optionNames << option.names();
         noteValueNames(option);
     }
 }
 
 void CommandLine::addBatchOption(const QCommandLineOption& option) {
     if (qtParser.addOption(option)) {
+        optionNames << option.names();
         noteValueNames(option);
         batchOnly.append(option);
     }

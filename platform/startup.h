@@ -40,6 +40,8 @@ public:
     void addOption(const QCommandLineOption& option);
     [[nodiscard]] const std::vector<std::string>& valueOptionNames() const { return valueNames; }
     [[nodiscard]] const QList<QCommandLineOption>& batchOptions() const { return batchOnly; }
+    // Whether an option of this name was added.
+    [[nodiscard]] bool hasOption(const QString& name) const { return optionNames.contains(name); }
 
 private:
     void noteValueNames(const QCommandLineOption& option);
@@ -47,6 +49,7 @@ private:
     QCommandLineParser qtParser;
     std::vector<std::string> valueNames;
     QList<QCommandLineOption> batchOnly;
+    QStringList optionNames;
 };
 
 // A program's batch mode (-b): its options, how it reads them and how it runs.

@@ -71,8 +71,8 @@ enum class Check { None, On, Off };
 template <typename CommandId>
 struct MenuRow {
     MenuEntry entry;
-    const char* label;  // UTF-8; "\t" puts a shortcut's hint at the right
-    CommandId id{};     // Item rows only
+    const char* label;           // UTF-8; "\t" puts a shortcut's hint at the right
+    CommandId id{};              // Item rows only
     QKeyCombination shortcut{};  // Item rows: none when empty
     Check check = Check::None;
 };

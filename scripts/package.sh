@@ -2,7 +2,7 @@
 # Builds the kit's Debian package and checks what it installs, as a new user would get it:
 # unpacks the .deb into a scratch root and checks the four programs, their desktop entries,
 # icons, AppStream metainfo and man pages, and --help/--version without a display.
-#   scripts/package.sh            build and check; the .deb is left in build/package/
+#   scripts/package.sh            build and check; the .deb is left in build/release/
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -11,8 +11,8 @@ kit_ensure_packages "${kit_build_packages[@]}" dpkg-dev file desktop-file-utils 
 cd "$kit_root"
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$(kit_jobs)"
-(cd build/package && cpack -G DEB >/dev/null)
-deb="$(ls -t build/package/zxkit_*.deb | head -n 1)"
+(cd build/release && cpack -G DEB >/dev/null)
+deb="$(ls -t build/release/zxkit_*.deb | head -n 1)"
 echo "built $deb"
 
 root="$(mktemp -d)"

@@ -1,33 +1,71 @@
 #!/usr/bin/env bash
-# Install what is missing, check the formatting, build a debug build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings are errors) and run every test through ctest; then build
-# everything once more with clang, warnings as errors, so that the code stays portable; run each
-# fuzz target briefly; then build and check the Debian package.
-# Extra arguments go to ctest, e.g. scripts/test.sh -L palomir
+# Everything CI runs, or the quick loop on one program.
+#   scripts/test.sh [CTEST-ARGS...]
+#     the whole run: install what is missing, check the formatting, build a debug build with
+#     AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors) and run every test; build
+#     everything once more with clang, warnings as errors, so that the code stays portable; build
+#     the fuzz targets and run each briefly; then build the release tree (programs and benchmarks)
+#     and check the Debian package. CTEST-ARGS (say -L palomir or -R Snapshot) reach every ctest run.
+#   scripts/test.sh --quick PROGRAM [CTEST-ARGS...]
+#     the quick loop: the same debug build (ASan, UBSan, -Werror) of the platform and PROGRAM only,
+#     with its tests and no benchmarks, clang, fuzz or package steps; then its tests (and the
+#     platform's) through ctest.
+# Each step prints what it cost, in seconds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+step_started=$SECONDS
+step() {
+  echo "== $1 ($((SECONDS - step_started)) s so far)"
+}
+
+if [ "${1:-}" = "--quick" ]; then
+  program="${2:-}"
+  case "$program" in
+    morvane | lumbrek | vintrel | palomir) ;;
+    *) echo "usage: $0 --quick <morvane|lumbrek|vintrel|palomir> [ctest arguments...]" >&2; exit 2 ;;
+  esac
+  shift 2
+  kit_ensure_packages "${kit_build_packages[@]}" pasmo z80asm libz80ex-dev
+  cd "$kit_root"
+  cmake --preset quick -DKIT_PROGRAMS="$program" >/dev/null
+  cmake --build --preset quick -j "$(kit_jobs)"
+  step "built platform and $program"
+  ctest --preset quick -j "$(kit_jobs)" "$@"
+  step "tested"
+  exit
+fi
 
 # pasmo and z80asm assemble the generated Z80 sources in palomir's tests; libz80ex runs its snapshots
 # and routines; libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes.
 kit_ensure_packages "${kit_build_packages[@]}" pasmo z80asm clang libclang-rt-14-dev libz80ex-dev
+step "packages"
 
 # Every C++ file must be as .clang-format writes it.
 "$kit_root/scripts/format.sh" --check
+step "format checked"
 
 cd "$kit_root"
-cmake --preset test
+cmake --preset test >/dev/null
 cmake --build --preset test -j "$(kit_jobs)"
+step "debug build (ASan, UBSan)"
 ctest --preset test -j "$(kit_jobs)" "$@"
+step "tests"
 
 cmake --preset clang >/dev/null
 cmake --build --preset clang -j "$(kit_jobs)"
+step "clang build"
 
 # The fuzz targets (clang, libFuzzer, ASan+UBSan), each run for 20 seconds from its seed corpus so
 # that a regression the seeds reach is caught; scripts/fuzz.sh runs them for longer.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(kit_jobs)"
-ctest --preset fuzz -j "$(kit_jobs)"
+step "fuzz build"
+ctest --preset fuzz -j "$(kit_jobs)" "$@"
+step "fuzz runs"
 
-# The Debian package: built from a release build, unpacked into a scratch root and checked
-# (programs, desktop entries, icons, metainfo, man pages, --help and --version).
+# The release tree (the programs and the benchmarks) and the Debian package made from it, unpacked
+# into a scratch root and checked (programs, desktop entries, icons, metainfo, man pages, --help
+# and --version).
 "$kit_root/scripts/package.sh"
+step "release build and package"

@@ -4,16 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
+#include <spawn.h>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -26,8 +26,8 @@ struct ProgramRun {
 };
 
 struct ProgramStart {
-    std::string folder;       // the working folder; empty: the test's own
-    std::string input;        // standard input, then its end
+    std::string folder;                    // the working folder; empty: the test's own
+    std::string input;                     // standard input, then its end
     std::vector<std::string> environment;  // "NAME=value" added to (or replacing in) the test's own
 };
 
@@ -62,7 +62,8 @@ inline std::string allOf(int fd) {
 
 inline bool namesVariable(const char* entry, std::string_view assignment) {
     const std::size_t equals = assignment.find('=');
-    const std::string_view name = assignment.substr(0, equals == std::string_view::npos ? assignment.size() : equals + 1);
+    const std::string_view name =
+        assignment.substr(0, equals == std::string_view::npos ? assignment.size() : equals + 1);
     return std::strncmp(entry, name.data(), name.size()) == 0;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/startup.h"
 #include "substitution_table.h"
 
 namespace vintrel {
@@ -35,9 +36,26 @@ struct BatchJob {
     std::string output;                                    // empty: standard output
 };
 
-// Runs the job and returns the exit code: 0, or 1 when a file could not be read or written (each
-// failure one line on standard error). A table file that cannot be read leaves the table as it was
-// and the run goes on; without an input nothing is written.
-[[nodiscard]] int runBatch(const BatchJob& job);
+// The decoder's batch mode (-b): its options, read from the command line's bytes, and the run.
+class DecoderBatch final : public kit::BatchMode {
+public:
+    // `program`: the first word of every error line.
+    explicit DecoderBatch(const char* program) : programName(program) {}
+
+    [[nodiscard]] QString summary() const override;
+    void addOptions(kit::CommandLine& commandLine) override;
+    // The table options become steps in the order given; file names and the substitution string
+    // are taken as the bytes given.
+    [[nodiscard]] QString read(const QCommandLineParser& parser,
+                               const kit::ArgumentBytes& arguments) override;
+    // 0, or 1 when a file could not be read or written (each failure one line on standard error). A
+    // table file that cannot be read leaves the table as it was and the run goes on; without an
+    // input nothing is written.
+    [[nodiscard]] int run() override;
+
+private:
+    const char* programName;
+    BatchJob job;
+};
 
 }  // namespace vintrel

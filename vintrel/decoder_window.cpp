@@ -1,10 +1,8 @@
-// The decoder window: gadgets made from one table, the menus, and the handlers that answer every event.
+// The decoder window: gadgets and menus made from the tables, and the four handlers that answer every event.
 #include "decoder_window.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <limits>
 
 #include <QAccessible>
@@ -28,7 +26,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,9 +33,10 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "code_page.h"
-#include "file_access.h"
 #include "incremental_decode.h"
 #include "messages.h"
+#include "platform/file_access.h"
+#include "platform/startup.h"
 #include "table_files.h"
 #include "text_transforms.h"
 
@@ -136,64 +134,30 @@ QAccessibleInterface* editorAccessible(const QString& className, QObject* object
 // keeps the program busy while nothing happens.
 constexpr long kSteadyCaretLineLength = 100'000;
 
+// Stops the editor's caret blinking while it stands in such a line, and lets it blink again in a
+// shorter one.
+void keepCaretStillInLongLines(QsciScintilla* editor) {
+    const long caretPeriod = editor->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD);
+    QObject::connect(editor, &QsciScintillaBase::SCN_UPDATEUI, editor, [editor, caretPeriod](int) {
+        const long caret = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+        const long line =
+            editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+        const long length =
+            editor->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, static_cast<unsigned long>(line));
+        const long period = length > kSteadyCaretLineLength ? 0 : caretPeriod;
+        if (period != editor->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD)) {
+            // Not while the editor paints, which is when it tells of the caret.
+            QTimer::singleShot(0, editor, [editor, period] {
+                editor->SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD,
+                                      static_cast<unsigned long>(period));
+            });
+        }
+    });
+}
+
 QString widthTitle(int width) {
     return QStringLiteral("Vintrel 1.3, w:") + QString::number(width);
 }
-
-// ---- Menus and shortcuts ------------------------------------------------------------------
-
-enum class MenuRowKind { Title, Item, Separator, Submenu, SubmenuItem };
-
-struct MenuRow {
-    MenuRowKind kind;
-    const char* text;
-    CommandId command;  // used by Item and SubmenuItem rows only
-};
-
-// The menu bar, top to bottom; "\t" separates the shortcut hint shown at the right.
-constexpr MenuRow kMenu[] = {
-    {MenuRowKind::Title, "Файло", CommandId::SaveTable},
-    {MenuRowKind::Item, "Сохранить набор...", CommandId::SaveTable},
-    {MenuRowKind::Item, "Открыть набор...", CommandId::OpenTable},
-    {MenuRowKind::Separator, "", CommandId::SaveTable},
-    {MenuRowKind::Item, "Выход", CommandId::Quit},
-    {MenuRowKind::Item, "Сохранить вывод...", CommandId::SaveOutput},
-    {MenuRowKind::Title, "Правка", CommandId::SaveTable},
-    {MenuRowKind::Item, "Вырезать\tCtrl+X", CommandId::Cut},
-    {MenuRowKind::Item, "Копировать\tCtrl+C", CommandId::Copy},
-    {MenuRowKind::Separator, "", CommandId::SaveTable},
-    {MenuRowKind::Item, "Вставить\tCtrl+V", CommandId::Paste},
-    {MenuRowKind::Separator, "", CommandId::SaveTable},
-    {MenuRowKind::Item, "Выбрать все\tCtrl+A", CommandId::SelectAll},
-    {MenuRowKind::Separator, "", CommandId::SaveTable},
-    {MenuRowKind::Title, "Текст", CommandId::SaveTable},
-    {MenuRowKind::Item, "Простой набор", CommandId::SimpleSet},
-    {MenuRowKind::Separator, "", CommandId::SaveTable},
-    {MenuRowKind::Item, "Подстановка", CommandId::SubstitutionString},
-    {MenuRowKind::Separator, "", CommandId::SaveTable},
-    {MenuRowKind::Item, "Убрать коды 0-31", CommandId::BlankControls},
-    {MenuRowKind::Item, "Заменить коды 0-31 кроме 09/10/13 пробелами", CommandId::BlankControlsKeepBreaks},
-    {MenuRowKind::Item, "Убрать коды 0-31 кроме 09/10/13", CommandId::DropControlsKeepBreaks},
-    {MenuRowKind::Separator, "", CommandId::SaveTable},
-    {MenuRowKind::Item, "qwerty/яверты", CommandId::KeyboardLowerCase},
-    {MenuRowKind::Item, "QWERTY/ЯВЕРТЫ", CommandId::KeyboardCapitals},
-    {MenuRowKind::Separator, "", CommandId::SaveTable},
-    {MenuRowKind::Item, "Разбить длиной N...", CommandId::SplitLines},
-    {MenuRowKind::Submenu, "CAPS LOCK", CommandId::SaveTable},
-    {MenuRowKind::SubmenuItem, "После точки(.)", CommandId::CapitalizeAfterDot},
-    {MenuRowKind::SubmenuItem, "после пробела", CommandId::CapitalizeAfterSpace},
-};
-
-struct ShortcutRow {
-    QKeyCombination keys;
-    CommandId command;
-};
-
-// Shortcuts without a menu item. Control+X, Control+C and Control+V are not among them: the edit
-// fields handle those themselves.
-constexpr ShortcutRow kShortcuts[] = {
-    {Qt::CTRL | Qt::Key_A, CommandId::SelectAll},  // "Выбрать все", on the whole window
-};
 
 constexpr char kTableFilter[] = "Charset (*.charset)";
 
@@ -289,33 +253,6 @@ void settleInput(QLineEdit* field) {
     }
 }
 
-// ---- Command line ---------------------------------------------------------------------------
-
-// X11's options that take a value: QApplication takes them out of argv on X11 only, so that on
-// another platform (Wayland, offscreen) they and their values are still there at start-up.
-constexpr std::string_view kOptionsLeftWithAValue[] = {"display", "geometry", "title", "name"};
-
-// The file names among the command line's arguments; argv[0] is the program.
-std::vector<std::string> namesIn(const std::vector<std::string>& arguments) {
-    std::vector<std::string> names;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-            names.push_back(arguments[i]);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else {
-            argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
-            if (std::ranges::find(kOptionsLeftWithAValue, argument) != std::end(kOptionsLeftWithAValue)) {
-                ++i;
-            }
-        }
-    }
-    return names;
-}
-
-// The modal requester of "Разбить длиной N...": one field, one OK button; Escape or the
 // close box cancel, and a cancelled requester answers with the empty string.
 QString askLineLength(QWidget* parent) {
     QDialog dialog(parent);
@@ -341,11 +278,8 @@ QString askLineLength(QWidget* parent) {
 // ---- The window ---------------------------------------------------------------------------
 
 DecoderWindow::DecoderWindow(QWidget* parent) : QMainWindow(parent) {
-    // No settings file: Qt's own file dialog writes its history, last folder and view state to
-    // the user's settings when it closes. "/dev/null" is no folder, so no file can be made under
-    // it, not even by root, and every run starts from the same state.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    // No settings file: Qt's own file dialog would write its history there when it closes.
+    kit::keepNoSettings();
 
     // No maximise button and a fixed size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -362,7 +296,8 @@ DecoderWindow::DecoderWindow(QWidget* parent) : QMainWindow(parent) {
 
     highlightTimer = new QTimer(this);
     highlightTimer->setInterval(kHighlightPeriodMs);
-    connect(highlightTimer, &QTimer::timeout, this, &DecoderWindow::highlightCodeAtCaret);
+    connect(highlightTimer, &QTimer::timeout, this,
+            [this] { onGadget(GadgetId::HighlightTimer, GadgetEvent::Tick); });
     highlightTimer->start();
 
     // Before any editor exists: naming a gadget already makes its accessible object.
@@ -388,16 +323,16 @@ DecoderWindow::~DecoderWindow() {
 }
 
 void DecoderWindow::createGadgets(QWidget* client) {
-    for (const GadgetRow& row : kGadgets) {
+    for (const auto& row : kGadgets) {
         for (int i = 0; i < row.run.count; ++i) {
-            const int number = static_cast<int>(row.id) + i;
-            QWidget* gadget = createGadget(row, static_cast<GadgetId>(number), client);
+            const GadgetId id = kit::gadgetIdOf(row, i);
+            const int number = static_cast<int>(id);
+            QWidget* gadget = createGadget(row.kind, id, QString::fromUtf8(row.caption), client);
             const QString name = *row.name != '\0' ? QString::fromUtf8(row.name) : QString::number(number);
             gadget->setObjectName(name);
             gadget->setAccessibleName(name);
             gadget->setProperty("gadgetId", number);
-            gadget->setGeometry(row.geometry.translated(row.run.pitchX * (i % row.run.columns),
-                                                        row.run.pitchY * (i / row.run.columns)));
+            gadget->setGeometry(kit::gadgetGeometry(row, i));
             if (*row.toolTip != '\0') {
                 gadget->setToolTip(QString::fromUtf8(row.toolTip));
             }
@@ -406,72 +341,10 @@ void DecoderWindow::createGadgets(QWidget* client) {
     fieldPalette = codeFields[0]->palette();
 }
 
-QWidget* DecoderWindow::createGadget(const GadgetRow& row, GadgetId id, QWidget* client) {
-    const QString caption = QString::fromUtf8(row.caption);
-    switch (row.kind) {
-        case GadgetKind::Editor: {
-            auto* editor = id == GadgetId::InputEditor ? new InputEditor(client) : new QsciScintilla(client);
-            editor->viewport()->setProperty("gadgetId", static_cast<int>(id));
-            editor->setUtf8(true);
-            editor->setEolMode(QsciScintilla::EolWindows);
-            editor->setFont(QFont(QStringLiteral("Courier"), 8));
-            for (int margin = 0; margin < 5; ++margin) {
-                editor->setMarginWidth(margin, 0);
-            }
-            editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
-            editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
-            const long caretPeriod = editor->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD);
-            connect(editor, &QsciScintillaBase::SCN_UPDATEUI, this, [editor, caretPeriod](int) {
-                const long caret = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-                const long line = editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
-                                                        static_cast<unsigned long>(caret));
-                const long length = editor->SendScintilla(QsciScintillaBase::SCI_LINELENGTH,
-                                                          static_cast<unsigned long>(line));
-                const long period = length > kSteadyCaretLineLength ? 0 : caretPeriod;
-                if (period != editor->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD)) {
-                    // Not while the editor paints, which is when it tells of the caret.
-                    QTimer::singleShot(0, editor, [editor, period] {
-                        editor->SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD,
-                                              static_cast<unsigned long>(period));
-                    });
-                }
-            });
-            editor->setFrameShape(QFrame::StyledPanel);
-            editor->setFrameShadow(QFrame::Sunken);
-            // QScintilla counts the characters from the start of the text up to every insertion
-            // or deletion it is told of, for its accessibility events: a key in the middle of a
-            // large text would cost a walk over half of it. The editors tell only of insertions
-            // and deletions about to be made, which it does not count, unless an assistive tool
-            // listened when the window was made (it then needs those events).
-            auto modifications = static_cast<unsigned long>(QsciScintillaBase::SC_MOD_BEFOREINSERT |
-                                                            QsciScintillaBase::SC_MOD_BEFOREDELETE);
-            if (QAccessible::isActive()) {
-                modifications |= static_cast<unsigned long>(QsciScintillaBase::SC_MOD_INSERTTEXT |
-                                                            QsciScintillaBase::SC_MOD_DELETETEXT);
-            }
-            editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, modifications);
-            if (id == GadgetId::InputEditor) {
-                input = editor;
-                connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
-                        [this](int position, int modification, const char*, int length, int, int, int, int,
-                               int, int) { noteInputEdit(position, modification, length); });
-                static_cast<InputEditor*>(editor)->afterEvent = [this] {
-                    settleInputEdit();
-                };
-            } else {
-                output = editor;
-                // The output is also an edit field: an edit made there, not by a decode, means the
-                // copy of its text has to be read again.
-                connect(editor, &QsciScintillaBase::SCN_MODIFIED, this, [this] {
-                    if (!replacingOutput) {
-                        outputEdited = true;
-                    }
-                });
-                // The output is replaced on every decode: an undo history would only grow.
-                editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-            }
-            return editor;
-        }
+QWidget* DecoderWindow::createGadget(GadgetKind kind, GadgetId id, const QString& caption, QWidget* client) {
+    switch (kind) {
+        case GadgetKind::Editor:
+            return createEditor(id, client);
         case GadgetKind::Slider:
             slider = new QSlider(Qt::Horizontal, client);
             slider->setRange(0, kMaxLineWidth);
@@ -494,48 +367,71 @@ QWidget* DecoderWindow::createGadget(const GadgetRow& row, GadgetId id, QWidget*
     return nullptr;
 }
 
-void DecoderWindow::buildMenus() {
-    QMenuBar* bar = menuBar();
-    QMenu* menu = nullptr;
-    QMenu* submenu = nullptr;
-    for (const MenuRow& row : kMenu) {
-        const QString text = QString::fromUtf8(row.text);
-        switch (row.kind) {
-            case MenuRowKind::Title:
-                menu = bar->addMenu(text);
-                // Every separator of the table is shown, the one that closes "Правка" included.
-                menu->setSeparatorsCollapsible(false);
-                submenu = nullptr;
-                break;
-            case MenuRowKind::Separator:
-                menu->addSeparator();
-                break;
-            case MenuRowKind::Submenu:
-                submenu = menu->addMenu(text);
-                break;
-            case MenuRowKind::Item:
-            case MenuRowKind::SubmenuItem: {
-                QMenu* target = row.kind == MenuRowKind::SubmenuItem ? submenu : menu;
-                QAction* action = target->addAction(text);
-                const CommandId command = row.command;
-                action->setData(static_cast<int>(command));
-                connect(action, &QAction::triggered, this, [this, command] { onMenu(command); });
-                break;
-            }
-        }
+QsciScintilla* DecoderWindow::createEditor(GadgetId id, QWidget* client) {
+    QsciScintilla* editor = id == GadgetId::InputEditor ? new InputEditor(client) : new QsciScintilla(client);
+    editor->viewport()->setProperty("gadgetId", static_cast<int>(id));
+    editor->setUtf8(true);
+    editor->setEolMode(QsciScintilla::EolWindows);
+    editor->setFont(QFont(QStringLiteral("Courier"), 8));
+    for (int margin = 0; margin < 5; ++margin) {
+        editor->setMarginWidth(margin, 0);
     }
-    for (const ShortcutRow& row : kShortcuts) {
-        auto* action = new QAction(this);
-        action->setShortcut(QKeySequence(row.keys));
-        action->setShortcutContext(Qt::WindowShortcut);
-        const CommandId command = row.command;
-        connect(action, &QAction::triggered, this, [this, command] { onMenu(command); });
-        addAction(action);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
+    editor->setFrameShape(QFrame::StyledPanel);
+    editor->setFrameShadow(QFrame::Sunken);
+    keepCaretStillInLongLines(editor);
+    // QScintilla counts the characters from the start of the text up to every insertion or deletion
+    // it is told of, for its accessibility events: a key in the middle of a large text would cost a
+    // walk over half of it. The editors tell only of insertions and deletions about to be made,
+    // which it does not count, unless an assistive tool listened when the window was made (it then
+    // needs those events).
+    auto modifications = static_cast<unsigned long>(QsciScintillaBase::SC_MOD_BEFOREINSERT |
+                                                    QsciScintillaBase::SC_MOD_BEFOREDELETE);
+    if (QAccessible::isActive()) {
+        modifications |= static_cast<unsigned long>(QsciScintillaBase::SC_MOD_INSERTTEXT |
+                                                    QsciScintillaBase::SC_MOD_DELETETEXT);
+    }
+    editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, modifications);
+    if (id == GadgetId::InputEditor) {
+        connectInputEditor(editor);
+    } else {
+        connectOutputEditor(editor);
+    }
+    return editor;
+}
+
+void DecoderWindow::connectInputEditor(QsciScintilla* editor) {
+    input = editor;
+    connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int modification, const char*, int length, int, int, int, int, int, int) {
+                noteInputEdit(position, modification, length);
+            });
+    static_cast<InputEditor*>(editor)->afterEvent = [this] {
+        settleInputEdit();
+    };
+}
+
+void DecoderWindow::connectOutputEditor(QsciScintilla* editor) {
+    output = editor;
+    // The output is also an edit field: an edit made there means the copy of its text has to be
+    // read again.
+    connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this] { onGadget(GadgetId::OutputEditor, GadgetEvent::Change); });
+    // The output is replaced on every decode: an undo history would only grow.
+    editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+}
+
+void DecoderWindow::buildMenus() {
+    kit::buildMenuBar<CommandId>(menuBar(), kMenu, kShortcuts, this, commandActions);
+    for (QAction* title : menuBar()->actions()) {
+        // Every separator of the table is shown, the one that closes "Правка" included.
+        title->menu()->setSeparatorsCollapsible(false);
     }
 }
 
-void DecoderWindow::loadStartupFiles(const std::vector<std::string>& arguments) {
-    if (const std::vector<std::string> names = namesIn(arguments); !names.empty()) {
+void DecoderWindow::loadStartupFiles(const std::vector<std::string>& names) {
+    if (!names.empty()) {
         loadTextFile(names.front());
     }
     const QFileInfo scrolly(QStringLiteral("scrolly.txt"));
@@ -544,10 +440,17 @@ void DecoderWindow::loadStartupFiles(const std::vector<std::string>& arguments) 
     }
 }
 
+std::unique_ptr<QWidget> openDecoderWindow(const std::vector<std::string>& fileArguments) {
+    auto window = std::make_unique<DecoderWindow>();
+    window->show();
+    window->loadStartupFiles(fileArguments);
+    return window;
+}
+
 // ---- Event table --------------------------------------------------------------------------
 
-void DecoderWindow::onMenu(CommandId command) {
-    switch (command) {
+void DecoderWindow::onMenu(CommandId id) {
+    switch (id) {
         case CommandId::SaveTable:
             saveTableFile();
             break;
@@ -555,7 +458,7 @@ void DecoderWindow::onMenu(CommandId command) {
             openTableFile();
             break;
         case CommandId::Quit:
-            requestQuit();
+            close();  // the program ends when its window closes
             break;
         case CommandId::SaveOutput:
             saveOutputFile();
@@ -585,26 +488,26 @@ void DecoderWindow::onMenu(CommandId command) {
             splitInputLines();
             break;
         case CommandId::CapitalizeAfterDot:
-            capitalizeAfterDot();
+            showCapitalised(capitalizeAfterDot);
             break;
         case CommandId::CapitalizeAfterSpace:
-            capitalizeAfterSpace();
+            showCapitalised(capitalizeAfterSpace);
             break;
         case CommandId::Cut:
         case CommandId::Copy:
         case CommandId::Paste:
         case CommandId::SelectAll:
-            editFocusedGadget(command);
+            editFocusedGadget(id);
             break;
     }
 }
 
-void DecoderWindow::onGadget(GadgetId gadget, GadgetEvent event) {
-    switch (handledAs(gadget)) {
+void DecoderWindow::onGadget(GadgetId id, GadgetEvent event) {
+    switch (handledAs(id)) {
         case GadgetId::CodeField:
             // A changed code field other than 0 writes its entry; code field 0 never reaches entry 0.
-            if (event == GadgetEvent::Change && gadget != GadgetId::CodeField) {
-                const auto code = static_cast<std::size_t>(gadget);
+            if (event == GadgetEvent::Change && id != GadgetId::CodeField) {
+                const auto code = static_cast<std::size_t>(id);
                 substitutionTable.entries[code] = cp1251FromQString(codeFields[code]->text());
             }
             // Every event of a code field decodes; a preset writes many fields at once and decodes
@@ -617,34 +520,61 @@ void DecoderWindow::onGadget(GadgetId gadget, GadgetEvent event) {
             // Every event of the input decodes, an edit only where it changes the output.
             decodeInput(event);
             break;
+        case GadgetId::OutputEditor:
+            // An edit made in the output, not by a decode: its text is read again before the next
+            // decode replaces what differs.
+            if (event == GadgetEvent::Change && !replacingOutput) {
+                outputEdited = true;
+            }
+            break;
         case GadgetId::WidthSlider:
             setWindowTitle(widthTitle(slider->value()));
             refreshOutput();
             break;
-        case GadgetId::OutputEditor:
         case GadgetId::SubstitutionField:
-            break;  // not answered
+            break;  // not answered: "Подстановка" reads it
+        case GadgetId::HighlightTimer:
+            highlightCodeAtCaret();
+            break;
     }
 }
 
-void DecoderWindow::onDrop(const std::vector<std::string>& paths) {
-    // Only the first dropped file is loaded.
-    if (!paths.empty()) {
-        loadTextFile(paths.front());
-    }
-}
-
-void DecoderWindow::onClose() {
-    requestQuit();
-}
-
-void DecoderWindow::requestQuit() {
-    if (quitting) {
+void DecoderWindow::onDrop(std::optional<GadgetId> target, const QMimeData& mime) {
+    // Files, the only drops that reach here (text goes to the field under the pointer itself):
+    // wherever they land, the first one is loaded into the input.
+    const std::vector<std::string> paths = kit::droppedPaths(mime);
+    if (paths.empty()) {
         return;
     }
-    quitting = true;
+    if (!target) {
+        loadTextFile(paths.front());  // the window outside the gadgets
+        return;
+    }
+    switch (handledAs(*target)) {
+        case GadgetId::InputEditor:
+        case GadgetId::OutputEditor:
+        case GadgetId::WidthSlider:
+        case GadgetId::SubstitutionField:
+        case GadgetId::CodeField:
+            loadTextFile(paths.front());
+            break;
+        case GadgetId::HighlightTimer:
+            break;  // no widget: nothing lands on it
+    }
+}
+
+bool DecoderWindow::onClose() {
+    // Nothing is kept between runs, so nothing is asked: the window closes at once.
     highlightTimer->stop();
-    emit quitRequested();
+    return true;
+}
+
+void DecoderWindow::closeEvent(QCloseEvent* event) {
+    if (onClose()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 // ---- Decoding -----------------------------------------------------------------------------
@@ -795,7 +725,7 @@ void DecoderWindow::mirrorFields(const WrittenFields& written) {
 // ---- Highlight ----------------------------------------------------------------------------
 
 void DecoderWindow::highlightCodeAtCaret() {
-    const std::optional<GadgetId> focused = gadgetIdOf(focusWidget());
+    const std::optional<GadgetId> focused = gadgetOf(focusWidget());
     if (focused != GadgetId::InputEditor && focused != GadgetId::OutputEditor) {
         return;
     }
@@ -849,19 +779,10 @@ void DecoderWindow::splitInputLines() {
     refreshOutput();
 }
 
-void DecoderWindow::capitalizeAfterDot() {
+void DecoderWindow::showCapitalised(std::string (*capitalise)(std::string_view)) {
     const std::string text = inputText();
     if (!text.empty()) {
-        showOutput(vintrel::capitalizeAfterDot(text));
-        output->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);  // shown from its start
-        outputDecodesInput = false;
-    }
-}
-
-void DecoderWindow::capitalizeAfterSpace() {
-    const std::string text = inputText();
-    if (!text.empty()) {
-        showOutput(vintrel::capitalizeAfterSpace(text));
+        showOutput(capitalise(text));
         output->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);  // shown from its start
         outputDecodesInput = false;
     }
@@ -903,13 +824,12 @@ void DecoderWindow::openTableFile() {
         return;
     }
     const QString name = dialog.selectedFiles().value(0);
-    const std::optional<std::string> bytes =
-        readWholeFile(std::filesystem::path(QFile::encodeName(name).toStdString()));
-    if (!bytes) {
+    const kit::FileRead read = kit::readWholeFile(QFile::encodeName(name).toStdString());
+    if (read.outcome != kit::ReadOutcome::Read) {
         showMessage(messageFor(Outcome::CannotReadTable, name));
         return;
     }
-    mirrorFields(applyTableFile(substitutionTable, *bytes));
+    mirrorFields(applyTableFile(substitutionTable, read.bytes));
 }
 
 void DecoderWindow::saveOutputFile() {
@@ -922,24 +842,26 @@ void DecoderWindow::saveOutputFile() {
     }
     // The output editor's bytes as they are: no line breaks or control codes change on the way.
     const QString name = dialog.selectedFiles().value(0);
-    if (replaceFile(QFile::encodeName(name).toStdString(), outputText()) != ReplaceOutcome::Replaced) {
+    if (kit::replaceFile(QFile::encodeName(name).toStdString(), outputText()) !=
+        kit::ReplaceOutcome::Replaced) {
         showMessage(messageFor(Outcome::CannotCreateOutput, name));
     }
 }
 
 void DecoderWindow::loadTextFile(const std::string& path) {
-    const std::optional<std::string> bytes = readWholeFile(std::filesystem::path(path));
-    if (!bytes) {
+    // Only an ordinary file: a folder cannot be read, and a named pipe would block the window.
+    const kit::FileRead read = kit::readWholeFile(path, kit::ReadFrom::OrdinaryFiles);
+    if (read.outcome != kit::ReadOutcome::Read) {
         // Shown as text only here: a byte that is not UTF-8 shows as a replacement character.
         showMessage(messageFor(Outcome::CannotReadText, QString::fromUtf8(path)));
         return;
     }
-    if (!bytes->empty()) {
+    if (!read.bytes.empty()) {
         std::array<std::string, kEntryCount> fieldTexts;
         for (std::size_t k = 0; k < fieldTexts.size(); ++k) {
             fieldTexts[k] = cp1251FromQString(codeFields[k]->text());
         }
-        setInputText(substituteLoadedBytes(*bytes, fieldTexts));
+        setInputText(substituteLoadedBytes(read.bytes, fieldTexts));
     }
     refreshOutput();
 }
@@ -952,7 +874,7 @@ void DecoderWindow::showMessage(const Message& message) {
 // ---- Edit commands ------------------------------------------------------------------------
 
 void DecoderWindow::editFocusedGadget(CommandId command) {
-    const std::optional<GadgetId> focused = gadgetIdOf(focusWidget());
+    const std::optional<GadgetId> focused = gadgetOf(focusWidget());
     // Nothing without a focused gadget, and code field 0 is left alone.
     if (!focused || *focused == GadgetId::CodeField) {
         return;
@@ -981,6 +903,7 @@ void DecoderWindow::editFocusedGadget(CommandId command) {
             field = substitution;
             break;
         case GadgetId::WidthSlider:
+        case GadgetId::HighlightTimer:
             return;
     }
     if (command == CommandId::Cut) {
@@ -997,7 +920,7 @@ void DecoderWindow::editFocusedGadget(CommandId command) {
 
 // ---- Events -------------------------------------------------------------------------------
 
-std::optional<GadgetId> DecoderWindow::gadgetIdOf(const QObject* object) const {
+std::optional<GadgetId> DecoderWindow::gadgetOf(const QObject* object) const {
     for (const QObject* o = object; o && o != this; o = o->parent()) {
         const QVariant id = o->property("gadgetId");
         if (id.isValid()) {
@@ -1017,34 +940,23 @@ bool DecoderWindow::handleDrag(QObject* target, QDropEvent* drop) {
     if (!mime) {
         return false;
     }
-    // A drop is only ever taken as a copy: the source of an accepted move deletes its data (a file
-    // manager its file). A drag that offers no copy is refused.
-    if (!(drop->possibleActions() & Qt::CopyAction)) {
-        drop->ignore();
-        return true;
-    }
     if (!mime->hasUrls()) {
-        // Text: the edit field under the pointer takes it itself. A drag within the window is
-        // the fields' own editing; one from another program is offered to them as a copy only.
+        // Text: the edit field under the pointer takes it itself. A drag within the window is the
+        // fields' own editing; one from another program is offered to them as a copy only, and
+        // one that offers no copy is refused: the source of an accepted move deletes its data.
+        if (!(drop->possibleActions() & Qt::CopyAction)) {
+            drop->ignore();
+            return true;
+        }
         if (drop->source()) {
             return false;
         }
         forwardAsCopy(target, drop);
         return true;
     }
-    // Files, anywhere on the window: the names as the raw bytes of the list, not as text, which
-    // would lose a name that is not UTF-8.
-    const QByteArray uriList = mime->data(QStringLiteral("text/uri-list"));
-    const std::vector<std::string> paths =
-        pathsFromUriList(std::string_view(uriList.constData(), static_cast<std::size_t>(uriList.size())));
-    if (paths.empty()) {
-        drop->ignore();
-        return true;
-    }
-    drop->setDropAction(Qt::CopyAction);
-    drop->accept();
-    if (drop->type() == QEvent::Drop) {
-        onDrop(paths);
+    // Files, anywhere on the window, as copies (a file manager deletes the source of a move).
+    if (kit::takeAsCopy(drop, !kit::droppedPaths(*mime).empty()) && drop->type() == QEvent::Drop) {
+        onDrop(gadgetOf(target), *mime);
     }
     return true;
 }
@@ -1081,12 +993,12 @@ void DecoderWindow::forwardAsCopy(QObject* target, QDropEvent* drop) {
 bool DecoderWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
-            // Escape ends the program only when it reaches this window; an Escape that a dialog
-            // takes (a requester, a file dialog, a message box) closes that dialog alone.
+            // Escape is "Выход" only when it reaches this window; an Escape that a dialog takes
+            // (a requester, a file dialog, a message box) closes that dialog alone.
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Escape && belongsToWindow(watched) &&
                 !QApplication::activeModalWidget()) {
-                requestQuit();
+                onMenu(CommandId::Quit);
                 return true;
             }
             break;
@@ -1121,11 +1033,6 @@ bool DecoderWindow::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void DecoderWindow::closeEvent(QCloseEvent* event) {
-    onClose();
-    event->accept();
 }
 
 }  // namespace vintrel

@@ -1,7 +1,8 @@
-// The decoder window: gadgets made from one table, the menus, and the handlers that answer every event.
+// The decoder window: gadget, menu and shortcut tables, and the four handlers that answer every event.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,12 +10,13 @@
 
 #include <QMainWindow>
 #include <QPalette>
-#include <QRect>
 
+#include "platform/window_tables.h"
 #include "substitution_table.h"
 
 class QDropEvent;
 class QLineEdit;
+class QMimeData;
 class QSlider;
 class QTimer;
 class QsciScintilla;
@@ -31,6 +33,7 @@ enum class GadgetId : int {
     OutputEditor = 257,
     SubstitutionField = 300,
     WidthSlider = 301,
+    HighlightTimer = 302,  // no widget: the timer that marks the code field of the character at the caret
 };
 
 // Menu item identifiers: fixed numbers, do not renumber.
@@ -55,7 +58,12 @@ enum class CommandId : int {
     SaveOutput = 17,
 };
 
-enum class GadgetEvent { Change, FocusIn, FocusOut };
+enum class GadgetEvent {
+    Change,
+    FocusIn,
+    FocusOut,
+    Tick,  // of the highlight timer, every kHighlightPeriodMs
+};
 
 enum class GadgetKind {
     Editor,     // multi-line, UTF-8 inside, 1251 bytes outside
@@ -64,37 +72,61 @@ enum class GadgetKind {
     CodeField,  // a text field that shows and edits the entry of its number
 };
 
-// A run of gadgets made by one row of kGadgets: numbered on from the row's id, placed in rows of
-// `columns`, pitchX apart across and pitchY apart down.
-struct GadgetRun {
-    int count = 1;
-    int columns = 1;
-    int pitchX = 0;
-    int pitchY = 0;
-};
-
-struct GadgetRow {
-    GadgetId id;
-    GadgetKind kind;
-    QRect geometry;       // on the client area; of the first gadget of a run
-    const char* caption;  // the initial text
-    const char* toolTip;  // empty: none (a code field has "k:" and the character of byte k)
-    const char* name;     // objectName and accessible name; empty: the gadget's number
-    GadgetRun run = {};
-};
-
-// In creation order, which is also the focus order.
-inline constexpr GadgetRow kGadgets[] = {
+// In creation order, which is also the focus order. A code field's tool tip is "k:" and the
+// character of byte k.
+inline constexpr kit::GadgetRow<GadgetId, GadgetKind> kGadgets[] = {
     // The text to decode, left.
-    {GadgetId::InputEditor, GadgetKind::Editor, {0, 0, 500, 340}, "", "", "inputEditor"},
+    {GadgetId::InputEditor, GadgetKind::Editor, 0, 0, 500, 340, "", "inputEditor"},
     // The decoded text, right.
-    {GadgetId::OutputEditor, GadgetKind::Editor, {500, 0, 500, 340}, "", "", "outputEditor"},
+    {GadgetId::OutputEditor, GadgetKind::Editor, 500, 0, 500, 340, "", "outputEditor"},
     // The line width, 0..80, under the output.
-    {GadgetId::WidthSlider, GadgetKind::Slider, {500, 350, 500, 20}, "", "", "widthSlider"},
+    {GadgetId::WidthSlider, GadgetKind::Slider, 500, 350, 500, 20, "", "widthSlider"},
     // The substitution string, along the bottom.
-    {GadgetId::SubstitutionField, GadgetKind::TextField, {10, 590, 950, 20}, "podst", "Подстановка", "podst"},
+    {GadgetId::SubstitutionField, GadgetKind::TextField, 10, 590, 950, 20, "podst", "podst", kit::GadgetRun(),
+     "Подстановка"},
     // Code fields 0..255: 8 rows of 32, each 30 pixels right of the one before and 24 below the one above.
-    {GadgetId::CodeField, GadgetKind::CodeField, {8, 380, 20, 20}, "", "", "", {256, 32, 30, 24}},
+    {GadgetId::CodeField, GadgetKind::CodeField, 8, 380, 20, 20, "", "", {256, 32, 30, 24}},
+};
+
+// The menu bar, top to bottom; "\t" separates the shortcut hint shown at the right. Control+X,
+// Control+C and Control+V have no shortcut of the window: the edit fields handle those themselves.
+inline constexpr kit::MenuRow<CommandId> kMenu[] = {
+    {kit::MenuEntry::Menu, "Файло"},
+    {kit::MenuEntry::Item, "Сохранить набор...", CommandId::SaveTable},
+    {kit::MenuEntry::Item, "Открыть набор...", CommandId::OpenTable},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Item, "Выход", CommandId::Quit},
+    {kit::MenuEntry::Item, "Сохранить вывод...", CommandId::SaveOutput},
+    {kit::MenuEntry::Menu, "Правка"},
+    {kit::MenuEntry::Item, "Вырезать\tCtrl+X", CommandId::Cut},
+    {kit::MenuEntry::Item, "Копировать\tCtrl+C", CommandId::Copy},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Item, "Вставить\tCtrl+V", CommandId::Paste},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Item, "Выбрать все\tCtrl+A", CommandId::SelectAll},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Menu, "Текст"},
+    {kit::MenuEntry::Item, "Простой набор", CommandId::SimpleSet},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Item, "Подстановка", CommandId::SubstitutionString},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Item, "Убрать коды 0-31", CommandId::BlankControls},
+    {kit::MenuEntry::Item, "Заменить коды 0-31 кроме 09/10/13 пробелами", CommandId::BlankControlsKeepBreaks},
+    {kit::MenuEntry::Item, "Убрать коды 0-31 кроме 09/10/13", CommandId::DropControlsKeepBreaks},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Item, "qwerty/яверты", CommandId::KeyboardLowerCase},
+    {kit::MenuEntry::Item, "QWERTY/ЯВЕРТЫ", CommandId::KeyboardCapitals},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Item, "Разбить длиной N...", CommandId::SplitLines},
+    {kit::MenuEntry::Submenu, "CAPS LOCK"},
+    {kit::MenuEntry::Item, "После точки(.)", CommandId::CapitalizeAfterDot},
+    {kit::MenuEntry::Item, "после пробела", CommandId::CapitalizeAfterSpace},
+};
+
+// Shortcuts of the window itself: "Выбрать все" selects in the focused gadget, not the field's
+// own select-all. Escape, which ends the program ("Выход"), is a polled key (see eventFilter).
+inline constexpr kit::ShortcutRow<CommandId> kShortcuts[] = {
+    {Qt::CTRL | Qt::Key_A, CommandId::SelectAll},
 };
 
 constexpr int kClientWidth = 1000;
@@ -108,38 +140,24 @@ public:
     explicit DecoderWindow(QWidget* parent = nullptr);
     ~DecoderWindow() override;
 
-    // Start-up loads: the first file named on the command line, then "scrolly.txt" of the current
-    // directory. `arguments`: argv as the system gave it once QApplication has taken out Qt's own
-    // options, so that any file name opens; before "--", an argument that begins with '-' is an
-    // option, not a name.
-    void loadStartupFiles(const std::vector<std::string>& arguments);
+    // The handlers of the event tables: every command, every gadget event, every file drop, and
+    // whether the window may close now.
+    void onMenu(CommandId id);
+    void onGadget(GadgetId id, GadgetEvent event);
+    void onDrop(std::optional<GadgetId> target, const QMimeData& mime);
+    [[nodiscard]] bool onClose();
 
-    // The handlers of the event table.
-    void onMenu(CommandId command);
-    void onGadget(GadgetId gadget, GadgetEvent event);
-    void onDrop(const std::vector<std::string>& paths);
-    void onClose();
-
-    void refreshOutput();
-    void highlightCodeAtCaret();
+    // Start-up loads: the first of `names` (the command line's file names, as bytes), then
+    // "scrolly.txt" of the current folder.
+    void loadStartupFiles(const std::vector<std::string>& names);
     // path: the file name as bytes, turned into text only to be shown.
     void loadTextFile(const std::string& path);
-    void saveTableFile();
-    void openTableFile();
-    void saveOutputFile();
-    void splitInputLines();
-    void capitalizeAfterDot();
-    void capitalizeAfterSpace();
+    void refreshOutput();
 
-    const SubstitutionTable& table() const { return substitutionTable; }
-    std::string inputText() const;
-    std::string outputText() const;
+    [[nodiscard]] std::string inputText() const;
+    [[nodiscard]] std::string outputText() const;
     // Replaces the input editor's text without decoding; callers decode afterwards.
     void setInputText(std::string_view text);
-
-signals:
-    // The program is to end with exit code 0 (Escape, "Выход" or the close box).
-    void quitRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -147,14 +165,22 @@ protected:
 
 private:
     void createGadgets(QWidget* client);
-    QWidget* createGadget(const GadgetRow& row, GadgetId id, QWidget* client);
+    QWidget* createGadget(GadgetKind kind, GadgetId id, const QString& caption, QWidget* client);
+    QsciScintilla* createEditor(GadgetId id, QWidget* client);
+    void connectInputEditor(QsciScintilla* editor);
+    void connectOutputEditor(QsciScintilla* editor);
     void buildMenus();
+    void highlightCodeAtCaret();
+    void saveTableFile();
+    void openTableFile();
+    void saveOutputFile();
+    void splitInputLines();
+    void showCapitalised(std::string (*capitalise)(std::string_view));
     void mirrorFields(const WrittenFields& written);
     void editFocusedGadget(CommandId command);
     void showMessage(const Message& message);
-    void requestQuit();
-    std::optional<GadgetId> gadgetIdOf(const QObject* object) const;
-    bool belongsToWindow(const QObject* object) const;
+    [[nodiscard]] std::optional<GadgetId> gadgetOf(const QObject* object) const;
+    [[nodiscard]] bool belongsToWindow(const QObject* object) const;
     bool handleDrag(QObject* target, QDropEvent* drop);
     void forwardAsCopy(QObject* target, QDropEvent* drop);
     static std::string editorText(const QsciScintilla* editor);
@@ -192,7 +218,11 @@ private:
     int highlighted = -1;
     bool updatingFields = false;
     bool forwardingDrop = false;  // a text drag being handed to its gadget as a copy
-    bool quitting = false;
+    kit::CommandActions<CommandId> commandActions;
 };
+
+// Opens the decoder's window, shown, with the first of `fileArguments` (the command line's file
+// names, as bytes) loaded.
+[[nodiscard]] std::unique_ptr<QWidget> openDecoderWindow(const std::vector<std::string>& fileArguments);
 
 }  // namespace vintrel

@@ -307,6 +307,65 @@ private:
     std::array<unsigned char, 16> rowNibbles{};  // the high nibble of each of them
     int rowCount = 0;
 };
+
+// Decodes through a table of one-byte entries but for `other` (when otherCount > 0), whose entry is
+// copied in wherever the byte stands; `out` has room for the decoded text.
+void decodeOneByteEntries(const SubstitutionTable& table, const unsigned char* in, std::size_t size,
+                          unsigned char other, std::size_t otherCount, char* out) {
+    std::array<unsigned char, 256> map{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        // The byte of another length is never looked up: it maps to itself, so that a table that
+        // is the identity apart from it is copied.
+        map[b] = table.entries[b].size() == 1 ? static_cast<unsigned char>(table.entries[b][0])
+                                              : static_cast<unsigned char>(b);
+    }
+    const ByteMap byteMap(map);
+    auto* to = reinterpret_cast<unsigned char*>(out);
+    if (otherCount == 0) {
+        byteMap.apply(in, to, size);
+        return;
+    }
+    const std::string& entry = table.entries[other];
+    std::size_t at = 0;
+    while (at < size) {
+        const auto* found = static_cast<const unsigned char*>(std::memchr(in + at, other, size - at));
+        const std::size_t run = (found != nullptr ? static_cast<std::size_t>(found - in) : size) - at;
+        byteMap.apply(in + at, to, run);
+        to += run;
+        at += run;
+        if (found != nullptr) {
+            std::memcpy(to, entry.data(), entry.size());
+            to += entry.size();
+            ++at;
+        }
+    }
+}
+
+// Decodes through a table of entries of at most 8 bytes: each padded to 8 bytes and written whole,
+// the next one overwriting the padding; `out` has room for the decoded text and 8 bytes more.
+void decodePaddedEntries(const SubstitutionTable& table, const unsigned char* in, std::size_t size,
+                         char* out) {
+    std::array<std::array<char, 8>, 256> padded{};
+    std::array<std::size_t, 256> lengths{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        lengths[b] = table.entries[b].size();
+        std::memcpy(padded[b].data(), table.entries[b].data(), lengths[b]);
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+        std::memcpy(out, padded[in[i]].data(), 8);
+        out += lengths[in[i]];
+    }
+}
+
+// Decodes through any table, entry by entry; `out` has room for the decoded text.
+void decodeAnyEntries(const SubstitutionTable& table, const unsigned char* in, std::size_t size, char* out) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::string& entry = table.entries[in[i]];
+        std::memcpy(out, entry.data(), entry.size());
+        out += entry.size();
+    }
+}
+
 }  // namespace
 
 WrittenFields applyPreset(SubstitutionTable& table, PresetKind kind) {
@@ -379,15 +438,12 @@ void decodeTextInto(const SubstitutionTable& table, std::string_view input, int 
     const auto* in = reinterpret_cast<const unsigned char*>(input.data());
     const std::size_t size = input.size();
 
-    std::array<std::size_t, 256> lengths{};
     bool shortEntries = true;  // every entry fits in 8 bytes
-    for (std::size_t b = 0; b < 256; ++b) {
-        lengths[b] = table.entries[b].size();
-        shortEntries = shortEntries && lengths[b] <= 8;
+    for (const std::string& entry : table.entries) {
+        shortEntries = shortEntries && entry.size() <= 8;
     }
     const DecodedSize measured = measureDecoded(table, in, size);
     const std::size_t total = measured.total;
-    const unsigned char other = measured.other;
     const std::size_t otherCount = measured.otherLengths == 1 ? measured.otherCount : 0;
     // With one entry of another length (the start-up table's "{0}"), the runs between its bytes take
     // the one-byte path; when that byte is frequent, the per-run cost outweighs it.
@@ -400,55 +456,15 @@ void decodeTextInto(const SubstitutionTable& table, std::string_view input, int 
     output.reserve(total + std::max<std::size_t>(lineEnds, 8));
 
     if (oneBytePath) {
-        std::array<unsigned char, 256> map{};
-        for (std::size_t b = 0; b < 256; ++b) {
-            // The byte of another length is never looked up: it maps to itself, so that a table that
-            // is the identity apart from it is copied.
-            map[b] = lengths[b] == 1 ? static_cast<unsigned char>(table.entries[b][0])
-                                     : static_cast<unsigned char>(b);
-        }
-        const ByteMap byteMap(map);
         output.resize(total);
-        auto* out = reinterpret_cast<unsigned char*>(output.data());
-        if (otherCount == 0) {
-            byteMap.apply(in, out, size);
-        } else {
-            const std::string& entry = table.entries[other];
-            std::size_t at = 0;
-            while (at < size) {
-                const auto* found = static_cast<const unsigned char*>(std::memchr(in + at, other, size - at));
-                const std::size_t run = (found != nullptr ? static_cast<std::size_t>(found - in) : size) - at;
-                byteMap.apply(in + at, out, run);
-                out += run;
-                at += run;
-                if (found != nullptr) {
-                    std::memcpy(out, entry.data(), entry.size());
-                    out += entry.size();
-                    ++at;
-                }
-            }
-        }
+        decodeOneByteEntries(table, in, size, measured.other, otherCount, output.data());
     } else if (shortEntries) {
-        // Each entry padded to 8 bytes and written whole; the next one overwrites the padding.
-        std::array<std::array<char, 8>, 256> padded{};
-        for (std::size_t b = 0; b < 256; ++b) {
-            std::memcpy(padded[b].data(), table.entries[b].data(), lengths[b]);
-        }
         output.resize(total + 8);
-        char* out = output.data();
-        for (std::size_t i = 0; i < size; ++i) {
-            std::memcpy(out, padded[in[i]].data(), 8);
-            out += lengths[in[i]];
-        }
+        decodePaddedEntries(table, in, size, output.data());
         output.resize(total);
     } else {
         output.resize(total);
-        char* out = output.data();
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::string& entry = table.entries[in[i]];
-            std::memcpy(out, entry.data(), entry.size());
-            out += entry.size();
-        }
+        decodeAnyEntries(table, in, size, output.data());
     }
 
     if (pieceLength > 0) {

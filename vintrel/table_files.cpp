@@ -1,14 +1,10 @@
-// Table files (".charset": one "NNN=value" line per entry) and loading a text file as bytes.
+// Table files (".charset": one "NNN=value" line per entry) and the text a loaded file gives.
 #include "table_files.h"
 
 #include <cstdio>
-#include <fstream>
-#include <new>
-#include <stdexcept>
-#include <system_error>
 
 #include "code_page.h"
-#include "file_access.h"
+#include "platform/file_access.h"
 #include "text_transforms.h"
 
 namespace vintrel {
@@ -145,45 +141,14 @@ Outcome writeTableFile(const std::filesystem::path& path, const SubstitutionTabl
     }
     // Written beside the old file and renamed over it when complete: a failed save (a full
     // disk) leaves the old table as it was. Folders and named pipes are refused there too.
-    switch (replaceFile(path.string(), formatTableFile(table))) {
-        case ReplaceOutcome::Replaced:
+    switch (kit::replaceFile(path.string(), formatTableFile(table))) {
+        case kit::ReplaceOutcome::Replaced:
             return Outcome::Done;
-        case ReplaceOutcome::CannotCreate:
-        case ReplaceOutcome::WriteFailed:
+        case kit::ReplaceOutcome::CannotCreate:
+        case kit::ReplaceOutcome::WriteFailed:
             break;
     }
     return Outcome::CannotCreateTable;
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    // Only ordinary files: a folder cannot be read, and a named pipe would block the window.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return std::nullopt;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;  // larger than the memory left: reported like any unreadable file
-    } catch (const std::length_error&) {
-        return std::nullopt;
-    }
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    // A file that shrank while being read gives what it still held.
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes;
 }
 
 }  // namespace vintrel

@@ -1,8 +1,8 @@
-// Table files (".charset": one "NNN=value" line per entry) and loading a text file as bytes.
+// Table files (".charset": one "NNN=value" line per entry) and the text a loaded file gives.
 #pragma once
 
+#include <array>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +39,5 @@ WrittenFields applyTableFile(SubstitutionTable& table, std::string_view bytes);
 // Writes the table file, replacing the file only when it is complete: Done, TableNotSavable or
 // CannotCreateTable.
 [[nodiscard]] Outcome writeTableFile(const std::filesystem::path& path, const SubstitutionTable& table);
-
-// All bytes of a file whose size the file system reports; nothing if it cannot be read.
-[[nodiscard]] std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 }  // namespace vintrel

@@ -1,5 +1,7 @@
-// Lines per second in memory and streamed, against std::to_chars and hand-written odometer baselines, and
-// "GO!" through to a million lines shown.
+// Lines per second streamed (dropped, as the batch mode's /dev/null, and collected in memory, as
+// "GO!" keeps them), against std::to_chars and hand-written odometer baselines, and "GO!" through
+// to a million lines shown.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -29,44 +31,21 @@ constexpr std::int32_t kWindowLines = 1'000'000;
 // 1 to 10,000,000 in decimal, CR LF after each: 68,888,897 digits and 20,000,000 line-end bytes.
 constexpr std::size_t kDecimalTextBytes = 88'888'897;
 
-// One counter from 1 to 10,000,000 with CR LF after every line, in a format: zero-filled to 8
-// digits, hexadecimal and binary (below), or decimal (generateTenMillionLines).
-void generateTenMillionLinesAs(benchmark::State& state, lumbrek::CounterFormat format,
-                               std::u16string option) {
+// One counter from 1 to 10,000,000 with CR LF after every line, in a format.
+lumbrek::GenerationInput tenMillionLines(lumbrek::CounterFormat format, std::u16string option) {
     lumbrek::GenerationInput input;
     input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;
     input.counters[0] = {u"1", u"10000000", u"1", format, std::move(option)};
     input.addEol = true;
     input.clearBefore = true;
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        lumbrek::GenerationResult result = lumbrek::generateLines(input);
-        bytes = result.text.size();
-        benchmark::DoNotOptimize(result.text.cString());
-    }
-    state.SetItemsProcessed(state.iterations() * kEngineLines);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+    return input;
 }
 
-void generateTenMillionLines(benchmark::State& state) {
-    generateTenMillionLinesAs(state, lumbrek::CounterFormat::Decimal, {});
-}
-BENCHMARK(generateTenMillionLines)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_CAPTURE(generateTenMillionLinesAs, fill8, lumbrek::CounterFormat::FillWithZeros, u"8")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(generateTenMillionLinesAs, hex, lumbrek::CounterFormat::Hexadecimal, u"")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(generateTenMillionLinesAs, binary, lumbrek::CounterFormat::Binary, u"")
-    ->Unit(benchmark::kMillisecond);
-
-// The same lines streamed in chunks into a sink that drops them: the path of the batch mode and of
-// the window's "GO!", next to the in-memory path above.
-void streamTenMillionLines(benchmark::State& state) {
-    lumbrek::GenerationInput input;
-    input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;
-    input.counters[0] = {u"1", u"10000000", u"1", lumbrek::CounterFormat::Decimal, {}};
-    input.addEol = true;
+// The lines streamed in chunks into a sink that drops them, as the batch mode writes them to
+// /dev/null: zero-filled to 8 digits, hexadecimal and binary (below), or decimal
+// (streamTenMillionLines).
+void streamTenMillionLinesAs(benchmark::State& state, lumbrek::CounterFormat format, std::u16string option) {
+    const lumbrek::GenerationInput input = tenMillionLines(format, std::move(option));
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
@@ -81,10 +60,21 @@ void streamTenMillionLines(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEngineLines);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
+
+void streamTenMillionLines(benchmark::State& state) {
+    streamTenMillionLinesAs(state, lumbrek::CounterFormat::Decimal, {});
+}
 BENCHMARK(streamTenMillionLines)->Unit(benchmark::kMillisecond);
 
-// A buffer for the baselines, given the same memory as the engine's text: fresh, not
-// zero-filled, huge pages asked for its aligned middle.
+BENCHMARK_CAPTURE(streamTenMillionLinesAs, fill8, lumbrek::CounterFormat::FillWithZeros, u"8")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(streamTenMillionLinesAs, hex, lumbrek::CounterFormat::Hexadecimal, u"")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(streamTenMillionLinesAs, binary, lumbrek::CounterFormat::Binary, u"")
+    ->Unit(benchmark::kMillisecond);
+
+// A buffer for the collected lines and the baselines: fresh, not zero-filled, huge pages asked
+// for its aligned middle (the window's process gets them from its malloc setting).
 std::unique_ptr<char[]> freshBuffer(std::size_t capacity) {
     auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
     constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
@@ -96,6 +86,34 @@ std::unique_ptr<char[]> freshBuffer(std::size_t capacity) {
     }
     return buffer;
 }
+
+// The engine's share of "GO!" with the editor left out: the check gives the size of the new
+// text, a fresh buffer of that size takes it (as the window's document takes room for it at
+// once), and the streamed chunks are copied in. Next to the baselines below, which write the
+// same decimal text into the same kind of buffer.
+void collectTenMillionLines(benchmark::State& state) {
+    const lumbrek::GenerationInput input = tenMillionLines(lumbrek::CounterFormat::Decimal, {});
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const lumbrek::GenerationResult check = lumbrek::checkGeneration(input, 0);
+        const auto buffer = freshBuffer(static_cast<std::size_t>(check.textSize));
+        char* out = buffer.get();
+        const lumbrek::GenerationResult result = lumbrek::streamLines(input, [&out](std::string_view chunk) {
+            out = std::copy(chunk.begin(), chunk.end(), out);
+            return true;
+        });
+        bytes = static_cast<std::size_t>(out - buffer.get());
+        benchmark::DoNotOptimize(result.outcome);
+        benchmark::DoNotOptimize(buffer.get());
+        benchmark::ClobberMemory();
+    }
+    if (bytes != kDecimalTextBytes) {
+        state.SkipWithError("the lines are not the decimal text");
+    }
+    state.SetItemsProcessed(state.iterations() * kEngineLines);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(collectTenMillionLines)->Unit(benchmark::kMillisecond);
 
 // The same lines written with std::to_chars into one buffer, in base 10 (the decimal text
 // above), 16 or 2: what converting every value one by one costs.
@@ -127,7 +145,7 @@ BENCHMARK_CAPTURE(toCharsBaseline, binary, 2)->Unit(benchmark::kMillisecond);
 
 // The decimal lines as cheaply as they can be written: one line kept in a small buffer and
 // copied out whole, its last digit written into each copy, the others carried once every ten
-// lines. The floor for generateTenMillionLines.
+// lines. The floor for collectTenMillionLines.
 void odometerFloor(benchmark::State& state) {
     const std::size_t capacity = static_cast<std::size_t>(kEngineLines) * 10U + 16U;
     std::size_t bytes = 0;

@@ -2,12 +2,15 @@
 // small item lists, the line end, the old output text and the size limit, decoded from the input.
 // A plain nested-loop model gives the refusal (first failing slot), the exact line count, the
 // size and, for generations of at most kMostLines lines and kMostBytes bytes, the text itself;
-// checkGeneration, generateLines and streamLines (all chunks but the last full, their bytes those
-// of generateLines' lines, a sink that stops cancels) must agree with it. Lines that are all
-// empty must end at once however many there are.
+// checkGeneration, "GO!"'s path (the check, then the lines streamed after the old text, with
+// progress that may cancel) and streamLines alone as the batch mode runs it (all chunks but the
+// last full, a sink that stops cancels) must agree with it. Lines that are all empty must end at
+// once however many there are.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -163,12 +166,12 @@ std::string pieceText(const GenerationInput& input, const Slot& slot, const Mode
 // Size and emptiness: each slot's texts over its level's values, once for every combination of
 // the other levels' values.
 void measure(const GenerationInput& input, const std::array<std::vector<std::string>, 3>& lists,
-             Model& model) {
+             std::size_t oldSize, Model& model) {
     const Wide lines = linesOf(model);
     model.sizeKnown = true;
     model.emptyLines = !input.addEol;
-    model.size = (input.clearBefore ? 0U : input.currentOutput.size()) +
-                 (input.addEol ? lines * (input.lineFeedOnly ? 1U : 2U) : 0U);
+    model.size =
+        (input.clearBefore ? 0U : oldSize) + (input.addEol ? lines * (input.lineFeedOnly ? 1U : 2U) : 0U);
     for (const Slot& slot : input.lineSlots) {
         if (slot.kind == SlotKind::None) {
             continue;
@@ -332,11 +335,21 @@ CounterFields consumeCounter(FuzzedDataProvider& in) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider in(data, size);
+// A fuzzed case: the snapshot with the lists it points into, the old text and how the run is
+// driven.
+struct Case {
     GenerationInput input;
+    std::array<std::vector<std::string>, 3> lists;
+    std::string old;  // the output field's text before the run
+    int limitMode = 0;
+    int limitOffset = 0;
+    std::uint64_t anyLimit = 0;
+    std::size_t stopAt = 1;  // the chunk after which a sink stops a run
+    bool cancelOnProgress = false;
+};
+
+void consumeCase(FuzzedDataProvider& in, Case& c) {
+    GenerationInput& input = c.input;
     for (Slot& slot : input.lineSlots) {
         slot.kind = static_cast<SlotKind>(in.ConsumeIntegralInRange(0, kSlotKindCount - 1));
         if (slot.kind == SlotKind::String) {
@@ -346,57 +359,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (CounterFields& fields : input.counters) {
         fields = consumeCounter(in);
     }
-    std::array<std::vector<std::string>, 3> lists;
-    for (std::size_t l = 0; l < lists.size(); ++l) {
-        lists[l].resize(in.ConsumeIntegralInRange<std::size_t>(0, 6));
-        for (std::string& item : lists[l]) {
+    for (std::size_t l = 0; l < c.lists.size(); ++l) {
+        c.lists[l].resize(in.ConsumeIntegralInRange<std::size_t>(0, 6));
+        for (std::string& item : c.lists[l]) {
             // Now and then an item longer than a chunk.
             item = in.ConsumeIntegralInRange(0, 31) == 0
                        ? std::string(in.ConsumeIntegralInRange<std::size_t>(0, 70'000), 'i')
                        : consumeBytes(in, 8);
         }
-        input.lists[l] = lists[l];
+        input.lists[l] = c.lists[l];
     }
     input.addEol = in.ConsumeBool();
     input.lineFeedOnly = in.ConsumeBool();
     input.clearBefore = in.ConsumeBool();
-    const std::string old = consumeBytes(in, 16);
-    input.currentOutput = old;
-    const int limitMode = in.ConsumeIntegralInRange(0, 2);
-    const int limitOffset = in.ConsumeIntegralInRange(-2, 2);
-    const std::uint64_t anyLimit = in.ConsumeIntegral<std::uint64_t>() % (kMostBytes * 2);
-    const std::size_t stopAt = in.ConsumeIntegralInRange<std::size_t>(1, 40);
-    const bool cancelOnProgress = in.ConsumeBool();
+    c.old = consumeBytes(in, 16);
+    c.limitMode = in.ConsumeIntegralInRange(0, 2);
+    c.limitOffset = in.ConsumeIntegralInRange(-2, 2);
+    c.anyLimit = in.ConsumeIntegral<std::uint64_t>() % (kMostBytes * 2);
+    c.stopAt = in.ConsumeIntegralInRange<std::size_t>(1, 40);
+    c.cancelOnProgress = in.ConsumeBool();
+}
 
-    Model model = describe(input, lists);
-    const GenerationResult planned = checkGeneration(input, old.size());
-    if (model.outcome != GenerationOutcome::Text) {
-        expectOutcome("checkGeneration refusal", planned.outcome, model.outcome);
-        const GenerationResult refused = generateLines(input);
-        expectOutcome("generateLines refusal", refused.outcome, model.outcome);
-        expectNumber("refused text", static_cast<long long>(refused.text.size()), 0);
-        const Streamed streamed = stream(input);
-        expectOutcome("streamLines refusal", streamed.result.outcome, model.outcome);
-        expectNumber("refused chunks", static_cast<long long>(streamed.chunks.size()), 0);
-        return 0;
-    }
-
-    measure(input, lists, model);
-    if (model.sizeKnown) {
+// A limit at the exact size (give or take two bytes) or any limit, so that both sides of it are
+// reached.
+void chooseLimit(Case& c, const Model& model) {
+    if (c.limitMode == 1 && model.sizeKnown) {
         const std::uint64_t exact = saturated(model.size);
-        if (limitMode == 1 && exact < kSaturated - 2 && exact > 2) {
-            input.maxOutputBytes = exact + static_cast<std::uint64_t>(limitOffset + 2) - 2U;
+        if (exact < kSaturated - 2 && exact > 2) {
+            c.input.maxOutputBytes = exact + static_cast<std::uint64_t>(c.limitOffset + 2) - 2U;
         }
     }
-    if (limitMode == 2) {
-        input.maxOutputBytes = anyLimit;
+    if (c.limitMode == 2) {
+        c.input.maxOutputBytes = c.anyLimit;
     }
-    const GenerationResult plan = checkGeneration(input, old.size());
-    const Wide lines = linesOf(model);
-    expectUnsigned("lineCount", plan.lineCount, saturated(lines));
+}
+
+// The check alone: line count, size and the limit against the model.
+GenerationResult checkPlan(const Case& c, const Model& model) {
+    const GenerationResult plan = checkGeneration(c.input, c.old.size());
+    expectUnsigned("lineCount", plan.lineCount, saturated(linesOf(model)));
     expectEqual("lineCountText", plan.lineCountText, lineCountModel(model));
-    expectUnsigned("limit", plan.limit, input.maxOutputBytes);
-    const std::uint64_t base = input.clearBefore ? 0U : old.size();
+    expectUnsigned("limit", plan.limit, c.input.maxOutputBytes);
+    const std::uint64_t base = c.input.clearBefore ? 0U : c.old.size();
     if (model.emptyLines != (plan.textSize == base)) {
         fail("lines that make no text", std::to_string(plan.textSize),
              model.emptyLines ? "only the old text" : "more");
@@ -405,79 +409,131 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expectUnsigned("textSize", plan.textSize, saturated(model.size));
     }
     if (model.sizeKnown || model.emptyLines) {
-        const bool tooLarge = plan.textSize > input.maxOutputBytes;
+        const bool tooLarge = plan.textSize > c.input.maxOutputBytes;
         expectOutcome("checkGeneration", plan.outcome,
                       tooLarge ? GenerationOutcome::TooLarge : GenerationOutcome::Text);
     }
+    return plan;
+}
 
-    // However many empty lines there are, they end at once.
-    if (model.emptyLines) {
-        const GenerationResult result = generateLines(input);
-        expectOutcome("generateLines of empty lines", result.outcome, plan.outcome);
-        if (result.outcome == GenerationOutcome::Text) {
-            expectEqual("generateLines of empty lines", result.text.view(), input.clearBefore ? "" : old);
-        }
-        const Streamed streamed = stream(input);
-        expectOutcome("streamLines of empty lines", streamed.result.outcome, GenerationOutcome::Text);
-        expectNumber("chunks of empty lines", static_cast<long long>(streamed.chunks.size()), 0);
-        return 0;
-    }
-    if (!model.sizeKnown || lines > kMostLines || model.size - base > kMostBytes) {
-        if (plan.outcome == GenerationOutcome::TooLarge) {
-            const GenerationResult refused = generateLines(input);
-            expectOutcome("generateLines over the limit", refused.outcome, GenerationOutcome::TooLarge);
-            expectUnsigned("textSize over the limit", refused.textSize, plan.textSize);
-        }
-        return 0;
-    }
-
-    const std::string expectedLines = linesModel(input, lists, model);
-    const std::string expected = (input.clearBefore ? std::string() : old) + expectedLines;
+// What "GO!" leaves: the check's figures with the run's outcome, the output field's text when
+// the run finished, and the progress reports.
+struct Go {
+    GenerationResult result;
+    std::string text;
     std::vector<std::uint64_t> reports;
-    const GenerationResult result = generateLines(input, [&](std::uint64_t done, std::uint64_t total) {
-        expectUnsigned("progress total", total, saturated(lines));
-        reports.push_back(done);
-        return !cancelOnProgress;
-    });
-    const bool cancelled = cancelOnProgress && lines >= kProgressInterval;
+};
+
+// What "GO!" does: the check for the old text, then the lines streamed after it (in its place
+// when cleared), with progress reports that may cancel.
+Go go(const Case& c, std::uint64_t lines) {
+    Go run{checkGeneration(c.input, c.old.size()), {}, {}};
+    if (run.result.outcome != GenerationOutcome::Text) {
+        return run;
+    }
+    std::string added;
+    const auto append = [&added](std::string_view chunk) {
+        added += chunk;
+        return true;
+    };
+    const auto progress = [&run, &c, lines](std::uint64_t done, std::uint64_t total) {
+        expectUnsigned("progress total", total, lines);
+        run.reports.push_back(done);
+        return !c.cancelOnProgress;
+    };
+    run.result.outcome = streamLines(c.input, append, progress).outcome;
+    if (run.result.outcome == GenerationOutcome::Text) {
+        run.text = (c.input.clearBefore ? std::string() : c.old) + added;
+    }
+    return run;
+}
+
+// "GO!" against the model: the whole new text, or the refusal, or Cancel at the first report.
+void checkGo(const Case& c, const GenerationResult& plan, const std::string& expectedLines, Wide lines) {
+    const Go run = go(c, saturated(lines));
+    const bool cancelled = c.cancelOnProgress && lines >= kProgressInterval;
     if (plan.outcome == GenerationOutcome::TooLarge) {
-        expectOutcome("generateLines", result.outcome, GenerationOutcome::TooLarge);
-        expectNumber("refused text", static_cast<long long>(result.text.size()), 0);
+        expectOutcome("GO! over the limit", run.result.outcome, GenerationOutcome::TooLarge);
+        expectNumber("refused text", static_cast<long long>(run.text.size()), 0);
     } else if (cancelled) {
-        expectOutcome("generateLines cancelled by progress", result.outcome, GenerationOutcome::Cancelled);
-        expectNumber("reports before cancelling", static_cast<long long>(reports.size()), 1);
-        expectUnsigned("lines done at the first report", reports[0], kProgressInterval);
+        expectOutcome("GO! cancelled by progress", run.result.outcome, GenerationOutcome::Cancelled);
+        expectNumber("reports before cancelling", static_cast<long long>(run.reports.size()), 1);
+        expectUnsigned("lines done at the first report", run.reports[0], kProgressInterval);
     } else {
-        expectOutcome("generateLines", result.outcome, GenerationOutcome::Text);
-        expectEqual("generateLines", result.text.view(), expected);
-        expectUnsigned("size of the text", result.text.size(), plan.textSize);
-        expectNumber("terminating zero", result.text.cString()[result.text.size()], 0);
-        expectUnsigned("progress reports", reports.size(), saturated(lines / kProgressInterval));
-        for (std::size_t r = 0; r < reports.size(); ++r) {
-            expectUnsigned("progress report", reports[r], (r + 1) * kProgressInterval);
+        expectOutcome("GO!", run.result.outcome, GenerationOutcome::Text);
+        expectEqual("GO!", run.text, (c.input.clearBefore ? std::string() : c.old) + expectedLines);
+        expectUnsigned("size of the text", run.text.size(), plan.textSize);
+        expectUnsigned("progress reports", run.reports.size(), saturated(lines / kProgressInterval));
+        for (std::size_t r = 0; r < run.reports.size(); ++r) {
+            expectUnsigned("progress report", run.reports[r], (r + 1) * kProgressInterval);
         }
     }
+}
 
-    // Streamed: the lines alone in full chunks, whatever the old text, its clearing and the limit.
-    const Streamed streamed = stream(input);
+// Streamed as the batch mode does: the lines alone in full chunks, whatever the old text, its
+// clearing and the limit; a sink that stops ends the run.
+void checkStreamed(const Case& c, const std::string& expectedLines) {
+    const Streamed streamed = stream(c.input);
     expectOutcome("streamLines", streamed.result.outcome, GenerationOutcome::Text);
     expectEqual("streamLines", streamed.text, expectedLines);
     expectUnsigned("streamed textSize", streamed.result.textSize, expectedLines.size());
-    for (std::size_t c = 0; c < streamed.chunks.size(); ++c) {
-        const bool last = c + 1 == streamed.chunks.size();
-        if (last ? streamed.chunks[c] == 0 || streamed.chunks[c] > kChunkBytes
-                 : streamed.chunks[c] != kChunkBytes) {
-            fail("chunk size", std::to_string(streamed.chunks[c]), std::to_string(kChunkBytes));
+    for (std::size_t k = 0; k < streamed.chunks.size(); ++k) {
+        const bool last = k + 1 == streamed.chunks.size();
+        if (last ? streamed.chunks[k] == 0 || streamed.chunks[k] > kChunkBytes
+                 : streamed.chunks[k] != kChunkBytes) {
+            fail("chunk size", std::to_string(streamed.chunks[k]), std::to_string(kChunkBytes));
         }
     }
     if (!streamed.chunks.empty()) {
-        const std::size_t stop = std::min(stopAt, streamed.chunks.size());
-        const Streamed stopped = stream(input, stop);
+        const std::size_t stop = std::min(c.stopAt, streamed.chunks.size());
+        const Streamed stopped = stream(c.input, stop);
         expectOutcome("streamLines stopped by its sink", stopped.result.outcome,
                       GenerationOutcome::Cancelled);
         expectUnsigned("chunks before the stop", stopped.chunks.size(), stop);
         expectEqual("text before the stop", stopped.text,
                     std::string_view(expectedLines).substr(0, stopped.text.size()));
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    Case c;
+    consumeCase(in, c);
+
+    Model model = describe(c.input, c.lists);
+    if (model.outcome != GenerationOutcome::Text) {
+        expectOutcome("checkGeneration refusal", checkGeneration(c.input, c.old.size()).outcome,
+                      model.outcome);
+        const Streamed streamed = stream(c.input);
+        expectOutcome("streamLines refusal", streamed.result.outcome, model.outcome);
+        expectNumber("refused chunks", static_cast<long long>(streamed.chunks.size()), 0);
+        return 0;
+    }
+    measure(c.input, c.lists, c.old.size(), model);
+    chooseLimit(c, model);
+    const GenerationResult plan = checkPlan(c, model);
+
+    // However many empty lines there are, they end at once.
+    if (model.emptyLines) {
+        const Go run = go(c, plan.lineCount);
+        expectOutcome("GO! of empty lines", run.result.outcome, plan.outcome);
+        if (run.result.outcome == GenerationOutcome::Text) {
+            expectEqual("GO! of empty lines", run.text, c.input.clearBefore ? "" : c.old);
+        }
+        const Streamed streamed = stream(c.input);
+        expectOutcome("streamLines of empty lines", streamed.result.outcome, GenerationOutcome::Text);
+        expectNumber("chunks of empty lines", static_cast<long long>(streamed.chunks.size()), 0);
+        return 0;
+    }
+    const Wide lines = linesOf(model);
+    const std::uint64_t base = c.input.clearBefore ? 0U : c.old.size();
+    if (!model.sizeKnown || lines > kMostLines || model.size - base > kMostBytes) {
+        return 0;
+    }
+    const std::string expectedLines = linesModel(c.input, c.lists, model);
+    checkGo(c, plan, expectedLines, lines);
+    checkStreamed(c, expectedLines);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Fuzzes the item lists: a sequence of drops, copies, selections, deletions, clears and sorts on
 // the three lists, each also done on a plain model (a vector of byte strings and a selected row);
-// after every step the lists must hold the model's items and selection. fileNameOf is checked on
-// every dropped path.
+// after every step the lists must hold the model's items and selection (a dropped path's file
+// name among them).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -180,7 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::vector<std::string> paths(in.ConsumeIntegralInRange<std::size_t>(0, 4));
                 for (std::string& path : paths) {
                     path = consumeItemText(in);
-                    expectEqual("fileNameOf", fileNameOf(path), fileNameModel(path));
                     model.items.push_back(fileNameModel(path));
                 }
                 addDroppedFiles(list, paths);

@@ -1,6 +1,6 @@
 // Fuzzes number reading and the counter formats: readNumber and toUtf8 on any text, and one value
-// in one format with any option through formatCounterValue, writeCounterValue (into a buffer of
-// exactly maxFormattedLength bytes) and formattedLengthSum, each against the plain models of
+// in one format with any option through writeCounterValue (into a buffer of exactly
+// maxFormattedLength bytes) and formattedLengthSum, each against the plain models of
 // plain_models.h; the length sum over long runs must also split and reverse without changing.
 #include <algorithm>
 #include <cstdint>
@@ -96,15 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         value %= kLargestRoman + 1;
     }
 
+    // Into a buffer of exactly the bound for a range around the value, as the engine writes a
+    // line: an overrun is AddressSanitizer's to report.
     const std::u16string expected = counterTextModel(value, model, option);
-    const std::u16string formatted = formatCounterValue(value, format, option);
-    expectEqual("formatCounterValue", utf8Model(formatted), utf8Model(expected));
-    if (formatted != expected) {
-        fail("formatCounterValue in UTF-16", utf8Model(formatted), utf8Model(expected));
-    }
-
-    // The fast path into a buffer of exactly the bound for a range around the value: an overrun
-    // is AddressSanitizer's to report.
     const std::string optionUtf8 = utf8Model(option);
     const std::int32_t fillWidth = readNumberModel(option);
     const auto lo = static_cast<std::int32_t>(

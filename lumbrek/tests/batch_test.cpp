@@ -1,5 +1,9 @@
 // The batch mode, run as a user runs it: the built program started with no display.
 #include <array>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,13 +13,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "drop_events.h"
+#include "file_faults.h"
 #include "generator_window.h"
+#include "output_text.h"
+#include "run_program.h"
 
 using namespace lumbrek;
 
@@ -27,24 +33,28 @@ struct Run {
     QByteArray err;
 };
 
-// "{dir}" in an argument stands for the test's scratch folder.
-Run runProgram(const QStringList& arguments, const QString& dir) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    process.setProcessEnvironment(environment);
-    QStringList expanded;
+// The program started in the test's scratch folder with these arguments, each the bytes of one
+// argv entry; "{dir}" in an argument stands for that folder.
+Run runProgram(const std::vector<std::string>& arguments, const QString& dir) {
+    const std::string folder = dir.toStdString();
+    std::vector<std::string> expanded;
+    for (std::string argument : arguments) {
+        for (std::size_t at = 0; (at = argument.find("{dir}", at)) != std::string::npos;
+             at += folder.size()) {
+            argument.replace(at, 5, folder);
+        }
+        expanded.push_back(std::move(argument));
+    }
+    const kit_test::ProgramRun run = kit_test::runProgram(lumbrek_EXECUTABLE, expanded, {folder, {}, {}});
+    return {run.exitCode, QByteArray::fromStdString(run.out), QByteArray::fromStdString(run.err)};
+}
+
+std::vector<std::string> bytesOf(const QStringList& arguments) {
+    std::vector<std::string> bytes;
     for (const QString& argument : arguments) {
-        expanded.append(QString(argument).replace(QStringLiteral("{dir}"), dir));
+        bytes.push_back(argument.toStdString());
     }
-    process.start(QStringLiteral(lumbrek_EXECUTABLE), expanded);
-    if (!process.waitForFinished(60000)) {
-        qFatal("the program did not end");
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    return bytes;
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -74,6 +84,14 @@ private Q_SLOTS:
         writeFile(items, "x\r\ny\n\nz");
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         QVERIFY(QFile::link(items, dir.filePath(QStringLiteral("link.txt"))));
+    }
+
+    // QTemporaryDir reads the folder through QString and cannot remove a name that is not UTF-8.
+    void cleanupTestCase() {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path().toStdString(), error)) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
     }
 
     void commandLines_data() {
@@ -134,6 +152,8 @@ private Q_SLOTS:
             "lumbrek: --counter3: not BEGIN:END:STEP (see lumbrek --help)\n", 2);
         row("description without --batch", "--slot 1=counter1", none,
             "lumbrek: --slot needs --batch (see lumbrek --help)\n", 2);
+        row("output without --batch", "-o {dir}/out.txt", none,
+            "lumbrek: --output needs --batch (see lumbrek --help)\n", 2);
     }
     void commandLines() {
         QFETCH(QStringList, arguments);
@@ -143,7 +163,7 @@ private Q_SLOTS:
         // The window's selector names hold blanks, which the table's rows split at.
         arguments.replaceInStrings(QStringLiteral("counter_3_roman"), QStringLiteral("counter 3 roman"));
         QFile::remove(dir.filePath(QStringLiteral("out.txt")));
-        const Run run = runProgram(arguments, dir.path());
+        const Run run = runProgram(bytesOf(arguments), dir.path());
         QCOMPARE(run.err, QByteArray(err).replace("{dir}", dir.path().toUtf8()));
         QCOMPARE(run.out, out);
         QCOMPARE(run.exitCode, exitCode);
@@ -162,13 +182,14 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QVERIFY(QFile::link(target, link));
 
-        const Run failed =
-            runProgram({"-b", "--slot", "1=counter1", "--counter1", "1:x:1", "-o", link}, dir.path());
+        const Run failed = runProgram(
+            {"-b", "--slot", "1=counter1", "--counter1", "1:x:1", "-o", link.toStdString()}, dir.path());
         QCOMPARE(failed.exitCode, 1);
         QCOMPARE(fileBytes(target), QByteArray("older"));
 
         const Run done = runProgram(
-            {"-b", "--slot", "1=counter1", "--counter1", "1:2:1", "--eol", "--lf", "-o", link}, dir.path());
+            {"-b", "--slot", "1=counter1", "--counter1", "1:2:1", "--eol", "--lf", "-o", link.toStdString()},
+            dir.path());
         QCOMPARE(done.exitCode, 0);
         QCOMPARE(fileBytes(target), QByteArray("1\n2\n"));
         QVERIFY(QFileInfo(link).isSymLink());
@@ -179,6 +200,28 @@ private Q_SLOTS:
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(
             QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("older")).size(), 2);
+    }
+
+    // Names that are not UTF-8 reach the system as the bytes given: a list file is read through
+    // its name and an item keeps its bytes, the output is written under its own name, and an
+    // output that is the input is refused with the name as it was given.
+    void namesThatAreNotUtf8AreKeptAsBytes() {
+        const std::filesystem::path folder(dir.path().toStdString());
+        const std::string input = "\xE0.bin";
+        const std::string output = std::string(kit_test::kNonUtf8Name) + ".txt";
+        kit_test::writeBytes(folder / input, "from the file\r\n");
+        const Run run = runProgram({"-b", "--slot", "1=list1", "--list1", input, "--item1", "\xE0 item",
+                                    "--eol", "--lf", "-o", output},
+                                   dir.path());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(kit_test::readBytes(folder / output), std::string("from the file\n\xE0 item\n"));
+
+        const Run refused =
+            runProgram({"-b", "--slot", "1=list1", "--list1", input, "-o", input}, dir.path());
+        QCOMPARE(refused.err, QByteArray("lumbrek: \xE0.bin: is also an input; it is not written over\n"));
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(kit_test::readBytes(folder / input), std::string("from the file\r\n"));
     }
 
     // The batch output with CR LF is the text that "GO!" puts into the cleared output field.
@@ -282,11 +325,11 @@ private Q_SLOTS:
         }
         QTest::mouseClick(qobject_cast<QPushButton*>(gadget(GadgetId::GoButton)), Qt::LeftButton);
 
-        const Run run = runProgram(arguments, dir.path());
+        const Run run = runProgram(bytesOf(arguments), dir.path());
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QVERIFY(!run.out.isEmpty());
-        QCOMPARE(run.out, window.outputText());
+        QCOMPARE(run.out, outputText(window));
     }
 };
 

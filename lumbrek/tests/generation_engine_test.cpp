@@ -16,10 +16,17 @@ namespace {
 
 using Items = std::vector<std::string>;
 
+// What a "GO!" leaves: the check's figures with the run's outcome, and the output field's text
+// after it (empty when the run did not finish: the window then keeps its field as it was).
+struct Generated : GenerationResult {
+    std::string text;
+};
+
 // A snapshot with every slot None and owned list storage the spans point into.
 struct Request {
     GenerationInput input;
     std::array<Items, kListCount> lists;
+    std::string oldText;  // the output field's text, which the lines follow unless cleared
 
     Request& slot(int number, SlotKind kind, std::u16string text = {}) {
         input.lineSlots[static_cast<std::size_t>(number - 1)] = {kind, std::move(text)};
@@ -39,16 +46,31 @@ struct Request {
         input.addEol = true;
         return *this;
     }
-    GenerationResult run(const ProgressCallback& progress = {}) {
+    // What "GO!" does: the checks and the size limit for the field's text, then the lines
+    // streamed after that text, or in its place when it is cleared.
+    Generated run(const ProgressCallback& progress = {}) {
         for (std::size_t l = 0; l < kListCount; ++l) {
             input.lists[l] = lists[l];
         }
-        return generateLines(input, progress);
+        Generated run{checkGeneration(input, oldText.size()), {}};
+        if (run.outcome != GenerationOutcome::Text) {
+            return run;
+        }
+        std::string lines;
+        const auto append = [&lines](std::string_view chunk) {
+            lines += chunk;
+            return true;
+        };
+        run.outcome = streamLines(input, append, progress).outcome;
+        if (run.outcome == GenerationOutcome::Text) {
+            run.text = (input.clearBefore ? std::string() : oldText) + lines;
+        }
+        return run;
     }
     std::string text() {
-        GenerationResult result = run();
+        Generated result = run();
         EXPECT_EQ(result.outcome, GenerationOutcome::Text);
-        return std::string(result.text.view());
+        return result.text;
     }
     GenerationOutcome outcome() { return run().outcome; }
     // The lines through streamLines, and the size of every chunk the sink received.
@@ -120,9 +142,9 @@ TEST_P(CounterSteps, YieldValuesOrRefusal) {
     const CounterCase& c = GetParam();
     Request r;
     r.counter(2, c.begin, c.end, c.step).slot(1, SlotKind::Counter2).slot(2, SlotKind::String, u",");
-    GenerationResult result = r.run();
+    const Generated result = r.run();
     EXPECT_EQ(result.outcome, c.outcome);
-    EXPECT_EQ(std::string(result.text.view()), c.expected);
+    EXPECT_EQ(result.text, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +181,7 @@ TEST(Engine, FullRangeCounterIsValidAndCountsAllValues) {
     Request r;
     r.counter(1, u"-2147483648", u"2147483647", u"1").slot(1, SlotKind::Counter1);
     r.input.maxOutputBytes = 0;
-    GenerationResult result = r.run();
+    const Generated result = r.run();
     EXPECT_EQ(result.outcome, GenerationOutcome::TooLarge);
     EXPECT_EQ(result.lineCount, 4294967296U);
 }
@@ -178,11 +200,11 @@ TEST_P(Checks, FirstFailingSlotWins) {
     r.counter(1, u"1", u"5", u"-1").counter(2, u"1", u"2", u"1").counter(3, u"5", u"5", u"1");
     r.list(1, {"a"}).list(3, {"c"});
     r.input.clearBefore = true;
-    r.input.currentOutput = "kept";
+    r.oldText = "kept";
     for (std::size_t s = 0; s < GetParam().slots.size(); ++s) {
         r.slot(static_cast<int>(s) + 1, GetParam().slots[s]);
     }
-    GenerationResult result = r.run();
+    const Generated result = r.run();
     EXPECT_EQ(result.outcome, GetParam().expected);
     EXPECT_EQ(result.text.size(), 0U);  // the window keeps its output field
 }
@@ -265,7 +287,7 @@ TEST(Engine, NewLinesFollowExistingTextDirectlyUnlessCleared) {
         Request r;
         r.counter(1, u"1", u"2", u"1").slot(1, K::Counter1);
         r.input.addEol = eol;
-        r.input.currentOutput = "old";
+        r.oldText = "old";
         EXPECT_EQ(r.text(), eol ? "old1\r\n2\r\n" : "old12");
         r.input.clearBefore = true;
         EXPECT_EQ(r.text(), eol ? "1\r\n2\r\n" : "12");
@@ -289,8 +311,8 @@ TEST(Engine, RefusesTooMuchTextBeforeProducingAnything) {
         r.counter(c, u"1", u"100000", u"1").slot(c, static_cast<SlotKind>(c + 1));
     }
     r.eol();
-    r.input.currentOutput = "kept";
-    GenerationResult result = r.run();
+    r.oldText = "kept";
+    const Generated result = r.run();
     EXPECT_EQ(result.outcome, GenerationOutcome::TooLarge);
     EXPECT_EQ(result.lineCount, 1000000000000000U);
     EXPECT_EQ(result.text.size(), 0U);
@@ -304,7 +326,7 @@ TEST(Engine, LimitCountsExistingTextAndIsInclusive) {
     // "old" + ten lines of "1".."10" with CR LF: 3 + 11 + 20 = 34 bytes.
     Request r;
     r.counter(1, u"1", u"10", u"1").slot(1, K::Counter1).eol();
-    r.input.currentOutput = "old";
+    r.oldText = "old";
     r.input.maxOutputBytes = 34;
     EXPECT_EQ(r.run().outcome, GenerationOutcome::Text);
     r.input.maxOutputBytes = 33;
@@ -320,7 +342,6 @@ TEST(Engine, CheckAloneUsesTheGivenOutputSize) {
     const GenerationResult fits = checkGeneration(r.input, 969);
     EXPECT_EQ(fits.outcome, GenerationOutcome::Text);
     EXPECT_EQ(fits.textSize, 1000U);
-    EXPECT_EQ(fits.text.size(), 0U);
     EXPECT_EQ(checkGeneration(r.input, 970).outcome, GenerationOutcome::TooLarge);
     r.slot(2, K::List2);
     EXPECT_EQ(checkGeneration(r.input, 0).outcome, GenerationOutcome::EmptyList2);
@@ -374,22 +395,22 @@ TEST(Engine, SizeIsTheSizeOfTheGeneratedText) {
     r.list(1, {"\xCF\xF0\xE8.txt", ""}).list(2, {"a\\b", "\xD0\x96"});
     r.slot(1, K::Counter1).slot(2, K::String, u"\u0416").slot(3, K::Counter2).slot(4, K::Counter3);
     r.slot(5, K::List1).slot(6, K::List2).eol();
-    r.input.currentOutput = "old";
-    const GenerationResult result = r.run();
+    r.oldText = "old";
+    const Generated result = r.run();
     ASSERT_EQ(result.outcome, GenerationOutcome::Text);
     EXPECT_EQ(result.textSize, result.text.size());
     // Roman -15 is empty; then the string, 0x14, -9 filled to three places, the items.
     EXPECT_TRUE(
-        result.text.view().starts_with("old\xD0\x96"
-                                       "0x140-9\xCF\xF0\xE8.txta\\b\r\n"))
-        << result.text.view().substr(0, 40);
+        result.text.starts_with("old\xD0\x96"
+                                "0x140-9\xCF\xF0\xE8.txta\\b\r\n"))
+        << result.text.substr(0, 40);
 }
 
 TEST(Engine, ListSizeIsExactSumOfItems) {
     Request r;
     r.list(1, {std::string(1000, 'x'), "y", "z"}).counter(1, u"1", u"2", u"1");
     r.slot(1, K::List1).slot(2, K::Counter1);
-    const GenerationResult result = r.run();
+    const Generated result = r.run();
     EXPECT_EQ(result.textSize, 2U * 1002U + 6U);
     EXPECT_EQ(result.text.size(), 2U * 1002U + 6U);
 }
@@ -419,11 +440,11 @@ TEST(Engine, EmptyLinesEndAtOnce) {
                 r.slot(7, K::String, u"");
             }
             r.input.clearBefore = clear;
-            r.input.currentOutput = "kept";
+            r.oldText = "kept";
             int reports = 0;
-            GenerationResult result = r.run([&](std::uint64_t, std::uint64_t) { return ++reports < 3; });
+            const Generated result = r.run([&](std::uint64_t, std::uint64_t) { return ++reports < 3; });
             EXPECT_EQ(result.outcome, O::Text) << c.name;
-            EXPECT_EQ(result.text.view(), clear ? "" : "kept") << c.name;
+            EXPECT_EQ(result.text, clear ? "" : "kept") << c.name;
             EXPECT_EQ(result.lineCountText, c.lineCount) << c.name;
             EXPECT_EQ(reports, 0) << c.name;
 
@@ -439,15 +460,14 @@ TEST(Engine, ProgressReportsAndCompletes) {
     Request r;
     r.counter(1, u"1", u"40000", u"1").slot(1, K::Counter1).eol();
     std::vector<std::uint64_t> reports;
-    GenerationResult result = r.run([&](std::uint64_t done, std::uint64_t total) {
+    const Generated result = r.run([&](std::uint64_t done, std::uint64_t total) {
         EXPECT_EQ(total, 40000U);
         reports.push_back(done);
         return true;
     });
     ASSERT_EQ(result.outcome, GenerationOutcome::Text);
     EXPECT_EQ(reports, (std::vector<std::uint64_t>{16384, 32768}));
-    EXPECT_TRUE(result.text.view().ends_with("39999\r\n40000\r\n"));
-    EXPECT_EQ(result.text.cString()[result.text.size()], '\0');
+    EXPECT_TRUE(result.text.ends_with("39999\r\n40000\r\n"));
 }
 
 }  // namespace
@@ -464,15 +484,14 @@ struct StreamCase {
 
 class Streaming : public testing::TestWithParam<StreamCase> {};
 
-// The lines alone, in chunks of kChunkBytes, byte for byte what generateLines writes after a
-// cleared output field; the output field's text, its clearing and the size limit are not read.
+// The lines alone, in chunks of kChunkBytes, byte for byte what "GO!" puts into a cleared output
+// field; the clearing and the size limit, which the window's check reads, are not read.
 TEST_P(Streaming, WritesTheWindowsLinesInFixedChunks) {
     Request request;
     GetParam().describe(request);
     request.input.clearBefore = true;
     const std::string window = request.text();
     request.input.clearBefore = false;
-    request.input.currentOutput = "old text";
     request.input.maxOutputBytes = 1;
     std::string text;
     std::vector<std::size_t> chunks;
@@ -544,8 +563,18 @@ TEST(Streaming, RefusalsAreTheWindows) {
 namespace lumbrek {
 namespace {
 
-// Every line written value by value with formatCounterValue, counter 1 outermost, the one item
-// of a list as fixed text: what the engine must write however it steps its digits.
+// A counter's value written anew, with its option converted as the engine converts it.
+std::string counterText(std::int32_t value, const CounterFields& fields) {
+    const std::string option = toUtf8(fields.option);
+    const std::int32_t fillWidth = readNumber(fields.option);
+    std::string text(maxFormattedLength(value, value, fields.format, option, fillWidth), '\0');
+    text.resize(static_cast<std::size_t>(
+        writeCounterValue(text.data(), value, fields.format, option, fillWidth) - text.data()));
+    return text;
+}
+
+// Every line written value by value, counter 1 outermost, the one item of a list as fixed text:
+// what the engine must write however it steps its digits.
 std::string linesValueByValue(const Request& r) {
     std::array<std::vector<std::int32_t>, kCounterCount> values;
     for (std::size_t c = 0; c < kCounterCount; ++c) {
@@ -577,8 +606,7 @@ std::string linesValueByValue(const Request& r) {
                         text += toUtf8(slot.text);
                     } else if (slot.kind >= SlotKind::Counter1 && slot.kind <= SlotKind::Counter3) {
                         const auto c = static_cast<std::size_t>(kind - static_cast<int>(SlotKind::Counter1));
-                        text += toUtf8(formatCounterValue(current[c], r.input.counters[c].format,
-                                                          r.input.counters[c].option));
+                        text += counterText(current[c], r.input.counters[c]);
                     } else if (slot.kind >= SlotKind::List1) {
                         text +=
                             r.lists[static_cast<std::size_t>(kind - static_cast<int>(SlotKind::List1))][0];

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "file_faults.h"
 #include "messages.h"
 #include "modal_dialogs.h"
+#include "output_text.h"
 
 using namespace lumbrek;
 
@@ -175,7 +177,7 @@ private:
         auto get = [output](unsigned int message) {
             return output->SendScintilla(message);
         };
-        return {window->outputText(),
+        return {outputText(*window),
                 get(QsciScintillaBase::SCI_GETANCHOR),
                 get(QsciScintillaBase::SCI_GETCURRENTPOS),
                 get(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE),
@@ -257,55 +259,56 @@ private Q_SLOTS:
                  static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
     }
 
-    void everyGadgetHasItsNumberKindAndPlace() {
-        const struct {
-            int id;
-            const char* className;
-            QRect rect;
-        } gadgets[] = {
-            {0, "QComboBox", {10, 80, 210, 20}},       {1, "QComboBox", {10, 105, 210, 20}},
-            {2, "QComboBox", {10, 130, 210, 20}},      {3, "QComboBox", {10, 155, 210, 20}},
-            {4, "QComboBox", {10, 180, 210, 20}},      {5, "QComboBox", {10, 205, 210, 20}},
-            {6, "QComboBox", {10, 230, 210, 20}},      {13, "QLineEdit", {230, 80, 210, 20}},
-            {14, "QLineEdit", {230, 105, 210, 20}},    {15, "QLineEdit", {230, 130, 210, 20}},
-            {16, "QLineEdit", {230, 155, 210, 20}},    {17, "QLineEdit", {230, 180, 210, 20}},
-            {18, "QLineEdit", {230, 205, 210, 20}},    {19, "QLineEdit", {230, 230, 210, 20}},
-            {20, "QsciScintilla", {450, 0, 630, 390}}, {21, "QLabel", {10, 392, 150, 20}},
-            {22, "QLabel", {170, 392, 150, 20}},       {23, "QLabel", {330, 392, 150, 20}},
-            {24, "QPushButton", {490, 400, 110, 30}},  {25, "QPushButton", {490, 440, 110, 30}},
-            {26, "QPushButton", {610, 400, 110, 30}},  {27, "QPushButton", {610, 440, 110, 30}},
-            {28, "QPushButton", {730, 400, 110, 30}},  {29, "QPushButton", {730, 440, 110, 30}},
-            {30, "QPushButton", {0, 640, 1090, 30}},   {31, "QListWidget", {10, 410, 150, 160}},
-            {32, "QListWidget", {170, 410, 150, 160}}, {33, "QListWidget", {330, 410, 150, 160}},
-            {34, "QLineEdit", {10, 0, 40, 20}},        {35, "QLineEdit", {60, 0, 40, 20}},
-            {36, "QLineEdit", {110, 0, 40, 20}},       {37, "QLineEdit", {20, 25, 40, 20}},
-            {38, "QLineEdit", {70, 25, 40, 20}},       {39, "QLineEdit", {120, 25, 40, 20}},
-            {40, "QLineEdit", {30, 50, 40, 20}},       {41, "QLineEdit", {80, 50, 40, 20}},
-            {42, "QLineEdit", {130, 50, 40, 20}},      {43, "QCheckBox", {490, 470, 140, 20}},
-            {44, "QCheckBox", {490, 490, 160, 20}},    {45, "QComboBox", {180, 0, 160, 20}},
-            {46, "QComboBox", {180, 20, 160, 20}},     {47, "QComboBox", {180, 40, 160, 20}},
-            {48, "QLineEdit", {350, 0, 80, 20}},       {49, "QLineEdit", {350, 20, 80, 20}},
-            {50, "QLineEdit", {350, 40, 80, 20}},
+    void everyGadgetIsWhereItsRowOfTheTableSays() {
+        const auto classOf = [](GadgetKind kind) {
+            switch (kind) {
+                case GadgetKind::List:
+                    return "QListWidget";
+                case GadgetKind::Label:
+                    return "QLabel";
+                case GadgetKind::Field:
+                    return "QLineEdit";
+                case GadgetKind::Selector:
+                    return "QComboBox";
+                case GadgetKind::Output:
+                    return "QsciScintilla";
+                case GadgetKind::Button:
+                    return "QPushButton";
+                case GadgetKind::CheckBox:
+                    return "QCheckBox";
+            }
+            return "";
         };
-        for (const auto& expected : gadgets) {
-            const QString name = QString::number(expected.id);
-            const QList<QWidget*> found = window->findChildren<QWidget*>(name);
-            QVERIFY2(found.size() == 1,
-                     qPrintable(QStringLiteral("%1 gadgets named %2").arg(found.size()).arg(name)));
-            const QWidget* w = found.first();
-            QVERIFY2(w->inherits(expected.className), qPrintable(name));
-            QCOMPARE(w->accessibleName(), name);
-            QVERIFY2(w->parentWidget() == window.get(), qPrintable(name));
-            QVERIFY2(w->geometry() == expected.rect, qPrintable(QStringLiteral("gadget %1 at %2,%3 %4x%5")
-                                                                    .arg(name)
-                                                                    .arg(w->x())
-                                                                    .arg(w->y())
-                                                                    .arg(w->width())
-                                                                    .arg(w->height())));
+        std::set<int> ids;
+        for (const auto& row : kGadgets) {
+            for (int index = 0; index < row.run.count; ++index) {
+                const int id = static_cast<int>(kit::gadgetIdOf(row, index));
+                const QString name = QString::number(id);
+                QVERIFY2(ids.insert(id).second, qPrintable(name));
+                const QList<QWidget*> found = window->findChildren<QWidget*>(name);
+                QVERIFY2(found.size() == 1,
+                         qPrintable(QStringLiteral("%1 gadgets named %2").arg(found.size()).arg(name)));
+                const QWidget* w = found.first();
+                QVERIFY2(w->inherits(classOf(row.kind)), qPrintable(name));
+                QCOMPARE(w->accessibleName(), name);
+                QVERIFY2(w->parentWidget() == window.get(), qPrintable(name));
+                QCOMPARE(w->geometry(), kit::gadgetGeometry(row, index));
+                QVERIFY2(QRect(0, 0, 1090, 670).contains(w->geometry()), qPrintable(name));
+                QCOMPARE(w->toolTip(), QString::fromUtf8(row.toolTip));
+            }
         }
+        // Numbers 0 to 50, each once, but for the unused 7 to 12.
+        QCOMPARE(ids.size(), 45U);
+        QCOMPARE(*ids.rbegin(), 50);
         for (int unused = 7; unused <= 12; ++unused) {
+            QVERIFY(!ids.contains(unused));
             QVERIFY(window->findChild<QWidget*>(QString::number(unused)) == nullptr);
         }
+        // The runs' last gadgets, the output field and "GO!" where the design puts them.
+        QCOMPARE(gadget<QWidget>(6)->geometry(), QRect(10, 230, 210, 20));
+        QCOMPARE(gadget<QWidget>(19)->geometry(), QRect(230, 230, 210, 20));
+        QCOMPARE(gadget<QWidget>(20)->geometry(), QRect(450, 0, 630, 390));
+        QCOMPARE(gadget<QWidget>(30)->geometry(), QRect(0, 640, 1090, 30));
     }
 
     void tabOrderIsCreationOrder() {
@@ -402,7 +405,7 @@ private Q_SLOTS:
 
     void goAtStartUpSaysTooMuchNone() {
         goExpectingInfo(QStringLiteral("Too much 'None'. No idea what to do"));
-        QCOMPARE(window->outputText(), QByteArray());
+        QCOMPARE(outputText(*window), QByteArray());
     }
 
     void fullGenerationThroughTheGadgets() {
@@ -417,7 +420,7 @@ private Q_SLOTS:
         QTest::mouseClick(gadget<QCheckBox>(43), Qt::LeftButton);
         QVERIFY(gadget<QCheckBox>(43)->isChecked());
         clickGo();
-        QCOMPARE(window->outputText(), joinedLines({"1-a", "1-b", "2-a", "2-b"}));
+        QCOMPARE(outputText(*window), joinedLines({"1-a", "1-b", "2-a", "2-b"}));
 
         // Hexadecimal with "$", list 2 from files, existing text kept.
         gadget<QComboBox>(45)->setCurrentIndex(static_cast<int>(CounterFormat::Hexadecimal));
@@ -427,8 +430,8 @@ private Q_SLOTS:
         QVERIFY(drop(listBox(2)->viewport(), *files));
         chooseSlot(3, SlotKind::List2);
         clickGo();
-        QCOMPARE(window->outputText(), joinedLines({"1-a", "1-b", "2-a", "2-b", "$FE-one.bin", "$FE-two.txt",
-                                                    "$FF-one.bin", "$FF-two.txt"}));
+        QCOMPARE(outputText(*window), joinedLines({"1-a", "1-b", "2-a", "2-b", "$FE-one.bin", "$FE-two.txt",
+                                                   "$FF-one.bin", "$FF-two.txt"}));
 
         // Clear before, roman, no line ends.
         QTest::mouseClick(gadget<QCheckBox>(44), Qt::LeftButton);
@@ -439,7 +442,7 @@ private Q_SLOTS:
         chooseSlot(2, SlotKind::String);
         type(14, ",");
         clickGo();
-        QCOMPARE(window->outputText(), QByteArray("IV,III,"));
+        QCOMPARE(outputText(*window), QByteArray("IV,III,"));
 
         // Non-ASCII text in and out of the editor, and a zero character that must not
         // end the text handed to the editor.
@@ -447,7 +450,7 @@ private Q_SLOTS:
         field(13)->setText(QString::fromUtf8("\xD0\x96") + QChar(0) + u'z');  // keyClicks types ASCII only
         chooseSlot(2, SlotKind::None);
         clickGo();
-        QCOMPARE(window->outputText(), QByteArray("\xD0\x96\0z", 4));
+        QCOMPARE(outputText(*window), QByteArray("\xD0\x96\0z", 4));
     }
 
     void failedChecksShowInfoAndKeepOutput() {
@@ -458,7 +461,7 @@ private Q_SLOTS:
         chooseSlot(1, SlotKind::Counter2);
         setCounter(2, "5", "5", "1");
         goExpectingInfo(QStringLiteral("wrong parameters for counter #2"));
-        QCOMPARE(window->outputText(), QByteArray("kept"));
+        QCOMPARE(outputText(*window), QByteArray("kept"));
     }
 
     void hugeRequestIsRefusedWithoutChange() {
@@ -471,7 +474,7 @@ private Q_SLOTS:
             QStringLiteral("Too much text: 1,000,000,000,000,000 lines, 14,666,850,000,000,004 bytes, more "
                            "than the limit of 1,073,741,824 bytes.\nNothing was generated; the output is "
                            "unchanged."));
-        QCOMPARE(window->outputText(), QByteArray("kept"));
+        QCOMPARE(outputText(*window), QByteArray("kept"));
     }
 
     void cancellingProgressKeepsOutput() {
@@ -483,13 +486,13 @@ private Q_SLOTS:
         ProgressWatcher watcher([](QProgressDialog& progress) { progress.cancel(); });
         clickGo();
         QVERIFY(watcher.shown);
-        QCOMPARE(window->outputText(), QByteArray("kept"));
+        QCOMPARE(outputText(*window), QByteArray("kept"));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
 
         // Without cancelling the same run completes.
         setCounter(1, "1", "40000", "1");
         clickGo();
-        const QByteArray text = window->outputText();
+        const QByteArray text = outputText(*window);
         QVERIFY(text.startsWith("kept12345"));
         QVERIFY(text.endsWith("3999940000"));
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
@@ -553,7 +556,7 @@ private Q_SLOTS:
         QFETCH(bool, clearBefore);
         gadget<QCheckBox>(44)->setChecked(clearBefore);
         fillOldText(400'000);
-        QByteArray expected = clearBefore ? QByteArray() : window->outputText();
+        QByteArray expected = clearBefore ? QByteArray() : outputText(*window);
         QVERIFY(clearBefore || expected.size() > 5'000'000);
         setCounter(1, "-5", "300000", "1");
         chooseSlot(1, SlotKind::Counter1);
@@ -562,7 +565,7 @@ private Q_SLOTS:
             expected += QByteArray::number(n) + "\r\n";
         }
         clickGo();
-        QVERIFY(window->outputText() == expected);
+        QVERIFY(outputText(*window) == expected);
         // Shown from the start, nothing selected, no undo back to the old text, and
         // UTF-8 with CR LF line ends as before.
         const FieldState after = fieldState();
@@ -576,9 +579,9 @@ private Q_SLOTS:
 
         // The new text is edited like any other, with its own undo history.
         window->outputField()->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "y");
-        QVERIFY(window->outputText().startsWith(clearBefore ? "y-5\r\n" : "yold line 1\r\n"));
+        QVERIFY(outputText(*window).startsWith(clearBefore ? "y-5\r\n" : "yold line 1\r\n"));
         window->outputField()->SendScintilla(QsciScintillaBase::SCI_UNDO);
-        QVERIFY(window->outputText() == expected);
+        QVERIFY(outputText(*window) == expected);
     }
 
     void dropsAcceptedAndRefused() {
@@ -623,7 +626,7 @@ private Q_SLOTS:
         chooseSlot(1, SlotKind::List2);
         QTest::mouseClick(gadget<QCheckBox>(43), Qt::LeftButton);
         clickGo();
-        QCOMPARE(window->outputText(), QByteArray::fromStdString(name + "\r\na\\b.txt\r\n"));
+        QCOMPARE(outputText(*window), QByteArray::fromStdString(name + "\r\na\\b.txt\r\n"));
     }
 
     void dropsAreTakenAsCopies_data() {
@@ -680,12 +683,12 @@ private Q_SLOTS:
         press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), gadget<QWidget>(24));
         press(Qt::Key_Z);
-        QCOMPARE(window->outputText(), QByteArray("a"));
+        QCOMPARE(outputText(*window), QByteArray("a"));
         press(Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), window->outputField());
         press(Qt::Key_Backtab, Qt::ShiftModifier);  // what a real Shift+Tab delivers
         QCOMPARE(QApplication::focusWidget(), field(19));
-        QCOMPARE(window->outputText(), QByteArray("a"));
+        QCOMPARE(outputText(*window), QByteArray("a"));
     }
 
     void progressShowsTheWholeLineCount_data() {
@@ -728,7 +731,7 @@ private Q_SLOTS:
         clickGo();
         if (label.isEmpty()) {
             QVERIFY(!watcher.shown);
-            QCOMPARE(window->outputText(), QByteArray());
+            QCOMPARE(outputText(*window), QByteArray());
             return;
         }
         QVERIFY(watcher.shown);
@@ -793,7 +796,7 @@ private Q_SLOTS:
         QVERIFY(!dropped.entered);
         QVERIFY(items(1).empty());
         QCOMPARE(field(13)->text(), QString());
-        QCOMPARE(window->outputText().size(), 1688895);  // the digits of 1 to 300,000, once
+        QCOMPARE(outputText(*window).size(), 1688895);  // the digits of 1 to 300,000, once
     }
 
     void dragOutOffersSelectedItemOfListOneAndTwo() {
@@ -828,6 +831,20 @@ private Q_SLOTS:
         QCOMPARE(actions[3]->text(), QStringLiteral("sort"));
         QCOMPARE(actions[3]->data().toInt(), 6);
         QCOMPARE(window->popupMenu(3)->actions()[1]->data().toInt(), 5);
+        // Every list's menu is its table, row by row.
+        for (int number = 1; number <= 3; ++number) {
+            const QList<QAction*> items = window->popupMenu(number)->actions();
+            const auto& rows = kListMenus[number - 1];
+            QCOMPARE(items.size(), static_cast<qsizetype>(std::size(rows)));
+            for (std::size_t r = 0; r < std::size(rows); ++r) {
+                const QAction* item = items[static_cast<qsizetype>(r)];
+                QCOMPARE(item->isSeparator(), rows[r].entry == kit::MenuEntry::Separator);
+                if (!item->isSeparator()) {
+                    QCOMPARE(item->text(), QString::fromUtf8(rows[r].label));
+                    QCOMPARE(item->data().toInt(), static_cast<int>(rows[r].id));
+                }
+            }
+        }
 
         // Select row 0, right-click over row 3: the selection stays, the menu opens.
         QListWidget* box = listBox(1);

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -34,18 +35,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadNumber,
                                          ReadCase{u"18446744073709551623", 7}, ReadCase{u"\u0661", 0},
                                          ReadCase{u"$g1", 0}, ReadCase{u"007", 7}));
 
+// A value as the engine writes it into a line: the option as typed converted once, into a
+// buffer of exactly the bound for that value.
+std::string written(std::int32_t value, CounterFormat format, std::u16string_view option = {}) {
+    const std::string optionUtf8 = toUtf8(option);
+    const std::int32_t fillWidth = readNumber(option);
+    std::string text(maxFormattedLength(value, value, format, optionUtf8, fillWidth), '\0');
+    const char* end = writeCounterValue(text.data(), value, format, optionUtf8, fillWidth);
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    return text;
+}
+
 struct FormatCase {
     std::int32_t value;
     CounterFormat format;
     const char16_t* option;
-    const char16_t* expected;
+    const char* expected;  // UTF-8
 };
 
 class Format : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(Format, WritesValue) {
     const FormatCase& c = GetParam();
-    EXPECT_EQ(formatCounterValue(c.value, c.format, c.option), std::u16string(c.expected));
+    EXPECT_EQ(written(c.value, c.format, c.option), c.expected);
 }
 
 constexpr auto kDec = CounterFormat::Decimal;
@@ -57,50 +69,51 @@ constexpr auto kRom = CounterFormat::Roman;
 INSTANTIATE_TEST_SUITE_P(
     Table, Format,
     testing::Values(
-        FormatCase{0, kDec, u"", u"0"}, FormatCase{10, kDec, u"$", u"10"}, FormatCase{-7, kDec, u"", u"-7"},
-        FormatCase{INT_MIN, kDec, u"", u"-2147483648"}, FormatCase{INT_MAX, kDec, u"", u"2147483647"},
-        FormatCase{255, kHex, u"$", u"$FF"}, FormatCase{255, kHex, u"", u"FF"},
-        FormatCase{0, kHex, u"$", u"$0"}, FormatCase{0xABCDEF, kHex, u"0x", u"0xABCDEF"},
-        FormatCase{-1, kHex, u"", u"FFFFFFFFFFFFFFFF"}, FormatCase{-255, kHex, u"", u"FFFFFFFFFFFFFF01"},
-        FormatCase{INT_MIN, kHex, u"#", u"#FFFFFFFF80000000"}, FormatCase{5, kBin, u"%", u"%101"},
-        FormatCase{0, kBin, u"", u"0"}, FormatCase{1, kBin, u"", u"1"},
-        FormatCase{-1, kBin, u"%", u"%1111111111111111111111111111111111111111111111111111111111111111"},
-        FormatCase{-2, kBin, u"", u"1111111111111111111111111111111111111111111111111111111111111110"},
-        FormatCase{255, kHex, u"\u0416", u"\u0416FF"}, FormatCase{7, kFill, u"3", u"007"},
-        FormatCase{123, kFill, u"3", u"123"}, FormatCase{12345, kFill, u"3", u"123"},
-        FormatCase{-5, kFill, u"3", u"0-5"}, FormatCase{-5, kFill, u"4", u"00-5"},
-        FormatCase{-5, kFill, u"1", u"-"}, FormatCase{7, kFill, u"", u""}, FormatCase{7, kFill, u"x", u""},
-        FormatCase{7, kFill, u"0", u""}, FormatCase{7, kFill, u"-3", u""},
-        FormatCase{10, kFill, u"$4", u"0010"}, FormatCase{1, kRom, u"$", u"I"},
-        FormatCase{14, kRom, u"", u"XIV"}, FormatCase{40, kRom, u"", u"XL"}, FormatCase{0, kRom, u"", u""},
-        FormatCase{-3, kRom, u"", u""}));
+        FormatCase{0, kDec, u"", "0"}, FormatCase{10, kDec, u"$", "10"}, FormatCase{-7, kDec, u"", "-7"},
+        FormatCase{INT_MIN, kDec, u"", "-2147483648"}, FormatCase{INT_MAX, kDec, u"", "2147483647"},
+        FormatCase{255, kHex, u"$", "$FF"}, FormatCase{255, kHex, u"", "FF"}, FormatCase{0, kHex, u"$", "$0"},
+        FormatCase{0xABCDEF, kHex, u"0x", "0xABCDEF"}, FormatCase{-1, kHex, u"", "FFFFFFFFFFFFFFFF"},
+        FormatCase{-255, kHex, u"", "FFFFFFFFFFFFFF01"}, FormatCase{INT_MIN, kHex, u"#", "#FFFFFFFF80000000"},
+        FormatCase{5, kBin, u"%", "%101"}, FormatCase{0, kBin, u"", "0"}, FormatCase{1, kBin, u"", "1"},
+        FormatCase{-1, kBin, u"%", "%1111111111111111111111111111111111111111111111111111111111111111"},
+        FormatCase{-2, kBin, u"", "1111111111111111111111111111111111111111111111111111111111111110"},
+        FormatCase{255, kHex, u"\u0416",
+                   "\xD0\x96"
+                   "FF"},
+        FormatCase{7, kFill, u"3", "007"}, FormatCase{123, kFill, u"3", "123"},
+        FormatCase{12345, kFill, u"3", "123"}, FormatCase{-5, kFill, u"3", "0-5"},
+        FormatCase{-5, kFill, u"4", "00-5"}, FormatCase{-5, kFill, u"1", "-"}, FormatCase{7, kFill, u"", ""},
+        FormatCase{7, kFill, u"x", ""}, FormatCase{7, kFill, u"0", ""}, FormatCase{7, kFill, u"-3", ""},
+        FormatCase{10, kFill, u"$4", "0010"}, FormatCase{1, kRom, u"$", "I"},
+        FormatCase{14, kRom, u"", "XIV"}, FormatCase{40, kRom, u"", "XL"}, FormatCase{0, kRom, u"", ""},
+        FormatCase{-3, kRom, u"", ""}));
 
 struct RomanCase {
     std::int32_t value;
-    const char16_t* expected;
+    const char* expected;
 };
 
 class Roman : public testing::TestWithParam<RomanCase> {};
 
 TEST_P(Roman, WalksTheTable) {
-    EXPECT_EQ(toRoman(GetParam().value), std::u16string(GetParam().expected));
+    EXPECT_EQ(written(GetParam().value, CounterFormat::Roman), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Roman,
-                         testing::Values(RomanCase{1, u"I"}, RomanCase{4, u"IV"}, RomanCase{9, u"IX"},
-                                         RomanCase{14, u"XIV"}, RomanCase{40, u"XL"}, RomanCase{49, u"XLIX"},
-                                         RomanCase{90, u"XC"}, RomanCase{400, u"CD"},
-                                         RomanCase{888, u"DCCCLXXXVIII"}, RomanCase{900, u"CM"},
-                                         RomanCase{1994, u"MCMXCIV"}, RomanCase{3999, u"MMMCMXCIX"},
-                                         RomanCase{4000, u"MMMM"}, RomanCase{5000, u"MMMMM"},
-                                         RomanCase{0, u""}, RomanCase{-3, u""}, RomanCase{INT_MIN, u""}));
+                         testing::Values(RomanCase{1, "I"}, RomanCase{4, "IV"}, RomanCase{9, "IX"},
+                                         RomanCase{14, "XIV"}, RomanCase{40, "XL"}, RomanCase{49, "XLIX"},
+                                         RomanCase{90, "XC"}, RomanCase{400, "CD"},
+                                         RomanCase{888, "DCCCLXXXVIII"}, RomanCase{900, "CM"},
+                                         RomanCase{1994, "MCMXCIV"}, RomanCase{3999, "MMMCMXCIX"},
+                                         RomanCase{4000, "MMMM"}, RomanCase{5000, "MMMMM"}, RomanCase{0, ""},
+                                         RomanCase{-3, ""}, RomanCase{INT_MIN, ""}));
 
 TEST(Roman, LargestValueIsRunOfMFollowedByRest) {
     // 2147483647 = 2147483 * 1000 + 647 (DCXLVII).
-    const std::u16string roman = toRoman(INT_MAX);
+    const std::string roman = written(INT_MAX, CounterFormat::Roman);
     ASSERT_EQ(roman.size(), 2147483U + 7U);
-    EXPECT_EQ(roman.find_first_not_of(u'M'), 2147483U);
-    EXPECT_EQ(roman.substr(2147483U), u"DCXLVII");
+    EXPECT_EQ(roman.find_first_not_of('M'), 2147483U);
+    EXPECT_EQ(roman.substr(2147483U), "DCXLVII");
 }
 
 TEST(MaxFormattedLength, BoundsEveryValueOfARange) {

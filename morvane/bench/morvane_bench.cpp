@@ -17,7 +17,7 @@ namespace {
 EditorWindow* theWindow = nullptr;
 
 void prepare(bool x2) {
-    loadCharset(theWindow->font(), Charset::Vga);
+    theWindow->onMenu(CommandId::CharsetVga);
     theWindow->onMenu(x2 ? CommandId::ZoomX2 : CommandId::ZoomX1);
 }
 
@@ -35,14 +35,14 @@ void memcpyCellPixelsBaseline(benchmark::State& state) {
 }
 BENCHMARK(memcpyCellPixelsBaseline);
 
-// The redraw every handled event runs: title, all 256 cell images, the zoom view.
+// A click on a cell: the cursor moves and the window redraws, as after every handled event (title,
+// all 256 cell images, the zoom view).
 void redrawWindow(benchmark::State& state) {
     prepare(state.range(0) == 2);
     int cursor = 0;
     for (auto _ : state) {
-        theWindow->font().cursor = cursor;
+        theWindow->onGadget(cellId(cursor), GadgetEvent::LeftClick);
         cursor = (cursor + 1) & 255;
-        theWindow->redraw();
     }
 }
 BENCHMARK(redrawWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -50,7 +50,7 @@ BENCHMARK(redrawWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 // Painting the client area (256 cells and the zoom view) as the screen shows it after a redraw.
 void paintClientArea(benchmark::State& state) {
     prepare(true);
-    QWidget* client = theWindow->clientArea();
+    QWidget* client = theWindow->centralWidget();
     for (auto _ : state) {
         benchmark::DoNotOptimize(client->grab());
     }
@@ -60,7 +60,7 @@ BENCHMARK(paintClientArea)->Unit(benchmark::kMicrosecond);
 // What a user waits for after a command: the command, the redraw and the painting.
 void invertRedrawAndPaint(benchmark::State& state) {
     prepare(true);
-    QWidget* client = theWindow->clientArea();
+    QWidget* client = theWindow->centralWidget();
     for (auto _ : state) {
         theWindow->onMenu(CommandId::Invert);
         benchmark::DoNotOptimize(client->grab());

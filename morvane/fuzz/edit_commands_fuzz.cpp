@@ -119,15 +119,9 @@ constexpr RoundTrip kRoundTrips[] = {
 
 constexpr int kMaxCommands = 400;
 
-}  // namespace
-}  // namespace morvane
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace morvane;
-    FuzzedDataProvider input(data, size);
-
+// A blank font or one filled from a seed, and any cursor glyph; the model starts the same.
+FontBuffer startFont(FuzzedDataProvider& input, Model& model) {
     FontBuffer font;
-    Model model;
     if (input.ConsumeBool()) {
         std::uint32_t x = input.ConsumeIntegral<std::uint32_t>();
         for (std::size_t i = 0; i < kFontBytes; ++i) {
@@ -138,166 +132,216 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     font.cursor = input.ConsumeIntegralInRange<int>(0, 255);
     model.bytes = font.bytes;
     model.cursor = font.cursor;
+    return font;
+}
 
+void select(FuzzedDataProvider& input, FontBuffer& font, Model& model) {
+    const int index = input.ConsumeIntegralInRange<int>(-2, 257);
+    selectGlyph(font, index);
+    if (onGrid(index)) {
+        model.cursor = index;
+    }
+}
+
+void move(FuzzedDataProvider& input, FontBuffer& font, Model& model) {
+    const int d = input.ConsumeIntegralInRange<int>(0, 3);
+    moveCursor(font, static_cast<Direction>(d));
+    // Grid row and column; a step off the grid leaves the cursor where it is.
+    int row = model.cursor / 16;
+    int column = model.cursor % 16;
+    const int rowStep[] = {-1, 1, 0, 0};  // Up, Down, Left, Right
+    const int columnStep[] = {0, 0, -1, 1};
+    row += rowStep[d];
+    column += columnStep[d];
+    if (row >= 0 && row < 16 && column >= 0 && column < 16) {
+        model.cursor = row * 16 + column;
+    }
+}
+
+void toggle(FuzzedDataProvider& input, FontBuffer& font, Model& model) {
+    const int column = input.ConsumeIntegralInRange<int>(-2, 9);
+    const int row = input.ConsumeIntegralInRange<int>(-2, 9);
+    togglePixel(font, column, row);
+    if (column >= 0 && column < 8 && row >= 0 && row < 8) {
+        model.set(model.cursor, column, row, !model.get(model.cursor, column, row));
+    }
+}
+
+void insert(FontBuffer& font, Model& model) {
+    insertGlyph(font);
+    for (int g = 255; g > model.cursor; --g) {
+        model.copyGlyph(g - 1, g);
+    }
+    model.blankGlyph(model.cursor);
+}
+
+void remove(FontBuffer& font, Model& model, int step) {
+    const int k = model.cursor;
+    const DeleteResult result = deleteGlyph(font);
+    if (result != (k == 255 ? DeleteResult::RefusedAtLastGlyph : DeleteResult::Done)) {
+        fail("delete: wrong outcome", step);
+    }
+    for (int g = k; g < 255; ++g) {
+        model.copyGlyph(g + 1, g);
+    }
+}
+
+void drag(FuzzedDataProvider& input, FontBuffer& font, Model& model) {
+    const int source = input.ConsumeIntegralInRange<int>(-2, 257);
+    const int target = input.ConsumeIntegralInRange<int>(-2, 257);
+    const bool swap = input.ConsumeBool();
+    dragGlyph(font, source, target, swap ? DragMode::Swap : DragMode::Copy);
+    if (onGrid(source) && onGrid(target)) {
+        const Model::Pixels from = model.pixels(source);
+        const Model::Pixels to = model.pixels(target);
+        model.put(target, from);
+        if (swap) {
+            model.put(source, to);
+        }
+    }
+}
+
+void charset(FuzzedDataProvider& input, FontBuffer& font, Model& model, int step) {
+    const auto which = static_cast<Charset>(input.ConsumeIntegralInRange<int>(0, 3));
+    loadCharset(font, which);
+    // Tables start at byte 0: 2048 bytes, or 1024 for Atari (glyphs 0-127 only).
+    const std::span<const std::uint8_t> table = charsetTable(which);
+    if (table.size() != (which == Charset::Atari ? kFontBytes / 2 : kFontBytes)) {
+        fail("charset: wrong table size", step);
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        model.bytes[i] = table[i];
+    }
+}
+
+// Reads a glyph and a pixel anywhere, on the grid or off it.
+void read(FuzzedDataProvider& input, const FontBuffer& font, const Model& model, int step) {
+    const int index = input.ConsumeIntegralInRange<int>(-2, 257);
+    const int column = input.ConsumeIntegralInRange<int>(-2, 9);
+    const int row = input.ConsumeIntegralInRange<int>(-2, 9);
+    const GlyphRows rows = glyph(font, index);
+    for (int r = 0; r < 8; ++r) {
+        const std::uint8_t want = onGrid(index) ? model.bytes[static_cast<std::size_t>(index * 8 + r)] : 0;
+        if (rows[static_cast<std::size_t>(r)] != want) {
+            fail("glyph: wrong rows", step);
+        }
+    }
+    const bool inside = onGrid(index) && column >= 0 && column < 8 && row >= 0 && row < 8;
+    if (pixel(font, index, column, row) != (inside && model.get(index, column, row))) {
+        fail("pixel: wrong value", step);
+    }
+}
+
+void roundTrip(FuzzedDataProvider& input, FontBuffer& font, int step) {
+    const RoundTrip& trip =
+        kRoundTrips[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kRoundTrips) - 1)];
+    const FontBuffer before = font;
+    for (int i = 0; i < trip.times; ++i) {
+        trip.first(font);
+        trip.then(font);
+    }
+    if (font.bytes != before.bytes || font.cursor != before.cursor) {
+        fail("a round trip did not give the glyph back", step);
+    }
+}
+
+// One command on the font and the same on the model.
+void runCommand(Op op, FuzzedDataProvider& input, FontBuffer& font, Model& model, int step) {
+    const int k = model.cursor;
+    switch (op) {
+        case Op::Select:
+            select(input, font, model);
+            break;
+        case Op::Move:
+            move(input, font, model);
+            break;
+        case Op::Clear:
+            clearGlyph(font);
+            model.blankGlyph(k);
+            break;
+        case Op::Invert:
+            invertGlyph(font);
+            model.remap([](const Model::Pixels& p, int c, int r) { return !at(p, c, r); });
+            break;
+        case Op::Reverse:
+            reverseGlyph(font);
+            model.remap([](const Model::Pixels& p, int c, int r) { return at(p, 7 - c, r); });
+            break;
+        case Op::ScrollLeft:  // column 0 comes round to column 7
+            scrollLeft(font);
+            model.remap([](const Model::Pixels& p, int c, int r) { return at(p, c + 1, r); });
+            break;
+        case Op::ScrollRight:
+            scrollRight(font);
+            model.remap([](const Model::Pixels& p, int c, int r) { return at(p, c - 1, r); });
+            break;
+        case Op::ScrollUp:  // row 0 comes round to row 7
+            scrollUp(font);
+            model.remap([](const Model::Pixels& p, int c, int r) { return at(p, c, r + 1); });
+            break;
+        case Op::ScrollDown:
+            scrollDown(font);
+            model.remap([](const Model::Pixels& p, int c, int r) { return at(p, c, r - 1); });
+            break;
+        case Op::Toggle:
+            toggle(input, font, model);
+            break;
+        case Op::Insert:
+            insert(font, model);
+            break;
+        case Op::Delete:
+            remove(font, model, step);
+            break;
+        case Op::ClearAll:
+            clearAll(font);
+            model.bytes.fill(0);
+            break;
+        case Op::Drag:
+            drag(input, font, model);
+            break;
+        case Op::Charset:
+            charset(input, font, model, step);
+            break;
+        case Op::Read:
+            read(input, font, model, step);
+            break;
+        case Op::RoundTrip:
+            roundTrip(input, font, step);
+            break;
+    }
+}
+
+// The buffer and the cursor after command `op`, which began at glyph `k`, equal the model's.
+void compareWithModel(const FontBuffer& font, const Model& model, Op op, int k, int step) {
+    if (font.cursor != model.cursor) {
+        std::fprintf(stderr, "cursor %d, model %d\n", font.cursor, model.cursor);
+        fail("the cursor differs from the model", step);
+    }
+    if (font.bytes != model.bytes) {
+        for (std::size_t i = 0; i < kFontBytes; ++i) {
+            if (font.bytes[i] != model.bytes[i]) {
+                std::fprintf(stderr, "op %d: byte %zu (glyph %zu row %zu) is %u, model %u; cursor %d\n",
+                             static_cast<int>(op), i, i / 8, i % 8, font.bytes[i], model.bytes[i], k);
+                break;
+            }
+        }
+        fail("the buffer differs from the model", step);
+    }
+}
+
+}  // namespace
+}  // namespace morvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace morvane;
+    FuzzedDataProvider input(data, size);
+    Model model;
+    FontBuffer font = startFont(input, model);
     for (int step = 0; step < kMaxCommands && input.remaining_bytes() > 0; ++step) {
         const auto op = static_cast<Op>(input.ConsumeIntegralInRange<int>(0, static_cast<int>(Op::Last)));
         const int k = model.cursor;
-        switch (op) {
-            case Op::Select: {
-                const int index = input.ConsumeIntegralInRange<int>(-2, 257);
-                selectGlyph(font, index);
-                if (onGrid(index)) {
-                    model.cursor = index;
-                }
-                break;
-            }
-            case Op::Move: {
-                const int d = input.ConsumeIntegralInRange<int>(0, 3);
-                moveCursor(font, static_cast<Direction>(d));
-                // Grid row and column; a step off the grid leaves the cursor where it is.
-                int row = k / 16;
-                int column = k % 16;
-                const int rowStep[] = {-1, 1, 0, 0};  // Up, Down, Left, Right
-                const int columnStep[] = {0, 0, -1, 1};
-                row += rowStep[d];
-                column += columnStep[d];
-                if (row >= 0 && row < 16 && column >= 0 && column < 16) {
-                    model.cursor = row * 16 + column;
-                }
-                break;
-            }
-            case Op::Clear:
-                clearGlyph(font);
-                model.blankGlyph(k);
-                break;
-            case Op::Invert:
-                invertGlyph(font);
-                model.remap([](const Model::Pixels& p, int c, int r) { return !at(p, c, r); });
-                break;
-            case Op::Reverse:
-                reverseGlyph(font);
-                model.remap([](const Model::Pixels& p, int c, int r) { return at(p, 7 - c, r); });
-                break;
-            case Op::ScrollLeft:  // column 0 comes round to column 7
-                scrollLeft(font);
-                model.remap([](const Model::Pixels& p, int c, int r) { return at(p, c + 1, r); });
-                break;
-            case Op::ScrollRight:
-                scrollRight(font);
-                model.remap([](const Model::Pixels& p, int c, int r) { return at(p, c - 1, r); });
-                break;
-            case Op::ScrollUp:  // row 0 comes round to row 7
-                scrollUp(font);
-                model.remap([](const Model::Pixels& p, int c, int r) { return at(p, c, r + 1); });
-                break;
-            case Op::ScrollDown:
-                scrollDown(font);
-                model.remap([](const Model::Pixels& p, int c, int r) { return at(p, c, r - 1); });
-                break;
-            case Op::Toggle: {
-                const int column = input.ConsumeIntegralInRange<int>(-2, 9);
-                const int row = input.ConsumeIntegralInRange<int>(-2, 9);
-                togglePixel(font, column, row);
-                if (column >= 0 && column < 8 && row >= 0 && row < 8) {
-                    model.set(k, column, row, !model.get(k, column, row));
-                }
-                break;
-            }
-            case Op::Insert:
-                insertGlyph(font);
-                for (int g = 255; g > k; --g) {
-                    model.copyGlyph(g - 1, g);
-                }
-                model.blankGlyph(k);
-                break;
-            case Op::Delete: {
-                const DeleteResult result = deleteGlyph(font);
-                if (result != (k == 255 ? DeleteResult::RefusedAtLastGlyph : DeleteResult::Done)) {
-                    fail("delete: wrong outcome", step);
-                }
-                for (int g = k; g < 255; ++g) {
-                    model.copyGlyph(g + 1, g);
-                }
-                break;
-            }
-            case Op::ClearAll:
-                clearAll(font);
-                model.bytes.fill(0);
-                break;
-            case Op::Drag: {
-                const int source = input.ConsumeIntegralInRange<int>(-2, 257);
-                const int target = input.ConsumeIntegralInRange<int>(-2, 257);
-                const bool swap = input.ConsumeBool();
-                dragGlyph(font, source, target, swap ? DragMode::Swap : DragMode::Copy);
-                if (onGrid(source) && onGrid(target)) {
-                    const Model::Pixels from = model.pixels(source);
-                    const Model::Pixels to = model.pixels(target);
-                    model.put(target, from);
-                    if (swap) {
-                        model.put(source, to);
-                    }
-                }
-                break;
-            }
-            case Op::Charset: {
-                const auto which = static_cast<Charset>(input.ConsumeIntegralInRange<int>(0, 3));
-                loadCharset(font, which);
-                // Tables start at byte 0: 2048 bytes, or 1024 for Atari (glyphs 0-127 only).
-                const std::span<const std::uint8_t> table = charsetTable(which);
-                if (table.size() != (which == Charset::Atari ? kFontBytes / 2 : kFontBytes)) {
-                    fail("charset: wrong table size", step);
-                }
-                for (std::size_t i = 0; i < table.size(); ++i) {
-                    model.bytes[i] = table[i];
-                }
-                break;
-            }
-            case Op::Read: {
-                const int index = input.ConsumeIntegralInRange<int>(-2, 257);
-                const int column = input.ConsumeIntegralInRange<int>(-2, 9);
-                const int row = input.ConsumeIntegralInRange<int>(-2, 9);
-                const GlyphRows rows = glyph(font, index);
-                for (int r = 0; r < 8; ++r) {
-                    const std::uint8_t want =
-                        onGrid(index) ? model.bytes[static_cast<std::size_t>(index * 8 + r)] : 0;
-                    if (rows[static_cast<std::size_t>(r)] != want) {
-                        fail("glyph: wrong rows", step);
-                    }
-                }
-                const bool inside = onGrid(index) && column >= 0 && column < 8 && row >= 0 && row < 8;
-                if (pixel(font, index, column, row) != (inside && model.get(index, column, row))) {
-                    fail("pixel: wrong value", step);
-                }
-                break;
-            }
-            case Op::RoundTrip: {
-                const RoundTrip& trip =
-                    kRoundTrips[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kRoundTrips) - 1)];
-                const FontBuffer before = font;
-                for (int i = 0; i < trip.times; ++i) {
-                    trip.first(font);
-                    trip.then(font);
-                }
-                if (font.bytes != before.bytes || font.cursor != before.cursor) {
-                    fail("a round trip did not give the glyph back", step);
-                }
-                break;
-            }
-        }
-        if (font.cursor != model.cursor) {
-            std::fprintf(stderr, "cursor %d, model %d\n", font.cursor, model.cursor);
-            fail("the cursor differs from the model", step);
-        }
-        if (font.bytes != model.bytes) {
-            for (std::size_t i = 0; i < kFontBytes; ++i) {
-                if (font.bytes[i] != model.bytes[i]) {
-                    std::fprintf(stderr, "op %d: byte %zu (glyph %zu row %zu) is %u, model %u; cursor %d\n",
-                                 static_cast<int>(op), i, i / 8, i % 8, font.bytes[i], model.bytes[i], k);
-                    break;
-                }
-            }
-            fail("the buffer differs from the model", step);
-        }
+        runCommand(op, input, font, model, step);
+        compareWithModel(font, model, op, k, step);
     }
     return 0;
 }

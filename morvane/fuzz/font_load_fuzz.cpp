@@ -19,6 +19,7 @@
 #include "font_export.h"
 #include "font_files.h"
 #include "glyph_buffer.h"
+#include "platform/file_access.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -89,21 +90,10 @@ void writeLoadFile(const std::vector<std::uint8_t>& content) {
     }
 }
 
-std::vector<std::uint8_t> readWholeFile(const fs::path& path) {
-    std::vector<std::uint8_t> bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    check(fd >= 0, "the saved file cannot be opened");
-    std::array<std::uint8_t, 4096> block{};
-    for (;;) {
-        const ssize_t n = ::read(fd, block.data(), block.size());
-        check(n >= 0, "the saved file cannot be read");
-        if (n == 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), block.begin(), block.begin() + n);
-    }
-    ::close(fd);
-    return bytes;
+std::vector<std::uint8_t> savedBytes() {
+    const kit::FileRead read = kit::readWholeFile(scratch().savePath.string());
+    check(read.outcome == kit::ReadOutcome::Read, "the saved file cannot be read");
+    return {read.bytes.begin(), read.bytes.end()};
 }
 
 // A buffer whose bytes follow a pattern, so that a byte written where none should be shows.
@@ -298,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SaveRange range = saveRange(font, saveSize, origin);
     check(range.start == saveStart && range.size == saveCount, "save: wrong range");
     check(saveFontFile(font, scratch().savePath, saveSize, origin) == SaveResult::Saved, "save: not saved");
-    const std::vector<std::uint8_t> saved = readWholeFile(scratch().savePath);
+    const std::vector<std::uint8_t> saved = savedBytes();
     check(saved.size() == saveCount, "save: wrong file size");
     check(std::equal(saved.begin(), saved.end(), font.bytes.begin() + static_cast<std::ptrdiff_t>(saveStart)),
           "save: the file's bytes differ from the buffer's");

@@ -1,24 +1,17 @@
 // Tests of the batch mode: the real program, started with no display, on a table of command lines.
-#include <cstdint>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include <QByteArray>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include "file_faults.h"
-
-#include <sys/stat.h>
+#include "run_program.h"
 
 namespace {
 
@@ -26,44 +19,6 @@ namespace fs = std::filesystem;
 
 // Glyph 65 ('A') of the test's one-glyph font file.
 const std::string kGlyph("\x18\x3C\x66\x7E\x66\x66\x00\xFF", 8);
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Starts the program with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed from its environment.
-Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        environment.remove(QString::fromLatin1(name));
-    }
-    QStringList list;
-    for (const std::string& argument : arguments) {
-        list << QString::fromStdString(argument);
-    }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(program), list);
-    Outcome run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Every glyph different: byte i is (i * 7 + i / 256) mod 256.
 std::string wholeFont() {
@@ -82,8 +37,8 @@ protected:
         std::random_device seed;
         dir = fs::temp_directory_path() / ("morvane_batch_" + std::to_string(seed()));
         fs::create_directories(dir);
-        writeFile(dir / "glyph.fnt", kGlyph);
-        writeFile(dir / "font.fnt", wholeFont());
+        kit_test::writeBytes(dir / "glyph.fnt", kGlyph);
+        kit_test::writeBytes(dir / "font.fnt", wholeFont());
         QImage odd(130, 128, QImage::Format_Mono);
         odd.fill(0);
         ASSERT_TRUE(odd.save(QString::fromStdString((dir / "odd.png").string()), "PNG"));
@@ -94,14 +49,14 @@ protected:
     }
 
     // "@" at the start of an argument stands for the test's folder.
-    Outcome run(std::vector<std::string> arguments) const {
+    kit_test::ProgramRun run(std::vector<std::string> arguments) const {
         for (std::string& argument : arguments) {
             if (!argument.empty() && argument[0] == '@') {
                 argument = dir.string() + argument.substr(1);
             }
         }
         arguments.insert(arguments.begin(), "--batch");
-        return runProgram(morvane_EXECUTABLE, arguments);
+        return kit_test::runProgram(morvane_EXECUTABLE, arguments);
     }
 
     fs::path dir;
@@ -228,7 +183,7 @@ class CommandLines : public Batch, public ::testing::WithParamInterface<CommandC
 
 TEST_P(CommandLines, GiveTheirBytesAndExitCode) {
     const CommandCase& c = GetParam();
-    const Outcome result = run(c.arguments);
+    const kit_test::ProgramRun result = run(c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode);
     std::string err = c.err;
     for (std::size_t at = err.find('@'); at != std::string::npos; at = err.find('@', at + 1)) {
@@ -236,7 +191,7 @@ TEST_P(CommandLines, GiveTheirBytesAndExitCode) {
     }
     EXPECT_EQ(result.err, err);
     const bool toFile = std::find(c.arguments.begin(), c.arguments.end(), "@/out") != c.arguments.end();
-    EXPECT_EQ(toFile ? readFile(dir / "out") : result.out, c.out);
+    EXPECT_EQ(toFile ? kit_test::readBytes(dir / "out") : result.out, c.out);
     if (toFile) {
         EXPECT_EQ(result.out, "");
     }
@@ -253,14 +208,14 @@ TEST_F(Batch, OutputThatIsAnInputIsRefused) {
     fs::create_symlink(dir / "font.fnt", dir / "soft.fnt");
     ASSERT_EQ(::link((dir / "font.fnt").c_str(), (dir / "hard.fnt").c_str()), 0);
     for (const char* output : {"font.fnt", "soft.fnt", "hard.fnt"}) {
-        const Outcome result =
+        const kit_test::ProgramRun result =
             run({"--charset", "zx", "--input", "@/font.fnt", "-o", "@/" + std::string(output)});
         EXPECT_EQ(result.exitCode, 1) << output;
         EXPECT_EQ(result.err,
                   "morvane: " + (dir / output).string() + ": is an input file: refusing to write over it\n");
-        EXPECT_EQ(readFile(dir / "font.fnt"), wholeFont()) << output;
+        EXPECT_EQ(kit_test::readBytes(dir / "font.fnt"), wholeFont()) << output;
     }
-    const Outcome sheet = run({"--import-png", "@/odd.png", "-o", "@/odd.png"});
+    const kit_test::ProgramRun sheet = run({"--import-png", "@/odd.png", "-o", "@/odd.png"});
     EXPECT_EQ(sheet.exitCode, 1);
     EXPECT_TRUE(QImage(QString::fromStdString((dir / "odd.png").string())).size() == QSize(130, 128));
 }
@@ -268,9 +223,9 @@ TEST_F(Batch, OutputThatIsAnInputIsRefused) {
 // A mistyped input name writes nothing: an older output stays as it was.
 TEST_F(Batch, FailedInputLeavesAnOlderOutput) {
     kit_test::writeBytes(dir / "out.fnt", kGlyph);
-    const Outcome result = run({"--input", "@/mistyped.fnt", "-o", "@/out.fnt"});
+    const kit_test::ProgramRun result = run({"--input", "@/mistyped.fnt", "-o", "@/out.fnt"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(readFile(dir / "out.fnt"), kGlyph);
+    EXPECT_EQ(kit_test::readBytes(dir / "out.fnt"), kGlyph);
 }
 
 // The assembler text of every glyph, assembled by pasmo and by z80asm, gives the raw bytes.
@@ -288,8 +243,8 @@ TEST_F(Batch, AssemblerSourceAssemblesToTheRawBytes) {
             }
             const std::string program = assembler.front();
             assembler.erase(assembler.begin());
-            EXPECT_EQ(runProgram(program, assembler).exitCode, 0) << program << " " << format;
-            EXPECT_EQ(readFile(dir / "font.bin"), wholeFont()) << program << " " << format;
+            EXPECT_EQ(kit_test::runProgram(program, assembler).exitCode, 0) << program << " " << format;
+            EXPECT_EQ(kit_test::readBytes(dir / "font.bin"), wholeFont()) << program << " " << format;
         }
     }
 }
@@ -310,10 +265,35 @@ TEST_F(Batch, PngSheetRoundTrip) {
         // Glyph 0's top row is 0x00, its second row 0x07: pixels 5-7 set.
         EXPECT_EQ(image.pixel(0, scale), qRgb(255, 255, 255));
         EXPECT_EQ(image.pixel(5 * scale, scale), qRgb(0, 0, 0));
-        const Outcome back = run({"--import-png", sheet});
+        const kit_test::ProgramRun back = run({"--import-png", sheet});
         EXPECT_EQ(back.exitCode, 0);
         EXPECT_EQ(back.out, wholeFont()) << "scale " << scale;
     }
+}
+
+// Names that are not UTF-8 reach the files they name, as the bytes given: a raw font, a sheet,
+// the output, the same-file check and the error line.
+TEST_F(Batch, NamesThatAreNotUtf8ReachTheirFiles) {
+    const std::string input = "\xE0.bin";
+    const std::string output = std::string(kit_test::kNonUtf8Name) + ".fnt";
+    kit_test::writeBytes(dir / input, kGlyph);
+    kit_test::ProgramRun result = run({"--input", "@/" + input, "--format", "raw768", "-o", "@/" + output});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(kit_test::readBytes(dir / output), kGlyph + std::string(760, '\0'));
+
+    const std::string sheet = "\xE0.png";
+    ASSERT_EQ(run({"--input", "@/" + input, "--format", "png", "-o=" + (dir / sheet).string()}).exitCode, 0);
+    result = run({"--import-png=" + (dir / sheet).string(), "--format", "raw768"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, kGlyph + std::string(760, '\0'));
+
+    result = run({"--input", "@/" + input, "-o", "@/" + input});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "morvane: " + (dir / input).string() + ": is an input file: refusing to write over it\n");
+    EXPECT_EQ(kit_test::readBytes(dir / input), kGlyph);
+    result = run({"--input", "@/\xE0missing"});
+    EXPECT_EQ(result.err, "morvane: " + dir.string() + "/\xE0missing: cannot open the file\n");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "drop_events.h"
 #include "file_faults.h"
 #include "modal_dialogs.h"
+#include "platform/command_line.h"
 
 using namespace morvane;
 
@@ -103,8 +104,51 @@ constexpr QRgb kWhite = 0xFFFFFF;
 constexpr QRgb kBlack = 0x000000;
 constexpr QRgb kBlue = 0x0000FF;
 
+// The name a gadget of a row goes by: its objectName and accessible name.
+QString gadgetName(const kit::GadgetRow<GadgetId, GadgetKind>& row, int index) {
+    return *row.name != '\0' ? QString::fromUtf8(row.name)
+                             : QString::number(static_cast<int>(kit::gadgetIdOf(row, index)));
+}
+
+// A gadget, found by its name as a screen reader finds it.
+QWidget* gadgetOf(const EditorWindow& window, GadgetId id) {
+    for (const auto& row : kGadgets) {
+        for (int k = 0; k < row.run.count; ++k) {
+            if (kit::gadgetIdOf(row, k) == id) {
+                return window.centralWidget()->findChild<QWidget*>(gadgetName(row, k),
+                                                                   Qt::FindDirectChildrenOnly);
+            }
+        }
+    }
+    return nullptr;
+}
+
 QWidget* cellOf(const EditorWindow& window, int glyph) {
-    return window.gadget(cellId(glyph));
+    return gadgetOf(window, cellId(glyph));
+}
+
+// What the zoom view shows.
+QImage zoomImage(const EditorWindow& window) {
+    return gadgetOf(window, GadgetId::ZoomView)->grab().toImage();
+}
+
+// A command's menu item, or for a command that has none, its shortcut on the window: what a user
+// chooses or presses.
+QAction* commandAction(const EditorWindow& window, CommandId id) {
+    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* action : actions) {
+            if (action->menu() != nullptr) {
+                if (QAction* item = find(action->menu()->actions())) {
+                    return item;
+                }
+            } else if (action->data().isValid() && action->data().toInt() == static_cast<int>(id)) {
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    QAction* item = find(window.menuBar()->actions());
+    return item != nullptr ? item : find(window.actions());
 }
 
 // A drag from another program onto `target`, offering a copy; whether the drop was taken.
@@ -193,6 +237,7 @@ private slots:
     void startsBlankWithItsDefaults();
     void gadgetsStandWhereTheirTableSays();
     void menuBarMatchesItsTable();
+    void shortcutsOfTheTablesAreWindowActions();
     void togglesCheckOneItemOfTheirPair();
     void commandsActOnTheCursorGlyph_data();
     void commandsActOnTheCursorGlyph();
@@ -252,12 +297,11 @@ void EditorWindowTest::cleanup() {
 
 void EditorWindowTest::startsBlankWithItsDefaults() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:0"));
-    QCOMPARE(window->clientArea()->size(), QSize(400, 288));
-    QCOMPARE(window->clientArea()->mapTo(window, QPoint(0, 0)).y(), window->menuBar()->height());
+    QCOMPARE(window->centralWidget()->size(), QSize(400, 288));
+    QCOMPARE(window->centralWidget()->mapTo(window, QPoint(0, 0)).y(), window->menuBar()->height());
     QCOMPARE(window->minimumSize(), window->maximumSize());
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->font().cursor, 0);
-    QCOMPARE(window->dragSource(), -1);
     QVERIFY(window->acceptDrops());
 
     const QImage& cursorCell = window->cellImage(0);
@@ -269,7 +313,7 @@ void EditorWindowTest::startsBlankWithItsDefaults() {
     for (int i : {1, 100, 255}) {
         QCOMPARE(window->cellImage(i).convertToFormat(QImage::Format_RGB32).pixel(8, 8) & 0xFFFFFFU, kBlack);
     }
-    const QImage zoom = window->zoomImage();
+    const QImage zoom = zoomImage(*window);
     QCOMPARE(zoom.size(), QSize(128, 128));
     QVERIFY(zoom.convertToFormat(QImage::Format_RGB32) == [] {
         QImage black(128, 128, QImage::Format_RGB32);
@@ -281,33 +325,33 @@ void EditorWindowTest::startsBlankWithItsDefaults() {
         QCOMPARE(cellOf(*window, i)->geometry(), QRect((i % 16) * 17, (i / 16) * 17, 16, 16));
         QCOMPARE(cellOf(*window, i)->objectName(), QString::number(i));
     }
-    QCOMPARE(window->gadget(GadgetId::ZoomView)->geometry(), QRect(272, 0, 128, 128));
+    QCOMPARE(gadgetOf(*window, GadgetId::ZoomView)->geometry(), QRect(272, 0, 128, 128));
 }
 
 // Every gadget is created by the table's loop, in the table's order, with its name, accessible name
 // and geometry.
 void EditorWindowTest::gadgetsStandWhereTheirTableSays() {
-    QList<QWidget*> created;
-    for (const GadgetRow& row : kGadgets) {
-        for (int k = 0; k < row.count; ++k) {
-            const auto id = static_cast<GadgetId>(static_cast<int>(row.id) + k);
-            QWidget* gadget = window->gadget(id);
-            const QString name =
-                row.name != nullptr ? QString::fromLatin1(row.name) : QString::number(static_cast<int>(id));
-            QCOMPARE(gadget->objectName(), name);
-            QCOMPARE(gadget->accessibleName(), name);
-            QCOMPARE(gadget->geometry(), gadgetGeometry(row, k));
-            created << gadget;
+    const QList<QWidget*> created =
+        window->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    qsizetype next = 0;
+    for (const auto& row : kGadgets) {
+        for (int k = 0; k < row.run.count; ++k) {
+            QVERIFY(next < created.size());
+            QWidget* gadget = created[next++];
+            QCOMPARE(gadget->objectName(), gadgetName(row, k));
+            QCOMPARE(gadget->accessibleName(), gadgetName(row, k));
+            QCOMPARE(gadget->geometry(), kit::gadgetGeometry(row, k));
+            QCOMPARE(kindOf(kit::gadgetIdOf(row, k)), row.kind);
         }
     }
-    QCOMPARE(window->clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly), created);
+    QCOMPARE(next, created.size());
 
     // The table's numbers, as the window shows them.
-    QCOMPARE(gadgetGeometry(kGadgets[0], 0), QRect(272, 0, 128, 128));
-    QCOMPARE(gadgetGeometry(kGadgets[1], 0), QRect(0, 0, 16, 16));
-    QCOMPARE(gadgetGeometry(kGadgets[1], 17), QRect(17, 17, 16, 16));
-    QCOMPARE(gadgetGeometry(kGadgets[1], 255), QRect(255, 255, 16, 16));
-    QCOMPARE(window->gadget(GadgetId::ZoomView)->accessibleName(), QStringLiteral("zoom view"));
+    QCOMPARE(kit::gadgetGeometry(kGadgets[0], 0), QRect(272, 0, 128, 128));
+    QCOMPARE(kit::gadgetGeometry(kGadgets[1], 0), QRect(0, 0, 16, 16));
+    QCOMPARE(kit::gadgetGeometry(kGadgets[1], 17), QRect(17, 17, 16, 16));
+    QCOMPARE(kit::gadgetGeometry(kGadgets[1], 255), QRect(255, 255, 16, 16));
+    QCOMPARE(gadgetOf(*window, GadgetId::ZoomView)->accessibleName(), QStringLiteral("zoom view"));
     QCOMPARE(cellOf(*window, 65)->accessibleName(), QStringLiteral("65"));
 }
 
@@ -375,21 +419,40 @@ void EditorWindowTest::menuBarMatchesItsTable() {
     QCOMPARE(actual, expected);
 }
 
+// Every shortcut of the tables, a menu item's or one without an item, is an action of the window
+// with its command's number, so that it works while the menus are closed; there are no others.
+void EditorWindowTest::shortcutsOfTheTablesAreWindowActions() {
+    std::vector<kit::ShortcutRow<CommandId>> expected(std::begin(kShortcuts), std::end(kShortcuts));
+    for (const auto& row : kMenu) {
+        if (row.entry == kit::MenuEntry::Item && row.shortcut != QKeyCombination()) {
+            expected.push_back({row.shortcut, row.id});
+        }
+    }
+    const QList<QAction*> actions = window->actions();
+    for (const auto& row : expected) {
+        const bool found = std::any_of(actions.begin(), actions.end(), [&](const QAction* action) {
+            return action->shortcut() == QKeySequence(row.keys) && action->data().toInt() == int(row.id);
+        });
+        QVERIFY2(found, qPrintable(QKeySequence(row.keys).toString()));
+    }
+    QCOMPARE(actions.size(), qsizetype(expected.size()));
+}
+
 void EditorWindowTest::togglesCheckOneItemOfTheirPair() {
     const std::pair<CommandId, CommandId> pairs[] = {{CommandId::ZoomX2, CommandId::ZoomX1},
                                                      {CommandId::DragCopy, CommandId::DragSwap},
                                                      {CommandId::SaveFromBegin, CommandId::SaveFromCursor}};
     for (auto [on, off] : pairs) {
         // Choosing the checked item keeps it checked.
-        window->commandAction(on)->trigger();
-        QVERIFY(window->commandAction(on)->isChecked());
-        QVERIFY(!window->commandAction(off)->isChecked());
-        window->commandAction(off)->trigger();
-        QVERIFY(window->commandAction(off)->isChecked());
-        QVERIFY(!window->commandAction(on)->isChecked());
-        window->commandAction(off)->trigger();
-        QVERIFY(window->commandAction(off)->isChecked());
-        QVERIFY(!window->commandAction(on)->isChecked());
+        commandAction(*window, on)->trigger();
+        QVERIFY(commandAction(*window, on)->isChecked());
+        QVERIFY(!commandAction(*window, off)->isChecked());
+        commandAction(*window, off)->trigger();
+        QVERIFY(commandAction(*window, off)->isChecked());
+        QVERIFY(!commandAction(*window, on)->isChecked());
+        commandAction(*window, off)->trigger();
+        QVERIFY(commandAction(*window, off)->isChecked());
+        QVERIFY(!commandAction(*window, on)->isChecked());
     }
 }
 
@@ -432,7 +495,7 @@ void EditorWindowTest::commandsActOnTheCursorGlyph() {
     setGlyph(*window, 17, {0xC1, 0x03, 0x0F, 0, 0, 0, 0x40, 0x80});
     setGlyph(*window, 18, {0x18, 0x3C, 0, 0, 0, 0, 0, 0});
     window->onGadget(cellId(17), GadgetEvent::LeftClick);
-    window->commandAction(static_cast<CommandId>(command))->trigger();
+    commandAction(*window, static_cast<CommandId>(command))->trigger();
     QCOMPARE(fontBytes(*window, 17 * 8, 8), glyph17);
     QCOMPARE(fontBytes(*window, 18 * 8, 8), glyph18);
     QCOMPARE(window->font().cursor, cursor);
@@ -450,7 +513,7 @@ void EditorWindowTest::titleAndTooltipTexts() {
     QCOMPARE(cellToolTip(0), QStringLiteral("0,' '"));
     QCOMPARE(cellToolTip(255), QString::fromUtf8("255,'\u044F'"));
     QCOMPARE(cellOf(*window, 65)->toolTip(), QStringLiteral("65,'A'"));
-    QVERIFY(window->gadget(GadgetId::ZoomView)->toolTip().isEmpty());
+    QVERIFY(gadgetOf(*window, GadgetId::ZoomView)->toolTip().isEmpty());
 
     window->onGadget(cellId(65), GadgetEvent::LeftClick);
     QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:65,'A'"));
@@ -505,7 +568,7 @@ void EditorWindowTest::shortcutsRaiseTheirCommands() {
     dialogs.expectMessage("Information", "The requester was canceled.");
     QTest::keyClick(handle, Qt::Key_O, Qt::ControlModifier);
     QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
-    QVERIFY(!window->quitRequested());
+    QVERIFY(window->isVisible());
 }
 
 void EditorWindowTest::polledKeysActOncePerPressOnThisWindowOnly() {
@@ -557,17 +620,16 @@ void EditorWindowTest::polledKeysActOncePerPressOnThisWindowOnly() {
     QTest::keyClick(other.windowHandle(), Qt::Key_Delete);
     QTest::keyClick(other.windowHandle(), Qt::Key_Escape);
     QCOMPARE(window->font().bytes, snapshot);
-    QVERIFY(!window->quitRequested());
+    QVERIFY(window->isVisible());
 }
 
 void EditorWindowTest::escapeInTheRequesterDoesNotQuit() {
     kit_test::ModalDialogs dialogs;
     pressInRequester(dialogs, Qt::Key_Escape);
     dialogs.expectMessage("Information", "The requester was canceled.");
-    window->commandAction(CommandId::Open)->trigger();
+    commandAction(*window, CommandId::Open)->trigger();
     QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QTest::qWait(20);
-    QVERIFY(!window->quitRequested());
     QVERIFY(window->isVisible());
 }
 
@@ -591,13 +653,12 @@ void EditorWindowTest::quitPaths() {
             QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
             break;
         case 2:
-            window->commandAction(CommandId::Quit)->trigger();
+            commandAction(*window, CommandId::Quit)->trigger();
             break;
         default:
             window->close();
             break;
     }
-    QVERIFY(window->quitRequested());
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 2000);
     QVERIFY(QApplication::activeModalWidget() == nullptr);  // no question asked
 }
@@ -614,7 +675,7 @@ void EditorWindowTest::clickSelectsACell() {
 
 void EditorWindowTest::clickInTheZoomViewFlipsThePixel() {
     window->onGadget(cellId(9), GadgetEvent::LeftClick);
-    QWidget* zoom = window->gadget(GadgetId::ZoomView);
+    QWidget* zoom = gadgetOf(*window, GadgetId::ZoomView);
     struct Click {
         QPoint at;
         int row;
@@ -627,8 +688,8 @@ void EditorWindowTest::clickInTheZoomViewFlipsThePixel() {
         QTest::mouseClick(zoom, Qt::LeftButton, Qt::NoModifier, c.at);
         QCOMPARE(window->font().bytes[72 + static_cast<std::size_t>(c.row)], std::uint8_t(before ^ c.mask));
     }
-    QCOMPARE(rgb(window->zoomImage(), 100, 100), kBlack);
-    QCOMPARE(rgb(window->zoomImage(), 120, 120), kWhite);
+    QCOMPARE(rgb(zoomImage(*window), 100, 100), kBlack);
+    QCOMPARE(rgb(zoomImage(*window), 120, 120), kWhite);
     // A double click counts as one click.
     const std::uint8_t row3 = window->font().bytes[75];
     QTest::mouseClick(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(8, 56));
@@ -661,23 +722,21 @@ void EditorWindowTest::cellDragCopiesOrSwaps() {
 
     int target = 66;
     bool accepted = false;
-    int sourceDuringDrag = -2;
     const auto dropOnTarget = [&](const QMimeData& carried) {
-        sourceDuringDrag = window->dragSource();
         accepted = dropped(cellOf(*window, target), carried);
     };
 
+    // The source is known while the drag runs, and forgotten once it has ended.
     dragCell(*window, 65, dropOnTarget);
-    QCOMPARE(sourceDuringDrag, 65);
     QVERIFY(accepted);
     QCOMPARE(glyph(window->font(), 66), a);
     QCOMPARE(glyph(window->font(), 65), a);
-    QCOMPARE(window->dragSource(), -1);
+    QVERIFY(!dropped(cellOf(*window, 67), *seen.carried));
     QCOMPARE(window->font().cursor, 0);
     QCOMPARE(rgb(window->cellImage(66), 6, 0), kWhite);  // redrawn: row 0 of A is 0x18
 
     setGlyph(*window, 66, b);
-    window->commandAction(CommandId::DragSwap)->trigger();
+    commandAction(*window, CommandId::DragSwap)->trigger();
     dragCell(*window, 65, dropOnTarget);
     QCOMPARE(glyph(window->font(), 66), a);
     QCOMPARE(glyph(window->font(), 65), b);
@@ -686,7 +745,7 @@ void EditorWindowTest::cellDragCopiesOrSwaps() {
     target = 65;
     const auto before = window->font().bytes;
     dragCell(*window, 65, dropOnTarget);
-    window->commandAction(CommandId::DragCopy)->trigger();
+    commandAction(*window, CommandId::DragCopy)->trigger();
     dragCell(*window, 65, dropOnTarget);
     QCOMPARE(window->font().bytes, before);
 }
@@ -703,7 +762,6 @@ void EditorWindowTest::foreignOrStaleImageDropsAreIgnored() {
     // A drag of cell 65 that ended outside the cells leaves nothing behind for a later drop.
     const CellDrag stale = dragCell(*window, 65);
     QVERIFY(stale.carried != nullptr);
-    QCOMPARE(window->dragSource(), -1);
     QVERIFY(!dropped(cellOf(*window, 66), *stale.carried));
 
     // The mark of another window's drag, whether that window is dragging a cell or not.
@@ -736,7 +794,7 @@ void EditorWindowTest::fileDropLoadsTheFirstFileAtTheCursor() {
 
     // Too large for the room after the cursor: silently not loaded.
     window->onGadget(cellId(255), GadgetEvent::LeftClick);
-    QVERIFY(dropped(window->gadget(GadgetId::ZoomView), files));
+    QVERIFY(dropped(gadgetOf(*window, GadgetId::ZoomView), files));
     QCOMPARE(glyph(window->font(), 255), GlyphRows{});
 
     // Plain text is not a file drop.
@@ -792,13 +850,13 @@ void EditorWindowTest::dropsAreTakenAsCopiesOnly() {
         QMimeData files;
         files.setData(QStringLiteral("text/uri-list"),
                       kit_test::uriListOf({QFile::encodeName(path).toStdString()}));
-        QWidget* widget = window->clientArea();  // its blank part belongs to the window
+        QWidget* widget = window->centralWidget();  // its blank part belongs to the window
         QPoint at(300, 200);
         if (target == QStringLiteral("cell")) {
             widget = cellOf(*window, 5);
             at = {4, 4};
         } else if (target == QStringLiteral("zoom view")) {
-            widget = window->gadget(GadgetId::ZoomView);
+            widget = gadgetOf(*window, GadgetId::ZoomView);
             at = {4, 4};
         }
         outcome = kit_test::sendDrop(widget, at, files, actions, modifiers);
@@ -876,12 +934,16 @@ void EditorWindowTest::startupLoadsTheFirstFontNamed() {
     if (!error.isEmpty()) {
         dialogs.expectMessage("Error!", error);
     }
-    window->loadStartupFont(argv);
+    // As the kit's start-up does once QApplication has taken out Qt's own options.
+    const std::unique_ptr<QWidget> opened = openEditorWindow(kit::windowFileArguments(argv));
     QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
-    QCOMPARE(fontBytes(*window, 0, 16), loaded);
-    QCOMPARE(fontBytes(*window, 16, 2032), QByteArray(2032, '\0'));
-    QCOMPARE(window->font().cursor, 0);
-    QCOMPARE(rgb(window->cellImage(0), 6, 2), loaded.at(1) != 0 ? kWhite : kBlue);  // row 1, column 3
+    const auto* started = qobject_cast<EditorWindow*>(opened.get());
+    QVERIFY(started != nullptr);
+    QVERIFY(started->isVisible());
+    QCOMPARE(fontBytes(*started, 0, 16), loaded);
+    QCOMPARE(fontBytes(*started, 16, 2032), QByteArray(2032, '\0'));
+    QCOMPARE(started->font().cursor, 0);
+    QCOMPARE(rgb(started->cellImage(0), 6, 2), loaded.at(1) != 0 ? kWhite : kBlue);  // row 1, column 3
 }
 
 void EditorWindowTest::requesterCancelledShowsInformation() {
@@ -890,7 +952,7 @@ void EditorWindowTest::requesterCancelledShowsInformation() {
         kit_test::ModalDialogs dialogs;
         cancelRequester(dialogs);
         dialogs.expectMessage("Information", "The requester was canceled.");
-        window->commandAction(id)->trigger();
+        commandAction(*window, id)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
         QCOMPARE(QDir(tempDir.path()).entryList(QDir::Files), filesBefore);
     }
@@ -906,7 +968,7 @@ void EditorWindowTest::loadThroughTheRequester() {
     window->onGadget(cellId(32), GadgetEvent::LeftClick);
     kit_test::ModalDialogs dialogs;
     chooseInRequester(dialogs, path);
-    window->commandAction(CommandId::Open)->trigger();
+    commandAction(*window, CommandId::Open)->trigger();
     QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QCOMPARE(fontBytes(*window, 256, 768), content);
     QCOMPARE(fontBytes(*window, 0, 256), QByteArray(256, '\0'));
@@ -943,7 +1005,7 @@ void EditorWindowTest::exportWritesTheFormatOfTheChosenFilter() {
         QFile::remove(path);
         kit_test::ModalDialogs dialogs;
         chooseExport(dialogs, QString::fromLatin1(row.filter), path);
-        window->commandAction(CommandId::Export)->trigger();
+        commandAction(*window, CommandId::Export)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
         QVERIFY2(readAll(path).contains(row.expected), row.filter);
     }
@@ -952,7 +1014,7 @@ void EditorWindowTest::exportWritesTheFormatOfTheChosenFilter() {
         kit_test::ModalDialogs dialogs;
         dialogs.cancelFileDialog(QString::fromLatin1(title));
         dialogs.expectMessage("Information", "The requester was canceled.");
-        window->commandAction(title[0] == 'E' ? CommandId::Export : CommandId::ImportPng)->trigger();
+        commandAction(*window, title[0] == 'E' ? CommandId::Export : CommandId::ImportPng)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
 }
@@ -966,14 +1028,14 @@ void EditorWindowTest::importPngReadsASheetAtTheCursor() {
     {
         kit_test::ModalDialogs dialogs;
         chooseExport(dialogs, QStringLiteral("PNG sheet, 16 x 16 glyphs (*.png)"), sheet);
-        window->commandAction(CommandId::Export)->trigger();
+        commandAction(*window, CommandId::Export)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     window->font().bytes.fill(0);
     {
         kit_test::ModalDialogs dialogs;
         dialogs.chooseFile(QStringLiteral("Import PNG sheet"), sheet);
-        window->commandAction(CommandId::ImportPng)->trigger();
+        commandAction(*window, CommandId::ImportPng)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     QCOMPARE(fontBytes(*window, 0, 2048), font);
@@ -986,7 +1048,7 @@ void EditorWindowTest::importPngReadsASheetAtTheCursor() {
     {
         kit_test::ModalDialogs dialogs;
         dialogs.chooseFile(QStringLiteral("Import PNG sheet"), sheet);
-        window->commandAction(CommandId::ImportPng)->trigger();
+        commandAction(*window, CommandId::ImportPng)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     QCOMPARE(fontBytes(*window, 128, 128), QByteArray(128, '\xFF'));
@@ -997,7 +1059,7 @@ void EditorWindowTest::importPngReadsASheetAtTheCursor() {
         dialogs.chooseFile(QStringLiteral("Import PNG sheet"), sheet);
         dialogs.expectMessage(
             "Error!", sheet + ":\nthe sheet must be 16 cells of 8 x 8 pixels per row (times a scale)");
-        window->commandAction(CommandId::ImportPng)->trigger();
+        commandAction(*window, CommandId::ImportPng)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
 }
@@ -1010,7 +1072,7 @@ void EditorWindowTest::unreadableFilesShowTheirPath() {
         kit_test::ModalDialogs dialogs;
         chooseInRequester(dialogs, missing);
         dialogs.expectMessage("Error!", "error reading file:\n" + missing);
-        window->commandAction(CommandId::Open)->trigger();
+        commandAction(*window, CommandId::Open)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     {
@@ -1048,11 +1110,12 @@ void EditorWindowTest::saveAddsTheExtensionAndCutsAtTheEnd() {
         {CommandId::SaveIbm, false, 7, "full.fnt", "full.fnt", 0, 2048},
     };
     for (const Save& s : saves) {
-        window->commandAction(s.fromCursor ? CommandId::SaveFromCursor : CommandId::SaveFromBegin)->trigger();
+        commandAction(*window, s.fromCursor ? CommandId::SaveFromCursor : CommandId::SaveFromBegin)
+            ->trigger();
         window->onGadget(cellId(s.cursor), GadgetEvent::LeftClick);
         kit_test::ModalDialogs dialogs;
         chooseInRequester(dialogs, tempDir.filePath(s.chosen));
-        window->commandAction(s.command)->trigger();
+        commandAction(*window, s.command)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
         QCOMPARE(readAll(tempDir.filePath(s.written)), fontBytes(*window, s.start, s.size));
     }
@@ -1065,7 +1128,7 @@ void EditorWindowTest::failedSaveShowsTheErrorBox() {
         kit_test::ModalDialogs dialogs;
         chooseInRequester(dialogs, inMissingFolder);
         dialogs.expectMessage("Error", "Error writing file.try again");
-        window->commandAction(CommandId::SaveIbm)->trigger();
+        commandAction(*window, CommandId::SaveIbm)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     QVERIFY(!QFile::exists(inMissingFolder));
@@ -1077,7 +1140,7 @@ void EditorWindowTest::failedSaveShowsTheErrorBox() {
         kit_test::ModalDialogs dialogs;
         chooseInRequester(dialogs, full);
         dialogs.expectMessage("Error", "Error writing file.try again");
-        window->commandAction(CommandId::SaveZx)->trigger();
+        commandAction(*window, CommandId::SaveZx)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
 
@@ -1093,7 +1156,7 @@ void EditorWindowTest::failedSaveShowsTheErrorBox() {
         kit_test::ModalDialogs dialogs;
         chooseInRequester(dialogs, old);
         dialogs.expectMessage("Error", "Error writing file.try again");
-        window->commandAction(CommandId::SaveIbm)->trigger();
+        commandAction(*window, CommandId::SaveIbm)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     QCOMPARE(readAll(old), QByteArray(768, '\x77'));
@@ -1112,9 +1175,9 @@ void EditorWindowTest::requestersLeaveNoSettingsBehind() {
     chooseInRequester(dialogs, "out.fnt", elsewhere);
     cancelRequester(dialogs);
     dialogs.expectMessage("Information", "The requester was canceled.");
-    window->commandAction(CommandId::Open)->trigger();
-    window->commandAction(CommandId::SaveZx)->trigger();
-    window->commandAction(CommandId::Open)->trigger();
+    commandAction(*window, CommandId::Open)->trigger();
+    commandAction(*window, CommandId::SaveZx)->trigger();
+    commandAction(*window, CommandId::Open)->trigger();
     QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QCOMPARE(fontBytes(*window, 0, 8), QByteArray(8, '\x66'));
     QCOMPARE(readAll(elsewhere + QStringLiteral("/out.fnt")).size(), 768);
@@ -1128,16 +1191,16 @@ void EditorWindowTest::requestersLeaveNoSettingsBehind() {
 void EditorWindowTest::charsetItemsLoadTheirTables() {
     window->onGadget(cellId(77), GadgetEvent::LeftClick);
     window->font().bytes.fill(0xAA);
-    window->commandAction(CommandId::CharsetZxSpectrum)->trigger();
+    commandAction(*window, CommandId::CharsetZxSpectrum)->trigger();
     QCOMPARE(glyph(window->font(), 65), (GlyphRows{0x00, 0x3C, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00}));
     QCOMPARE(glyph(window->font(), 200), GlyphRows{});
     QCOMPARE(window->font().cursor, 77);
-    window->commandAction(CommandId::CharsetAtari)->trigger();
+    commandAction(*window, CommandId::CharsetAtari)->trigger();
     QCOMPARE(glyph(window->font(), 33), (GlyphRows{0x00, 0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x00}));
     QCOMPARE(glyph(window->font(), 129), (GlyphRows{0x0F, 0x0F, 0x0F, 0x0F, 0x00, 0x00, 0x00, 0x00}));
-    window->commandAction(CommandId::CharsetVga)->trigger();
+    commandAction(*window, CommandId::CharsetVga)->trigger();
     QCOMPARE(glyph(window->font(), 0), (GlyphRows{0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF}));
-    window->commandAction(CommandId::CharsetVgaCp866)->trigger();
+    commandAction(*window, CommandId::CharsetVgaCp866)->trigger();
     QCOMPARE(glyph(window->font(), 0), GlyphRows{});
     QCOMPARE(glyph(window->font(), 224), (GlyphRows{0x00, 0x00, 0xDC, 0x66, 0x66, 0x7C, 0x60, 0xF0}));
     QCOMPARE(window->font().cursor, 77);
@@ -1149,7 +1212,7 @@ void EditorWindowTest::cellPixelsAtBothScales() {
     setGlyph(*window, 4, {0x81, 0, 0, 0, 0, 0, 0, 0x80});
     window->onGadget(cellId(3), GadgetEvent::LeftClick);
 
-    window->commandAction(CommandId::ZoomX2)->trigger();
+    commandAction(*window, CommandId::ZoomX2)->trigger();
     const QImage x2 = window->cellImage(3);
     QCOMPARE(x2.format(), QImage::Format_RGB888);
     for (int y = 0; y < 16; ++y) {
@@ -1161,7 +1224,7 @@ void EditorWindowTest::cellPixelsAtBothScales() {
     QCOMPARE(rgb(window->cellImage(4), 15, 0), kWhite);
     QCOMPARE(rgb(window->cellImage(4), 5, 5), kBlack);
 
-    window->commandAction(CommandId::ZoomX1)->trigger();
+    commandAction(*window, CommandId::ZoomX1)->trigger();
     const QImage cursorX1 = window->cellImage(3);
     const QImage otherX1 = window->cellImage(4);
     for (int y = 0; y < 16; ++y) {
@@ -1180,8 +1243,8 @@ void EditorWindowTest::cellPixelsAtBothScales() {
 
 void EditorWindowTest::zoomViewPixels() {
     setGlyph(*window, 0, {0x80, 0, 0, 0, 0, 0, 0, 0x01});
-    window->redraw();
-    const QImage& zoom = window->zoomImage();
+    window->onGadget(cellId(0), GadgetEvent::LeftClick);  // redraws
+    const QImage zoom = zoomImage(*window);
     for (int y = 0; y < 128; ++y) {
         for (int x = 0; x < 128; ++x) {
             const bool topLeft = x < 15 && y < 15;
@@ -1189,13 +1252,6 @@ void EditorWindowTest::zoomViewPixels() {
             QCOMPARE(rgb(zoom, x, y), (topLeft || bottomRight) ? kWhite : kBlack);
         }
     }
-    // What the widget shows is that image.
-    const QImage shown =
-        window->gadget(GadgetId::ZoomView)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown.pixel(0, 0) & 0xFFFFFFU, kWhite);
-    QCOMPARE(shown.pixel(15, 15) & 0xFFFFFFU, kBlack);
-    QCOMPARE(shown.pixel(126, 126) & 0xFFFFFFU, kWhite);
-    QCOMPARE(shown.pixel(127, 127) & 0xFFFFFFU, kBlack);
 }
 
 QTEST_MAIN(EditorWindowTest)

@@ -111,6 +111,80 @@ bool readBack(const std::vector<std::uint8_t>& bytes, palomir::SnapshotFormat fo
     return read;
 }
 
+// The routines of the pairs, made as the code files are, and what they take of the low RAM.
+struct Routines {
+    std::vector<std::vector<std::uint8_t>> code;
+    std::vector<std::size_t> storeCounts;
+    std::int64_t lowBytes = 0;  // the address table and the routines
+};
+
+Routines routinesOf(const std::vector<ScreenDump>& screens, const palomir::RunSettings& settings) {
+    const std::size_t count = screens.size();
+    Routines routines;
+    routines.code.resize(count);
+    routines.lowBytes = 2 * static_cast<std::int64_t>(count);
+    std::vector<palomir::Store> stores;
+    for (std::size_t i = 0; i < count; ++i) {
+        palomir::scanDifferences(screens[i], screens[palomir::successorIndex(i, count)], settings.order,
+                                 settings.includeAttributes, stores);
+        palomir::emitBin(stores, routines.code[i]);
+        routines.storeCounts.push_back(stores.size());
+        routines.lowBytes += static_cast<std::int64_t>(routines.code[i].size());
+    }
+    return routines;
+}
+
+// The report counts every screen and pair, gives each pair its routine's bytes and T-states, and
+// splits the RAM above display memory into the table, the routines and the fixed part, and the rest.
+void checkReport(const palomir::SnapshotReport& report, const Routines& routines) {
+    const std::size_t count = routines.code.size();
+    if (report.screenCount != count || report.pairs.size() != count) {
+        fail("the report does not count the screens and pairs");
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const palomir::SnapshotPair& pair = report.pairs[i];
+        const std::int64_t tStates = palomir::routineTStates(routines.storeCounts[i]);
+        if (pair.bytes != static_cast<std::int32_t>(routines.code[i].size()) || pair.tStates != tStates ||
+            pair.longerThanFrame != (tStates > palomir::kFrameTStates)) {
+            std::fprintf(stderr, "pair %zu: %d bytes, %lld T-states; expected %zu, %lld\n", i, pair.bytes,
+                         static_cast<long long>(pair.tStates), routines.code[i].size(),
+                         static_cast<long long>(tStates));
+            fail("a pair's report differs from its Bin routine");
+        }
+    }
+    if (report.bytesUsed + report.bytesFree != kRamAbove) {
+        fail("bytes used and free do not add up to the RAM above display memory");
+    }
+    if (report.bytesUsed != routines.lowBytes + kFixedBytes) {
+        std::fprintf(stderr, "%lld bytes used; tables and routines %lld\n",
+                     static_cast<long long>(report.bytesUsed), static_cast<long long>(routines.lowBytes));
+        fail("the bytes used are not the table, the routines and the fixed part");
+    }
+}
+
+// A written snapshot, read back, holds the first screen in display memory and every routine where
+// the address table says.
+void checkMemory(const std::vector<std::uint8_t>& bytes, palomir::SnapshotFormat format,
+                 const ScreenDump& firstScreen, const Routines& routines) {
+    static std::vector<std::uint8_t> memory;
+    if (!readBack(bytes, format, memory)) {
+        fail("libspectrum cannot read the snapshot back as a 48K one");
+    }
+    if (!std::equal(firstScreen.begin(), firstScreen.end(), memory.begin() + 0x4000)) {
+        fail("display memory is not the first screen");
+    }
+    const std::size_t count = routines.code.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::vector<std::uint8_t>& routine = routines.code[i];
+        const std::size_t at = memory[kTableAddress + 2 * i] + 256u * memory[kTableAddress + 2 * i + 1];
+        if (at < kTableAddress + 2 * count || at + routine.size() > memory.size() ||
+            !std::equal(routine.begin(), routine.end(), memory.begin() + static_cast<std::ptrdiff_t>(at))) {
+            std::fprintf(stderr, "pair %zu: the table gives 0x%04zX\n", i, at);
+            fail("a routine in the snapshot differs from the pair's Bin routine");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -122,59 +196,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int framesPerStep =
         input.ConsumeIntegralInRange<int>(palomir::kMinFramesPerStep, palomir::kMaxFramesPerStep);
     const std::vector<ScreenDump> screens = screensFrom(input);
-    const std::size_t count = screens.size();
 
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < screens.size(); ++i) {
         scratch()[i].write(screens[i]);
         paths.push_back(scratch()[i].path);
     }
-
-    // The routines of the pairs, made as the code files are.
-    std::vector<std::vector<std::uint8_t>> routines(count);
-    std::vector<std::size_t> storeCounts(count);
-    std::int64_t needed = 2 * static_cast<std::int64_t>(count);  // the address table
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::vector<palomir::Store> stores =
-            palomir::scanDifferences(screens[i], screens[palomir::successorIndex(i, count)], settings.order,
-                                     settings.includeAttributes);
-        palomir::emitBin(stores, routines[i]);
-        storeCounts[i] = stores.size();
-        needed += static_cast<std::int64_t>(routines[i].size());
-    }
-
     std::vector<std::uint8_t> bytes;
     const palomir::SnapshotResult result =
         palomir::buildSnapshot(paths, settings, framesPerStep, format, bytes);
-    const palomir::SnapshotReport& report = result.report;
+    const Routines routines = routinesOf(screens, settings);
+    checkReport(result.report, routines);
 
-    if (report.screenCount != count || report.pairs.size() != count) {
-        fail("the report does not count the screens and pairs");
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const palomir::SnapshotPair& pair = report.pairs[i];
-        const std::int64_t tStates = palomir::routineTStates(storeCounts[i]);
-        if (pair.bytes != static_cast<std::int32_t>(routines[i].size()) || pair.tStates != tStates ||
-            pair.longerThanFrame != (tStates > palomir::kFrameTStates)) {
-            std::fprintf(stderr, "pair %zu: %d bytes, %lld T-states; expected %zu, %lld\n", i, pair.bytes,
-                         static_cast<long long>(pair.tStates), routines[i].size(),
-                         static_cast<long long>(tStates));
-            fail("a pair's report differs from its Bin routine");
-        }
-    }
-    if (report.bytesUsed + report.bytesFree != kRamAbove) {
-        fail("bytes used and free do not add up to the RAM above display memory");
-    }
-    if (report.bytesUsed != needed + kFixedBytes) {
-        std::fprintf(stderr, "%lld bytes used; tables and routines %lld\n",
-                     static_cast<long long>(report.bytesUsed), static_cast<long long>(needed));
-        fail("the bytes used are not the table, the routines and the fixed part");
-    }
-
-    const bool fits = report.bytesUsed <= kRamAbove;
-    if (!fits) {
-        if (result.outcome != palomir::SnapshotOutcome::TooLarge || result.bytesNeeded != report.bytesUsed ||
-            result.bytesAvailable != kRamAbove || !bytes.empty()) {
+    if (result.report.bytesUsed > kRamAbove) {
+        if (result.outcome != palomir::SnapshotOutcome::TooLarge ||
+            result.bytesNeeded != result.report.bytesUsed || result.bytesAvailable != kRamAbove ||
+            !bytes.empty()) {
             fail("a sequence that does not fit is not refused with its counts");
         }
         return 0;
@@ -182,22 +219,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result.outcome != palomir::SnapshotOutcome::Written) {
         fail("a sequence that fits is not written");
     }
-
-    static std::vector<std::uint8_t> memory;
-    if (!readBack(bytes, format, memory)) {
-        fail("libspectrum cannot read the snapshot back as a 48K one");
-    }
-    if (!std::equal(screens[0].begin(), screens[0].end(), memory.begin() + 0x4000)) {
-        fail("display memory is not the first screen");
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = memory[kTableAddress + 2 * i] + 256u * memory[kTableAddress + 2 * i + 1];
-        if (at < kTableAddress + 2 * count || at + routines[i].size() > memory.size() ||
-            !std::equal(routines[i].begin(), routines[i].end(),
-                        memory.begin() + static_cast<std::ptrdiff_t>(at))) {
-            std::fprintf(stderr, "pair %zu: the table gives 0x%04zX\n", i, at);
-            fail("a routine in the snapshot differs from the pair's Bin routine");
-        }
-    }
+    checkMemory(bytes, format, screens[0], routines);
     return 0;
 }

@@ -1,10 +1,7 @@
 // The batch run of the built program, started with no display: its output, its files, its errors
 // and its exit codes, and the code files it writes against those of the window's run.
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <memory>
-#include <spawn.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,61 +19,18 @@
 #include "file_faults.h"
 #include "generator_window.h"
 #include "modal_dialogs.h"
+#include "run_program.h"
 #include "snapshot.h"
-
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Finished {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Starts the program with these arguments (bytes) and no display in its environment, and waits
-// for it, in the folder `scratch`, where its standard output and error go to files.
-Finished runProgram(const std::vector<std::string>& arguments, const std::string& scratch) {
-    std::vector<char*> argv{const_cast<char*>(palomir_EXECUTABLE)};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const bool display = std::strncmp(*entry, "DISPLAY=", 8) == 0 ||
-                             std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) == 0 ||
-                             std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) == 0;
-        if (!display) {
-            environment.push_back(*entry);
-        }
-    }
-    environment.push_back(nullptr);
-    const std::string outPath = scratch + "/.stdout";
-    const std::string errPath = scratch + "/.stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, scratch.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Finished finished;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            finished.exitCode = WEXITSTATUS(status);
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    finished.out = kit_test::readBytes(outPath);
-    finished.err = kit_test::readBytes(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return finished;
+// Starts the built program with these arguments (bytes) and no display, in `folder`, and waits.
+kit_test::ProgramRun runPalomir(const std::vector<std::string>& arguments, const std::string& folder) {
+    kit_test::ProgramStart start;
+    start.folder = folder;
+    return kit_test::runProgram(palomir_EXECUTABLE, arguments, start);
 }
 
 // Every "@" replaced by the folder.
@@ -95,20 +49,20 @@ std::string screenWith(std::initializer_list<std::pair<int, char>> bytes) {
     return screen;
 }
 
-// Removes a folder with all in it at the end of the scope: QTemporaryDir reads names through
-// QString and cannot remove one that is not UTF-8.
-class RemovedAtEnd {
+// A fresh folder, removed with all in it at the end of the scope: QTemporaryDir reads names
+// through QString and cannot remove one that is not UTF-8.
+class ScratchFolder {
 public:
-    explicit RemovedAtEnd(std::string folder) : path(std::move(folder)) {}
-    ~RemovedAtEnd() {
+    ScratchFolder() : path(dir.path().toStdString()) {}
+    ~ScratchFolder() {
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }
-    RemovedAtEnd(const RemovedAtEnd&) = delete;
-    RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-private:
-    std::string path;
+    QTemporaryDir dir;
+    const std::string path;
 };
 
 // The routines between a screen with 0xFF at 0x4000 and one of zeros, each way.
@@ -116,184 +70,442 @@ const std::string kToZero = std::string("\xAF\x32\x00\x40", 4) + std::string(255
 const std::string kToFF = "\xAF" + std::string(255, '\x3C') + std::string("\x32\x00\x40\xC9", 4);
 constexpr char kLines[] = "0.per pic:260\n1.per pic:260\ntotal:520\n";
 
+// A run of the program from a folder "@" made for it: its arguments, and what it must give.
+struct CommandLineRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;
+    std::string err;
+    std::vector<std::pair<std::string, std::string>> files;  // path and whole content
+    std::vector<std::string> absent;
+};
+
+// Each row runs in a fresh folder "@" made by makeCommandLineFolder.
+std::vector<CommandLineRow> commandLineRows() {
+    return {
+
+        {"bin by default",
+         {"-b", "@/a.scr", "@/b.scr"},
+         0,
+         kLines,
+         "",
+         {{"@/0.bin", kToZero}, {"@/1.bin", kToFF}},
+         {}},
+        {"options before and after the files, long and short",
+         {"@/a.scr", "--way", "2", "--batch", "--format=bin", "@/b.scr"},
+         0,
+         kLines,
+         "",
+         {{"@/0.bin", kToZero}, {"@/1.bin", kToFF}},
+         {}},
+        {"inc, one screen with itself",
+         {"--batch", "--format", "inc", "--attributes", "@/b.scr"},
+         0,
+         "0.per pic:257\ntotal:257\n",
+         "",
+         {},
+         {"@/0.bin"}},
+        {"estimate only writes no file",
+         {"-b", "--estimate", "@/a.scr", "@/b.scr"},
+         0,
+         kLines,
+         "",
+         {},
+         {"@/0.bin", "@/1.bin"}},
+        {"estimate lines to a file",
+         {"-b", "-o", "@/lines.txt", "--estimate", "@/a.scr", "@/b.scr"},
+         0,
+         "",
+         "",
+         {{"@/lines.txt", kLines}},
+         {}},
+        {"code files into another folder",
+         {"-b", "--output-dir", "@/out", "@/a.scr", "@/b.scr"},
+         0,
+         kLines,
+         "",
+         {{"@/out/0.bin", kToZero}, {"@/out/1.bin", kToFF}},
+         {"@/0.bin"}},
+        {"relative names, one like an option after --",
+         {"-b", "--", "-a.scr", "b.scr"},
+         0,
+         kLines,
+         "",
+         {{"@/0.bin", kToZero}, {"@/1.bin", kToFF}},
+         {}},
+        {"missing screen: the run goes on",
+         {"-b", "@/missing.scr", "@/a.scr"},
+         1,
+         "0.per pic:260\n1.per pic:257\ntotal:517\n",
+         "palomir: @/missing.scr: Can't read screen file\n",
+         {{"@/0.bin", kToFF}},
+         {}},
+        {"a folder as screen",
+         {"-b", "@/out"},
+         1,
+         "0.per pic:257\ntotal:257\n",
+         "palomir: @/out: Can't read screen file\n",
+         {},
+         {}},
+        {"unwritable code file",
+         {"-b", "--output-dir", "@/blocked", "@/a.scr", "@/b.scr"},
+         1,
+         kLines,
+         "palomir: @/blocked/0.bin: Can't write code file\n",
+         {{"@/blocked/1.bin", kToFF}},
+         {}},
+        {"code file that is a screen",
+         {"-b", "@/a.scr", "@/shots/0.bin", "--output-dir", "@/shots"},
+         1,
+         kLines,
+         "palomir: @/shots/0.bin: Can't write code file (would overwrite a screen file of the list)\n",
+         {{"@/shots/0.bin", screenWith({})}, {"@/shots/1.bin", kToFF}},
+         {}},
+        {"output file in a missing folder",
+         {"-b", "-o", "@/nowhere/lines.txt", "@/a.scr", "@/b.scr"},
+         1,
+         "",
+         "palomir: @/nowhere/lines.txt: Can't write output file\n",
+         {{"@/0.bin", kToZero}},
+         {}},
+        {"missing code folder",
+         {"-b", "--output-dir", "@/nowhere", "@/a.scr"},
+         1,
+         "",
+         "palomir: @/nowhere: No such folder\n",
+         {},
+         {"@/0.bin", "@/nowhere"}},
+        {"output file that is a screen",
+         {"-b", "--output", "@/a.scr", "@/a.scr", "@/b.scr"},
+         1,
+         "",
+         "palomir: @/a.scr: Can't write output file (would overwrite a screen file of the list)\n",
+         {{"@/a.scr", screenWith({{0, '\xFF'}})}},
+         {"@/0.bin"}},
+        {"output file that links to a screen",
+         {"-b", "-o", "@/link.scr", "@/a.scr", "@/b.scr"},
+         1,
+         "",
+         "palomir: @/link.scr: Can't write output file (would overwrite a screen file of the list)\n",
+         {{"@/b.scr", screenWith({})}},
+         {"@/0.bin"}},
+        {"no screens", {"-b", "--format", "inc"}, 2, "", "palomir: No Items! (see palomir --help)\n", {}, {}},
+        {"wrong format",
+         {"-b", "--format", "txt", "@/a.scr"},
+         2,
+         "",
+         "palomir: --format takes bin or inc, not 'txt' (see palomir --help)\n",
+         {},
+         {"@/0.bin"}},
+        {"wrong way",
+         {"-b", "--way=3", "@/a.scr"},
+         2,
+         "",
+         "palomir: --way takes 1 or 2, not '3' (see palomir --help)\n",
+         {},
+         {"@/0.bin"}},
+        {"batch option without --batch",
+         {"--estimate", "@/a.scr"},
+         2,
+         "",
+         "palomir: --estimate needs --batch (see palomir --help)\n",
+         {},
+         {}},
+        {"unknown option",
+         {"-b", "--no-such-option", "@/a.scr"},
+         2,
+         "",
+         "palomir: Unknown option 'no-such-option'. (see palomir --help)\n",
+         {},
+         {"@/0.bin"}},
+        {"names that are not UTF-8: a screen, the code folder and the output file",
+         {"-b", "--output-dir", "@/\xE0", "-o", "@/\xE0/\xE0.txt", "@/\xE0.scr", "@/b.scr"},
+         0,
+         "",
+         "",
+         {{"@/\xE0/0.bin", kToZero}, {"@/\xE0/1.bin", kToFF}, {"@/\xE0/\xE0.txt", kLines}},
+         {"@/0.bin"}},
+        {"a missing screen named in bytes that are not UTF-8",
+         {"-b", "@/\xE1.scr", "@/a.scr"},
+         1,
+         "0.per pic:260\n1.per pic:257\ntotal:517\n",
+         "palomir: @/\xE1.scr: Can't read screen file\n",
+         {{"@/0.bin", kToFF}},
+         {}},
+    };
+}
+
+// a.scr, -a.scr and \xE0.scr (0xFF at 0x4000), b.scr (zeros), a link to b.scr, the empty folders
+// out/ and \xE0/, a folder blocked/ whose 0.bin is a folder and a folder shots/ whose 0.bin is a
+// screen of zeros.
+void makeCommandLineFolder(const std::string& folder) {
+    for (const char* name : {"/a.scr", "/-a.scr", "/\xE0.scr"}) {
+        kit_test::writeBytes(folder + name, screenWith({{0, '\xFF'}}));
+    }
+    kit_test::writeBytes(folder + "/b.scr", screenWith({}));
+    fs::create_symlink(folder + "/b.scr", folder + "/link.scr");
+    fs::create_directory(folder + "/out");
+    fs::create_directory(folder + "/\xE0");
+    fs::create_directories(folder + "/blocked/0.bin");
+    fs::create_directory(folder + "/shots");
+    kit_test::writeBytes(folder + "/shots/0.bin", screenWith({}));
+}
+
+// A snapshot run from a folder "@" made for it, and the list, settings and format that
+// buildSnapshot is given for the snapshot it must write.
+struct SnapshotRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> screens;  // the list buildSnapshot is given
+    palomir::RunSettings settings;
+    int framesPerStep;
+    palomir::SnapshotFormat format;
+    std::string written;     // the snapshot file, empty when none is written
+    std::string reportFile;  // where the report goes; empty: standard output
+    std::string err;
+};
+
+// Each row runs in a fresh folder "@" made by makeSnapshotFolder. "{needed}" and "{free}" in the
+// expected error are buildSnapshot's figures for that list.
+std::vector<SnapshotRow> snapshotRows() {
+    using palomir::SnapshotFormat;
+    const palomir::RunSettings wayOne;
+    palomir::RunSettings wayTwoAttributes;
+    wayTwoAttributes.order = palomir::ScanOrder::DisplayLines;
+    wayTwoAttributes.includeAttributes = true;
+    const std::vector<std::string> ab = {"@/a.scr", "@/b.scr"};
+    const std::vector<std::string> full = {"@/full0.scr", "@/full1.scr", "@/full2.scr"};
+    return {
+
+        {"z80 of two screens, no code file",
+         {"-b", "--snapshot", "@/demo.z80", "@/a.scr", "@/b.scr"},
+         0,
+         ab,
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "@/demo.z80",
+         "",
+         ""},
+        {"sna with way 2, attributes and a speed, extension in capitals",
+         {"-b", "--snapshot=@/demo.SNA", "--way", "2", "--attributes", "--speed", "3", "@/a.scr", "@/b.scr"},
+         0,
+         ab,
+         wayTwoAttributes,
+         3,
+         SnapshotFormat::Sna,
+         "@/demo.SNA",
+         "",
+         ""},
+        {"the slowest speed, one screen with itself",
+         {"-b", "--speed=255", "--snapshot", "@/one.z80", "@/a.scr"},
+         0,
+         {"@/a.scr"},
+         wayOne,
+         255,
+         SnapshotFormat::Z80,
+         "@/one.z80",
+         "",
+         ""},
+        {"a name that is not UTF-8",
+         {"-b", "--snapshot", "@/\xE0.z80", "@/a.scr", "@/b.scr"},
+         0,
+         ab,
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "@/\xE0.z80",
+         "",
+         ""},
+        {"report to a file",
+         {"-b", "--snapshot", "@/demo.z80", "-o", "@/report.txt", "@/a.scr", "@/b.scr"},
+         0,
+         ab,
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "@/demo.z80",
+         "@/report.txt",
+         ""},
+        {"unreadable screen",
+         {"-b", "--snapshot", "@/demo.z80", "@/missing.scr", "@/a.scr"},
+         1,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: @/missing.scr: Can't read screen file\n"},
+        {"too large for the RAM",
+         {"-b", "--snapshot", "@/demo.z80", "@/full0.scr", "@/full1.scr", "@/full2.scr"},
+         1,
+         full,
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: @/demo.z80: Snapshot too large: {needed} bytes needed, {free} bytes free\n"},
+        {"unknown extension",
+         {"-b", "--snapshot", "@/demo.tap", "@/a.scr"},
+         1,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: @/demo.tap: Unknown snapshot format (the name must end in .z80 or .sna)\n"},
+        {"unwritable snapshot",
+         {"-b", "--snapshot", "@/nowhere/demo.z80", "@/a.scr"},
+         1,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: @/nowhere/demo.z80: Can't write snapshot file\n"},
+        {"snapshot that is a screen of the list",
+         {"-b", "--snapshot", "@/shot.z80", "@/a.scr", "@/shot.z80"},
+         1,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: @/shot.z80: Can't write snapshot file (would overwrite a screen file of the list)\n"},
+        {"speed 0",
+         {"-b", "--snapshot", "@/demo.z80", "--speed", "0", "@/a.scr"},
+         2,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: --speed takes a number from 1 to 255, not '0' (see palomir --help)\n"},
+        {"speed 256",
+         {"-b", "--snapshot", "@/demo.z80", "--speed=256", "@/a.scr"},
+         2,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: --speed takes a number from 1 to 255, not '256' (see palomir --help)\n"},
+        {"speed not a number",
+         {"-b", "--snapshot", "@/demo.z80", "--speed", "fast", "@/a.scr"},
+         2,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: --speed takes a number from 1 to 255, not 'fast' (see palomir --help)\n"},
+        {"speed without a snapshot",
+         {"-b", "--speed", "2", "@/a.scr"},
+         2,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: --speed needs --snapshot (see palomir --help)\n"},
+        {"snapshot without --batch",
+         {"--snapshot", "@/demo.z80", "@/a.scr"},
+         2,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: --snapshot needs --batch (see palomir --help)\n"},
+        {"snapshot with no screens",
+         {"-b", "--snapshot", "@/demo.z80"},
+         2,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: No Items! (see palomir --help)\n"},
+    };
+}
+
+// a.scr (0xFF at 0x4000), b.scr (zeros), shot.z80 (a screen of zeros under a snapshot's name) and
+// full0..2.scr, screens of 0x55, 0xAA and 0x0F whose pairs change every byte, too many for the RAM.
+void makeSnapshotFolder(const std::string& folder) {
+    kit_test::writeBytes(folder + "/a.scr", screenWith({{0, '\xFF'}}));
+    kit_test::writeBytes(folder + "/b.scr", screenWith({}));
+    kit_test::writeBytes(folder + "/shot.z80", screenWith({}));
+    const char fills[] = {'\x55', '\xAA', '\x0F'};
+    for (int i = 0; i < 3; ++i) {
+        kit_test::writeBytes(folder + "/full" + std::to_string(i) + ".scr", std::string(6912, fills[i]));
+    }
+}
+
+// What a snapshot row's run must write: the snapshot's bytes (empty when none), its report lines
+// and the expected error with buildSnapshot's figures filled in.
+struct ExpectedSnapshot {
+    palomir::SnapshotOutcome outcome;
+    std::string bytes;
+    std::string report;
+    std::string err;
+};
+
+ExpectedSnapshot expectedSnapshot(const SnapshotRow& row, const std::string& folder) {
+    std::vector<std::string> screens;
+    for (const std::string& screen : row.screens) {
+        screens.push_back(in(folder, screen));
+    }
+    std::vector<std::uint8_t> built;
+    const palomir::SnapshotResult result =
+        palomir::buildSnapshot(screens, row.settings, row.framesPerStep, row.format, built);
+    ExpectedSnapshot expected{
+        result.outcome, std::string(built.begin(), built.end()), {}, in(folder, row.err)};
+    for (const std::string& line : palomir::reportLines(result.report)) {
+        expected.report += line + '\n';
+    }
+    for (const auto& [field, value] :
+         {std::pair{"{needed}", result.bytesNeeded}, std::pair{"{free}", result.bytesAvailable}}) {
+        if (const std::size_t at = expected.err.find(field); at != std::string::npos) {
+            expected.err.replace(at, std::strlen(field), palomir::groupedDigits(value));
+        }
+    }
+    return expected;
+}
+
+std::vector<std::string> inAll(const std::string& folder, const std::vector<std::string>& arguments) {
+    std::vector<std::string> filled;
+    for (const std::string& argument : arguments) {
+        filled.push_back(in(folder, argument));
+    }
+    return filled;
+}
+
 }  // namespace
 
 class BatchTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Each row runs in a fresh folder "@" holding a.scr and -a.scr (0xFF at 0x4000), b.scr (zeros),
-    // a link to b.scr, an empty folder out/, a folder blocked/ whose 0.bin is a folder and a folder
-    // shots/ whose 0.bin is a screen of zeros.
     void commandLinesAgainstTheBuiltProgram() {
-        struct Row {
-            const char* name;
-            std::vector<std::string> arguments;
-            int exitCode;
-            std::string out;
-            std::string err;
-            std::vector<std::pair<std::string, std::string>> files;  // path and whole content
-            std::vector<std::string> absent;
-        };
-        const std::vector<Row> rows = {
-            {"bin by default",
-             {"-b", "@/a.scr", "@/b.scr"},
-             0,
-             kLines,
-             "",
-             {{"@/0.bin", kToZero}, {"@/1.bin", kToFF}},
-             {}},
-            {"options before and after the files, long and short",
-             {"@/a.scr", "--way", "2", "--batch", "--format=bin", "@/b.scr"},
-             0,
-             kLines,
-             "",
-             {{"@/0.bin", kToZero}, {"@/1.bin", kToFF}},
-             {}},
-            {"inc, one screen with itself",
-             {"--batch", "--format", "inc", "--attributes", "@/b.scr"},
-             0,
-             "0.per pic:257\ntotal:257\n",
-             "",
-             {},
-             {"@/0.bin"}},
-            {"estimate only writes no file",
-             {"-b", "--estimate", "@/a.scr", "@/b.scr"},
-             0,
-             kLines,
-             "",
-             {},
-             {"@/0.bin", "@/1.bin"}},
-            {"estimate lines to a file",
-             {"-b", "-o", "@/lines.txt", "--estimate", "@/a.scr", "@/b.scr"},
-             0,
-             "",
-             "",
-             {{"@/lines.txt", kLines}},
-             {}},
-            {"code files into another folder",
-             {"-b", "--output-dir", "@/out", "@/a.scr", "@/b.scr"},
-             0,
-             kLines,
-             "",
-             {{"@/out/0.bin", kToZero}, {"@/out/1.bin", kToFF}},
-             {"@/0.bin"}},
-            {"relative names, one like an option after --",
-             {"-b", "--", "-a.scr", "b.scr"},
-             0,
-             kLines,
-             "",
-             {{"@/0.bin", kToZero}, {"@/1.bin", kToFF}},
-             {}},
-            {"missing screen: the run goes on",
-             {"-b", "@/missing.scr", "@/a.scr"},
-             1,
-             "0.per pic:260\n1.per pic:257\ntotal:517\n",
-             "palomir: @/missing.scr: Can't read screen file\n",
-             {{"@/0.bin", kToFF}},
-             {}},
-            {"a folder as screen",
-             {"-b", "@/out"},
-             1,
-             "0.per pic:257\ntotal:257\n",
-             "palomir: @/out: Can't read screen file\n",
-             {},
-             {}},
-            {"unwritable code file",
-             {"-b", "--output-dir", "@/blocked", "@/a.scr", "@/b.scr"},
-             1,
-             kLines,
-             "palomir: @/blocked/0.bin: Can't write code file\n",
-             {{"@/blocked/1.bin", kToFF}},
-             {}},
-            {"code file that is a screen",
-             {"-b", "@/a.scr", "@/shots/0.bin", "--output-dir", "@/shots"},
-             1,
-             kLines,
-             "palomir: @/shots/0.bin: Can't write code file (would overwrite a screen file of the list)\n",
-             {{"@/shots/0.bin", screenWith({})}, {"@/shots/1.bin", kToFF}},
-             {}},
-            {"output file in a missing folder",
-             {"-b", "-o", "@/nowhere/lines.txt", "@/a.scr", "@/b.scr"},
-             1,
-             "",
-             "palomir: @/nowhere/lines.txt: Can't write output file\n",
-             {{"@/0.bin", kToZero}},
-             {}},
-            {"missing code folder",
-             {"-b", "--output-dir", "@/nowhere", "@/a.scr"},
-             1,
-             "",
-             "palomir: @/nowhere: No such folder\n",
-             {},
-             {"@/0.bin", "@/nowhere"}},
-            {"output file that is a screen",
-             {"-b", "--output", "@/a.scr", "@/a.scr", "@/b.scr"},
-             1,
-             "",
-             "palomir: @/a.scr: Can't write output file (would overwrite a screen file of the list)\n",
-             {{"@/a.scr", screenWith({{0, '\xFF'}})}},
-             {"@/0.bin"}},
-            {"output file that links to a screen",
-             {"-b", "-o", "@/link.scr", "@/a.scr", "@/b.scr"},
-             1,
-             "",
-             "palomir: @/link.scr: Can't write output file (would overwrite a screen file of the list)\n",
-             {{"@/b.scr", screenWith({})}},
-             {"@/0.bin"}},
-            {"no screens",
-             {"-b", "--format", "inc"},
-             2,
-             "",
-             "palomir: No Items! (see palomir --help)\n",
-             {},
-             {}},
-            {"wrong format",
-             {"-b", "--format", "txt", "@/a.scr"},
-             2,
-             "",
-             "palomir: --format takes bin or inc, not 'txt' (see palomir --help)\n",
-             {},
-             {"@/0.bin"}},
-            {"wrong way",
-             {"-b", "--way=3", "@/a.scr"},
-             2,
-             "",
-             "palomir: --way takes 1 or 2, not '3' (see palomir --help)\n",
-             {},
-             {"@/0.bin"}},
-            {"batch option without --batch",
-             {"--estimate", "@/a.scr"},
-             2,
-             "",
-             "palomir: --estimate needs --batch (see palomir --help)\n",
-             {},
-             {}},
-            {"unknown option",
-             {"-b", "--no-such-option", "@/a.scr"},
-             2,
-             "",
-             "palomir: Unknown option 'no-such-option'. (see palomir --help)\n",
-             {},
-             {"@/0.bin"}},
-        };
-        for (const Row& row : rows) {
-            QTemporaryDir dir;
-            const std::string folder = dir.path().toStdString();
-            kit_test::writeBytes(folder + "/a.scr", screenWith({{0, '\xFF'}}));
-            kit_test::writeBytes(folder + "/b.scr", screenWith({}));
-            fs::create_symlink(folder + "/b.scr", folder + "/link.scr");
-            fs::create_directory(folder + "/out");
-            fs::create_directories(folder + "/blocked/0.bin");
-            fs::create_directory(folder + "/shots");
-            kit_test::writeBytes(folder + "/shots/0.bin", screenWith({}));
-            kit_test::writeBytes(folder + "/-a.scr", screenWith({{0, '\xFF'}}));
-            std::vector<std::string> arguments;
-            for (const std::string& argument : row.arguments) {
-                arguments.push_back(in(folder, argument));
-            }
+        for (const CommandLineRow& row : commandLineRows()) {
+            const ScratchFolder scratch;
+            const std::string& folder = scratch.path;
+            makeCommandLineFolder(folder);
 
-            const Finished finished = runProgram(arguments, folder);
+            const kit_test::ProgramRun finished = runPalomir(inAll(folder, row.arguments), folder);
             QVERIFY2(finished.exitCode == row.exitCode, row.name);
             QVERIFY2(finished.out == in(folder, row.out), (row.name + (": " + finished.out)).c_str());
             QVERIFY2(finished.err == in(folder, row.err), (row.name + (": " + finished.err)).c_str());
@@ -310,10 +522,9 @@ private slots:
     // The window's "go!" and the batch run write the same code files, byte for byte, for every
     // setting, with a screen whose folder and name are not UTF-8.
     void batchWritesWhatTheWindowWrites() {
-        QTemporaryDir dir;
-        const std::string folder = dir.path().toStdString() + "/" + kit_test::kNonUtf8Name;
+        const ScratchFolder scratch;
+        const std::string folder = scratch.path + "/" + kit_test::kNonUtf8Name;
         QVERIFY(fs::create_directory(folder));
-        const RemovedAtEnd removeFolder(folder);
         const std::string first = folder + "/title.scr";
         const std::string second = folder + "/" + kit_test::kNonUtf8Name + ".scr";
         const std::string third = folder + "/game.scr";
@@ -362,7 +573,7 @@ private slots:
                     if (attributes) {
                         arguments.emplace_back("--attributes");
                     }
-                    const Finished finished = runProgram(arguments, dir.path().toStdString());
+                    const kit_test::ProgramRun finished = runPalomir(arguments, scratch.path);
                     const std::vector<std::string> byBatch = takeCodeFiles();
                     const QByteArray setting = QStringLiteral("inc %1, way 2 %2, attributes %3")
                                                    .arg(inc)
@@ -383,234 +594,29 @@ private slots:
         }
     }
 
-    // Each row runs in a fresh folder "@" holding a.scr (0xFF at 0x4000), b.scr (zeros), shot.z80
-    // (a screen of zeros under a snapshot's name) and full0..2.scr, screens of 0x55, 0xAA and 0x0F
-    // whose pairs change every byte, too many for the RAM. A written snapshot holds exactly what
-    // buildSnapshot makes of the same list; "{needed}" and "{free}" in the expected error are its
-    // figures for that list.
+    // A written snapshot holds exactly what buildSnapshot makes of the same list, and nothing else
+    // is written: no code file, no snapshot after a failure, the screens kept.
     void snapshotsFromTheCommandLine() {
-        struct Row {
-            const char* name;
-            std::vector<std::string> arguments;
-            int exitCode;
-            std::vector<std::string> screens;  // the list buildSnapshot is given
-            palomir::RunSettings settings;
-            int framesPerStep;
-            palomir::SnapshotFormat format;
-            std::string written;     // the snapshot file, empty when none is written
-            std::string reportFile;  // where the report goes; empty: standard output
-            std::string err;
-        };
-        using palomir::SnapshotFormat;
-        const palomir::RunSettings wayOne;
-        palomir::RunSettings wayTwoAttributes;
-        wayTwoAttributes.order = palomir::ScanOrder::DisplayLines;
-        wayTwoAttributes.includeAttributes = true;
-        const std::vector<std::string> ab = {"@/a.scr", "@/b.scr"};
-        const std::vector<std::string> full = {"@/full0.scr", "@/full1.scr", "@/full2.scr"};
-        const std::vector<Row> rows = {
-            {"z80 of two screens, no code file",
-             {"-b", "--snapshot", "@/demo.z80", "@/a.scr", "@/b.scr"},
-             0,
-             ab,
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "@/demo.z80",
-             "",
-             ""},
-            {"sna with way 2, attributes and a speed, extension in capitals",
-             {"-b", "--snapshot=@/demo.SNA", "--way", "2", "--attributes", "--speed", "3", "@/a.scr",
-              "@/b.scr"},
-             0,
-             ab,
-             wayTwoAttributes,
-             3,
-             SnapshotFormat::Sna,
-             "@/demo.SNA",
-             "",
-             ""},
-            {"the slowest speed, one screen with itself",
-             {"-b", "--speed=255", "--snapshot", "@/one.z80", "@/a.scr"},
-             0,
-             {"@/a.scr"},
-             wayOne,
-             255,
-             SnapshotFormat::Z80,
-             "@/one.z80",
-             "",
-             ""},
-            {"report to a file",
-             {"-b", "--snapshot", "@/demo.z80", "-o", "@/report.txt", "@/a.scr", "@/b.scr"},
-             0,
-             ab,
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "@/demo.z80",
-             "@/report.txt",
-             ""},
-            {"unreadable screen",
-             {"-b", "--snapshot", "@/demo.z80", "@/missing.scr", "@/a.scr"},
-             1,
-             {},
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: @/missing.scr: Can't read screen file\n"},
-            {"too large for the RAM",
-             {"-b", "--snapshot", "@/demo.z80", "@/full0.scr", "@/full1.scr", "@/full2.scr"},
-             1,
-             full,
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: @/demo.z80: Snapshot too large: {needed} bytes needed, {free} bytes free\n"},
-            {"unknown extension",
-             {"-b", "--snapshot", "@/demo.tap", "@/a.scr"},
-             1,
-             {},
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: @/demo.tap: Unknown snapshot format (the name must end in .z80 or .sna)\n"},
-            {"unwritable snapshot",
-             {"-b", "--snapshot", "@/nowhere/demo.z80", "@/a.scr"},
-             1,
-             {},
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: @/nowhere/demo.z80: Can't write snapshot file\n"},
-            {"snapshot that is a screen of the list",
-             {"-b", "--snapshot", "@/shot.z80", "@/a.scr", "@/shot.z80"},
-             1,
-             {},
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: @/shot.z80: Can't write snapshot file (would overwrite a screen file of the list)\n"},
-            {"speed 0",
-             {"-b", "--snapshot", "@/demo.z80", "--speed", "0", "@/a.scr"},
-             2,
-             {},
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: --speed takes a number from 1 to 255, not '0' (see palomir --help)\n"},
-            {"speed 256",
-             {"-b", "--snapshot", "@/demo.z80", "--speed=256", "@/a.scr"},
-             2,
-             {},
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: --speed takes a number from 1 to 255, not '256' (see palomir --help)\n"},
-            {"speed not a number",
-             {"-b", "--snapshot", "@/demo.z80", "--speed", "fast", "@/a.scr"},
-             2,
-             {},
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: --speed takes a number from 1 to 255, not 'fast' (see palomir --help)\n"},
-            {"speed without a snapshot",
-             {"-b", "--speed", "2", "@/a.scr"},
-             2,
-             {},
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: --speed needs --snapshot (see palomir --help)\n"},
-            {"snapshot without --batch",
-             {"--snapshot", "@/demo.z80", "@/a.scr"},
-             2,
-             {},
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: --snapshot needs --batch (see palomir --help)\n"},
-            {"snapshot with no screens",
-             {"-b", "--snapshot", "@/demo.z80"},
-             2,
-             {},
-             wayOne,
-             1,
-             SnapshotFormat::Z80,
-             "",
-             "",
-             "palomir: No Items! (see palomir --help)\n"},
-        };
-        for (const Row& row : rows) {
-            QTemporaryDir dir;
-            const std::string folder = dir.path().toStdString();
-            kit_test::writeBytes(folder + "/a.scr", screenWith({{0, '\xFF'}}));
-            kit_test::writeBytes(folder + "/b.scr", screenWith({}));
-            kit_test::writeBytes(folder + "/shot.z80", screenWith({}));
-            const char fills[] = {'\x55', '\xAA', '\x0F'};
-            for (int i = 0; i < 3; ++i) {
-                kit_test::writeBytes(folder + "/full" + std::to_string(i) + ".scr",
-                                     std::string(6912, fills[i]));
-            }
-            std::vector<std::string> arguments;
-            for (const std::string& argument : row.arguments) {
-                arguments.push_back(in(folder, argument));
-            }
-            std::vector<std::string> screens;
-            for (const std::string& screen : row.screens) {
-                screens.push_back(in(folder, screen));
-            }
-            std::vector<std::uint8_t> built;
-            const palomir::SnapshotResult expected =
-                palomir::buildSnapshot(screens, row.settings, row.framesPerStep, row.format, built);
-            std::string report;
-            for (const std::string& line : palomir::reportLines(expected.report)) {
-                report += line + '\n';
-            }
-            std::string err = in(folder, row.err);
-            for (const auto& [field, value] : {std::pair{"{needed}", expected.bytesNeeded},
-                                               std::pair{"{free}", expected.bytesAvailable}}) {
-                if (const std::size_t at = err.find(field); at != std::string::npos) {
-                    err.replace(at, std::strlen(field), palomir::groupedDigits(value));
-                }
-            }
+        for (const SnapshotRow& row : snapshotRows()) {
+            const ScratchFolder scratch;
+            const std::string& folder = scratch.path;
+            makeSnapshotFolder(folder);
+            const ExpectedSnapshot expected = expectedSnapshot(row, folder);
 
-            const Finished finished = runProgram(arguments, folder);
+            const kit_test::ProgramRun finished = runPalomir(inAll(folder, row.arguments), folder);
             QVERIFY2(finished.exitCode == row.exitCode, row.name);
-            QVERIFY2(finished.err == err, (row.name + (": " + finished.err)).c_str());
+            QVERIFY2(finished.err == expected.err, (row.name + (": " + finished.err)).c_str());
             const bool reportOnOutput = !row.written.empty() && row.reportFile.empty();
-            QVERIFY2(finished.out == (reportOnOutput ? report : ""),
+            QVERIFY2(finished.out == (reportOnOutput ? expected.report : ""),
                      (row.name + (": " + finished.out)).c_str());
             if (!row.reportFile.empty()) {
-                QVERIFY2(kit_test::readBytes(in(folder, row.reportFile)) == report, row.name);
+                QVERIFY2(kit_test::readBytes(in(folder, row.reportFile)) == expected.report, row.name);
             }
             if (!row.written.empty()) {
-                QVERIFY2(expected.outcome == palomir::SnapshotOutcome::Written && !built.empty(), row.name);
-                QVERIFY2(
-                    kit_test::readBytes(in(folder, row.written)) == std::string(built.begin(), built.end()),
-                    row.name);
+                QVERIFY2(expected.outcome == palomir::SnapshotOutcome::Written && !expected.bytes.empty(),
+                         row.name);
+                QVERIFY2(kit_test::readBytes(in(folder, row.written)) == expected.bytes, row.name);
             }
-            // Nothing else is written: no code file, no snapshot after a failure, the screens kept.
             for (const char* absent : {"/0.bin", "/1.bin", "/demo.z80", "/demo.tap", "/nowhere"}) {
                 QVERIFY2(!fs::exists(folder + absent) || in(folder, row.written) == folder + absent,
                          (row.name + std::string(": ") + absent).c_str());
@@ -620,8 +626,8 @@ private slots:
     }
 
     void helpNamesEveryBatchOption() {
-        QTemporaryDir dir;
-        const Finished finished = runProgram({"--help"}, dir.path().toStdString());
+        const ScratchFolder scratch;
+        const kit_test::ProgramRun finished = runPalomir({"--help"}, scratch.path);
         QCOMPARE(finished.exitCode, 0);
         for (const char* option : {"-b, --batch", "--format <bin|inc>", "--way <1|2>", "--attributes",
                                    "--estimate", "--output-dir <folder>", "-o, --output <file>",

@@ -17,14 +17,25 @@ namespace {
 using testing::ScratchFolder;
 using testing::writeBytes;
 
+// The start offsets of the 192 pixel lines as the display-line scan steps through them: from line
+// 0 at offset 0, one nextLineOffset per line.
+std::vector<std::uint16_t> steppedLineOffsets() {
+    std::vector<std::uint16_t> offsets{0};
+    while (offsets.size() < kPixelLines) {
+        offsets.push_back(nextLineOffset(offsets.back()));
+    }
+    return offsets;
+}
+
 TEST(ScreenLayout, LineOffsetsOfKnownLines) {
     // Rows: pixel line, start offset in the dump.
     const std::vector<std::pair<std::size_t, std::uint16_t>> rows = {
         {0, 0x0000},  {1, 0x0100},  {7, 0x0700},  {8, 0x0020},   {9, 0x0120},   {56, 0x00E0},  {63, 0x07E0},
         {64, 0x0800}, {65, 0x0900}, {72, 0x0820}, {127, 0x0FE0}, {128, 0x1000}, {184, 0x10E0}, {191, 0x17E0},
     };
+    const std::vector<std::uint16_t> offsets = steppedLineOffsets();
     for (const auto& [y, offset] : rows) {
-        EXPECT_EQ(lineOffset(y), offset) << "line " << y;
+        EXPECT_EQ(offsets[y], offset) << "line " << y;
     }
 }
 
@@ -40,16 +51,15 @@ TEST(ScreenLayout, NextLineOffsetWalksEveryLineThenLeavesTheBitmap) {
     for (std::size_t y = 1; y < 192; ++y) {
         offset = nextLineOffset(offset);
         ASSERT_EQ(offset, layoutLineOffset(y)) << "line " << y;
-        ASSERT_EQ(lineOffset(y), layoutLineOffset(y)) << "line " << y;
     }
     EXPECT_EQ(nextLineOffset(offset), 6144);
 }
 
 TEST(ScreenLayout, LinesCoverTheBitmapOnce) {
     std::vector<int> seen(kBitmapBytes, 0);
-    for (std::size_t y = 0; y < kPixelLines; ++y) {
+    for (const std::uint16_t line : steppedLineOffsets()) {
         for (std::size_t x = 0; x < kBytesPerLine; ++x) {
-            ++seen[lineOffset(y) + x];
+            ++seen[line + x];
         }
     }
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }));
@@ -67,7 +77,7 @@ TEST(Pairing, SuccessorWrapsToTheFirst) {
 
 // The scan as the plain rule states it: for each value, visit every position in scan order and
 // take those that differ and hold that value. Visit order built from the screen layout,
-// independently of lineOffset and nextLineOffset.
+// independently of nextLineOffset.
 std::vector<Store> referenceScan(const ScreenDump& before, const ScreenDump& after, ScanOrder order,
                                  bool attributes) {
     std::vector<std::size_t> visit;
@@ -99,6 +109,13 @@ std::vector<Store> referenceScan(const ScreenDump& before, const ScreenDump& aft
     return stores;
 }
 
+// The stores of a scan into a fresh list.
+std::vector<Store> scan(const ScreenDump& before, const ScreenDump& after, ScanOrder order, bool attributes) {
+    std::vector<Store> stores;
+    scanDifferences(before, after, order, attributes, stores);
+    return stores;
+}
+
 TEST(DifferenceScan, MatchesTheValueByValueRuleOnRandomScreens) {
     std::mt19937 random(1234);
     // Densities from a few changed bytes to nearly all, over a small value range so that
@@ -114,7 +131,7 @@ TEST(DifferenceScan, MatchesTheValueByValueRuleOnRandomScreens) {
         }
         for (ScanOrder order : {ScanOrder::Linear, ScanOrder::DisplayLines}) {
             for (bool attributes : {false, true}) {
-                EXPECT_EQ(scanDifferences(before, after, order, attributes),
+                EXPECT_EQ(scan(before, after, order, attributes),
                           referenceScan(before, after, order, attributes))
                     << "density " << density << " order " << static_cast<int>(order) << " attributes "
                     << attributes;
@@ -127,7 +144,7 @@ TEST(DifferenceScan, EveryByteChangedVisitsDisplayLinesWithAttributeRows) {
     ScreenDump before{};
     ScreenDump after;
     after.fill(7);
-    const std::vector<Store> stores = scanDifferences(before, after, ScanOrder::DisplayLines, true);
+    const std::vector<Store> stores = scan(before, after, ScanOrder::DisplayLines, true);
     ASSERT_EQ(stores.size(), 6912u);
     // Line 0, attribute row 0, line 1, ... line 7, line 8, attribute row 1.
     EXPECT_EQ(stores[0].address, 0x4000);
@@ -138,7 +155,7 @@ TEST(DifferenceScan, EveryByteChangedVisitsDisplayLinesWithAttributeRows) {
     EXPECT_EQ(stores[64 + 32 * 7].address, 0x4020);
     EXPECT_EQ(stores[64 + 32 * 8].address, 0x5820);
     EXPECT_EQ(stores.back().address, 0x57FF);
-    EXPECT_EQ(scanDifferences(before, after, ScanOrder::DisplayLines, false).size(), 6144u);
+    EXPECT_EQ(scan(before, after, ScanOrder::DisplayLines, false).size(), 6144u);
 }
 
 struct ScanCase {
@@ -207,7 +224,7 @@ TEST(DifferenceScan, Examples) {
         for (const auto& [offset, byte] : c.after) {
             after[offset] = byte;
         }
-        EXPECT_EQ(scanDifferences(before, after, c.order, c.attributes), c.expected) << c.name;
+        EXPECT_EQ(scan(before, after, c.order, c.attributes), c.expected) << c.name;
     }
 }
 

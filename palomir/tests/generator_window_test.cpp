@@ -107,6 +107,159 @@ QByteArray fileStart(const QString& path, qint64 size) {
     return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray("(cannot read)");
 }
 
+// One step of optionGroupsAndCheckBoxes, over two screens where pair 0 clears line 8, line 1 and,
+// with attributes, attribute row 0, and pair 1 sets them.
+struct OptionStep {
+    const char* name;
+    std::vector<const char*> clicks;  // on top of the steps before
+    QStringList checked;              // of the check boxes and options
+    QStringList lines;
+    QString codeFile;  // pair 0's code file; empty: no file written
+    QByteArray codeStart;
+};
+
+std::vector<OptionStep> optionSteps() {
+    const QStringList withoutAttributes{"0.per pic:263", "1.per pic:263", "total:526"};
+    const QStringList withAttributes{"0.per pic:266", "1.per pic:266", "total:532"};
+    return {
+        {"as started: BIN, way 1",
+         {},
+         {"BinOption", "WayOneOption"},
+         withoutAttributes,
+         "0.bin",
+         QByteArray("\xAF\x32\x20\x40\x32\x00\x41\x3C", 8)},
+        {"INC clears BIN only",
+         {"IncOption"},
+         {"IncOption", "WayOneOption"},
+         withoutAttributes,
+         "0.inc",
+         " xor a\r\n ld($4020),a\r\n ld($4100),a\r\n inc a;1\r\n"},
+        {"way 2 clears way 1 only",
+         {"WayTwoOption"},
+         {"IncOption", "WayTwoOption"},
+         withoutAttributes,
+         "0.inc",
+         " xor a\r\n ld($4100),a\r\n ld($4020),a\r\n inc a;1\r\n"},
+        {"BIN again",
+         {"BinOption"},
+         {"BinOption", "WayTwoOption"},
+         withoutAttributes,
+         "0.bin",
+         QByteArray("\xAF\x32\x00\x41\x32\x20\x40\x3C", 8)},
+        {"attributes scanned",
+         {"ScanAttributesBox"},
+         {"ScanAttributesBox", "BinOption", "WayTwoOption"},
+         withAttributes,
+         "0.bin",
+         QByteArray("\xAF\x32\x00\x58\x32\x00\x41\x32\x20\x40\x3C", 11)},
+        {"estimate only",
+         {"EstimateBox"},
+         {"ScanAttributesBox", "BinOption", "EstimateBox", "WayTwoOption"},
+         withAttributes,
+         {},
+         {}},
+        {"attributes off, INC, way 1, still estimate only",
+         {"ScanAttributesBox", "IncOption", "WayOneOption"},
+         {"IncOption", "EstimateBox", "WayOneOption"},
+         withoutAttributes,
+         {},
+         {}},
+        {"estimate off",
+         {"EstimateBox"},
+         {"IncOption", "WayOneOption"},
+         withoutAttributes,
+         "0.inc",
+         " xor a\r\n ld($4020),a\r\n ld($4100),a\r\n inc a;1\r\n"},
+    };
+}
+
+// A use of "Save snapshot…" from the file list's menu.
+struct SaveSnapshotRow {
+    const char* name;
+    std::vector<const char*> screens;  // in the temporary folder: "a"/"b"/"c" small, "full0..2" all changed
+    bool wayTwoAndAttributes;
+    const char* typed;  // the name given to the file dialog; null: cancelled
+    int speed;          // 0: the speed request is cancelled
+    const char* saved;  // the snapshot's file name, null when none is written
+    SnapshotFormat format;
+};
+
+const SaveSnapshotRow kSaveSnapshotRows[] = {
+    {"three screens, name without extension",
+     {"a", "b", "c"},
+     false,
+     "demo",
+     1,
+     "demo.z80",
+     SnapshotFormat::Z80},
+    {"sna, way 2, attributes, speed 4", {"a", "c"}, true, "demo.sna", 4, "demo.sna", SnapshotFormat::Sna},
+    {"too large for the RAM", {"full0", "full1", "full2"}, false, "big.z80", 1, nullptr, SnapshotFormat::Z80},
+    {"cancel at the file dialog", {"a", "b"}, false, nullptr, 1, nullptr, SnapshotFormat::Z80},
+    {"cancel at the speed request", {"a", "b"}, false, "demo.z80", 0, nullptr, SnapshotFormat::Z80},
+};
+
+// The screens the rows list: a, b and c with a few bytes set, and full0..2 of 0x55, 0xAA and
+// 0x0F, whose pairs change every byte.
+void writeSnapshotScreens(const QTemporaryDir& dir) {
+    writeScreen(dir.filePath("a.scr"), {{0, '\x01'}, {6144, '\x38'}});
+    writeScreen(dir.filePath("b.scr"), {{1, '\x02'}, {6145, '\x07'}});
+    writeScreen(dir.filePath("c.scr"), {{31, '\x03'}, {256, '\x04'}, {6911, '\x45'}});
+    const char fills[] = {'\x55', '\xAA', '\x0F'};
+    for (int i = 0; i < 3; ++i) {
+        QFile full(dir.filePath(QStringLiteral("full%1.scr").arg(i)));
+        QVERIFY(full.open(QIODevice::WriteOnly));
+        QCOMPARE(full.write(QByteArray(6912, fills[i])), qint64(6912));
+    }
+}
+
+// The file dialog and the speed request, answered as the row says, in `folder`.
+void expectSnapshotRequests(kit_test::ModalDialogs& dialogs, const SaveSnapshotRow& row,
+                            const QString& folder) {
+    if (row.typed == nullptr) {
+        dialogs.cancelFileDialog("Save snapshot");
+        return;
+    }
+    dialogs.expectFileDialog("Save snapshot", [&dialogs, &row, folder](QFileDialog& dialog) {
+        if (dialog.nameFilters() != QStringList{"Snapshots (*.z80 *.sna)"}) {
+            dialogs.problems << "filters: " + dialog.nameFilters().join(';');
+        }
+        dialog.setDirectory(folder);
+        dialog.selectFile(QString::fromLatin1(row.typed));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    dialogs.expect("QInputDialog", "Save snapshot", [&dialogs, &row](QWidget& widget) {
+        auto& request = static_cast<QInputDialog&>(widget);
+        if (request.labelText() != QStringLiteral("Frames per step (1 = 50 steps per second):") ||
+            request.intMinimum() != 1 || request.intMaximum() != 255 || request.intValue() != 1) {
+            dialogs.problems << "speed request: " + request.labelText();
+        }
+        if (row.speed == 0) {
+            request.reject();
+            return;
+        }
+        request.setIntValue(row.speed);
+        request.accept();
+    });
+}
+
+// The box after the snapshot: its report when written, why not when it was too large.
+void expectSnapshotBox(kit_test::ModalDialogs& dialogs, const SaveSnapshotRow& row,
+                       const SnapshotResult& expected) {
+    if (row.saved != nullptr) {
+        QStringList report;
+        for (const std::string& line : reportLines(expected.report)) {
+            report.append(QString::fromStdString(line));
+        }
+        dialogs.expectMessage("Save snapshot", report.join('\n'));
+    } else if (expected.outcome == SnapshotOutcome::TooLarge) {
+        dialogs.expectMessage("error",
+                              QStringLiteral("Snapshot too large: %1 bytes needed, %2 bytes free.\n"
+                                             "No snapshot written.")
+                                  .arg(QString::fromStdString(groupedDigits(expected.bytesNeeded)),
+                                       QString::fromStdString(groupedDigits(expected.bytesAvailable))));
+    }
+}
+
 }  // namespace
 
 class GeneratorWindowTest : public QObject {
@@ -203,7 +356,7 @@ private slots:
     // Every row of the gadget table made one gadget of its kind, found by its name, which is also
     // its accessible name, at the table's place.
     void everyGadgetIsWhereTheTableSays() {
-        for (const GadgetRow& row : kGadgets) {
+        for (const auto& row : kGadgets) {
             QWidget* w = gadget<QWidget>(row.name);
             QCOMPARE(w->objectName(), QString::fromLatin1(row.name));
             QCOMPARE(w->accessibleName(), QString::fromLatin1(row.name));
@@ -356,68 +509,9 @@ private slots:
         writeScreen(b, {});
         QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({a, b})), Qt::CopyAction);
 
-        const QStringList withoutAttributes{"0.per pic:263", "1.per pic:263", "total:526"};
-        const QStringList withAttributes{"0.per pic:266", "1.per pic:266", "total:532"};
-        const struct {
-            const char* name;
-            std::vector<const char*> clicks;  // on top of the steps before
-            QStringList checked;              // of the check boxes and options
-            QStringList lines;
-            QString codeFile;  // pair 0's code file; empty: no file written
-            QByteArray codeStart;
-        } steps[] = {
-            {"as started: BIN, way 1",
-             {},
-             {"BinOption", "WayOneOption"},
-             withoutAttributes,
-             "0.bin",
-             QByteArray("\xAF\x32\x20\x40\x32\x00\x41\x3C", 8)},
-            {"INC clears BIN only",
-             {"IncOption"},
-             {"IncOption", "WayOneOption"},
-             withoutAttributes,
-             "0.inc",
-             " xor a\r\n ld($4020),a\r\n ld($4100),a\r\n inc a;1\r\n"},
-            {"way 2 clears way 1 only",
-             {"WayTwoOption"},
-             {"IncOption", "WayTwoOption"},
-             withoutAttributes,
-             "0.inc",
-             " xor a\r\n ld($4100),a\r\n ld($4020),a\r\n inc a;1\r\n"},
-            {"BIN again",
-             {"BinOption"},
-             {"BinOption", "WayTwoOption"},
-             withoutAttributes,
-             "0.bin",
-             QByteArray("\xAF\x32\x00\x41\x32\x20\x40\x3C", 8)},
-            {"attributes scanned",
-             {"ScanAttributesBox"},
-             {"ScanAttributesBox", "BinOption", "WayTwoOption"},
-             withAttributes,
-             "0.bin",
-             QByteArray("\xAF\x32\x00\x58\x32\x00\x41\x32\x20\x40\x3C", 11)},
-            {"estimate only",
-             {"EstimateBox"},
-             {"ScanAttributesBox", "BinOption", "EstimateBox", "WayTwoOption"},
-             withAttributes,
-             {},
-             {}},
-            {"attributes off, INC, way 1, still estimate only",
-             {"ScanAttributesBox", "IncOption", "WayOneOption"},
-             {"IncOption", "EstimateBox", "WayOneOption"},
-             withoutAttributes,
-             {},
-             {}},
-            {"estimate off",
-             {"EstimateBox"},
-             {"IncOption", "WayOneOption"},
-             withoutAttributes,
-             "0.inc",
-             " xor a\r\n ld($4020),a\r\n ld($4100),a\r\n inc a;1\r\n"},
-        };
         const QStringList settingGadgets{"ScanAttributesBox", "BinOption",    "IncOption",
                                          "EstimateBox",       "WayOneOption", "WayTwoOption"};
-        for (const auto& step : steps) {
+        for (const OptionStep& step : optionSteps()) {
             for (const QString& name : QDir(dir.path()).entryList({"0.*", "1.*"}, QDir::Files)) {
                 QVERIFY(QFile::remove(dir.filePath(name)));
             }
@@ -584,9 +678,13 @@ private slots:
             QMenu* menu = rightClickFileList();
             QVERIFY(menu != nullptr);
             QVERIFY(menu->isVisible());
-            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions().size(), qsizetype(std::size(kFileListMenu)));
+            for (std::size_t i = 0; i < std::size(kFileListMenu); ++i) {
+                const QAction* item = menu->actions().at(qsizetype(i));
+                QCOMPARE(item->text(), QString::fromUtf8(kFileListMenu[i].label));
+                QCOMPARE(item->isEnabled(), withItems);
+            }
             QCOMPARE(menu->actions().constFirst()->text(), QStringLiteral("Save snapshot\u2026"));
-            QCOMPARE(menu->actions().constFirst()->isEnabled(), withItems);
             menu->close();
         }
         QCOMPARE(items(estimateList()), QStringList{"Estimate field"});  // the menu ran nothing
@@ -595,57 +693,15 @@ private slots:
     // "Save snapshot…" asks for a name and a speed, writes the list with the window's way and
     // attribute setting, and shows the report or why nothing was written; a cancel writes nothing.
     void saveSnapshotFromTheFileListMenu() {
-        struct Row {
-            const char* name;
-            QStringList screens;  // in the temporary folder: "a"/"b"/"c" small, "full0..2" all changed
-            bool wayTwoAndAttributes;
-            const char* typed;  // the name given to the file dialog; null: cancelled
-            int speed;          // 0: the speed request is cancelled
-            const char* saved;  // the snapshot's file name, null when none is written
-            SnapshotFormat format;
-        };
-        const Row rows[] = {
-            {"three screens, name without extension",
-             {"a", "b", "c"},
-             false,
-             "demo",
-             1,
-             "demo.z80",
-             SnapshotFormat::Z80},
-            {"sna, way 2, attributes, speed 4",
-             {"a", "c"},
-             true,
-             "demo.sna",
-             4,
-             "demo.sna",
-             SnapshotFormat::Sna},
-            {"too large for the RAM",
-             {"full0", "full1", "full2"},
-             false,
-             "big.z80",
-             1,
-             nullptr,
-             SnapshotFormat::Z80},
-            {"cancel at the file dialog", {"a", "b"}, false, nullptr, 1, nullptr, SnapshotFormat::Z80},
-            {"cancel at the speed request", {"a", "b"}, false, "demo.z80", 0, nullptr, SnapshotFormat::Z80},
-        };
-        for (const Row& row : rows) {
+        for (const SaveSnapshotRow& row : kSaveSnapshotRows) {
             cleanup();
             init();
             QTemporaryDir dir;
-            writeScreen(dir.filePath("a.scr"), {{0, '\x01'}, {6144, '\x38'}});
-            writeScreen(dir.filePath("b.scr"), {{1, '\x02'}, {6145, '\x07'}});
-            writeScreen(dir.filePath("c.scr"), {{31, '\x03'}, {256, '\x04'}, {6911, '\x45'}});
-            const char fills[] = {'\x55', '\xAA', '\x0F'};
-            for (int i = 0; i < 3; ++i) {
-                QFile full(dir.filePath(QStringLiteral("full%1.scr").arg(i)));
-                QVERIFY(full.open(QIODevice::WriteOnly));
-                QCOMPARE(full.write(QByteArray(6912, fills[i])), qint64(6912));
-            }
+            writeSnapshotScreens(dir);
             QStringList paths;
             std::vector<std::string> screens;
-            for (const QString& screen : row.screens) {
-                paths.append(dir.filePath(screen + ".scr"));
+            for (const char* screen : row.screens) {
+                paths.append(dir.filePath(QString::fromLatin1(screen) + ".scr"));
                 screens.push_back(paths.constLast().toStdString());
             }
             QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime(paths)), Qt::CopyAction);
@@ -661,44 +717,8 @@ private slots:
                 buildSnapshot(screens, settings, row.speed == 0 ? 1 : row.speed, row.format, built);
 
             kit_test::ModalDialogs dialogs;
-            if (row.typed == nullptr) {
-                dialogs.cancelFileDialog("Save snapshot");
-            } else {
-                dialogs.expectFileDialog("Save snapshot", [&dialogs, &row, &dir](QFileDialog& dialog) {
-                    if (dialog.nameFilters() != QStringList{"Snapshots (*.z80 *.sna)"}) {
-                        dialogs.problems << "filters: " + dialog.nameFilters().join(';');
-                    }
-                    dialog.setDirectory(dir.path());
-                    dialog.selectFile(QString::fromLatin1(row.typed));
-                    static_cast<QDialog&>(dialog).accept();
-                });
-                dialogs.expect("QInputDialog", "Save snapshot", [&dialogs, &row](QWidget& widget) {
-                    auto& request = static_cast<QInputDialog&>(widget);
-                    if (request.labelText() != QStringLiteral("Frames per step (1 = 50 steps per second):") ||
-                        request.intMinimum() != 1 || request.intMaximum() != 255 || request.intValue() != 1) {
-                        dialogs.problems << "speed request: " + request.labelText();
-                    }
-                    if (row.speed == 0) {
-                        request.reject();
-                        return;
-                    }
-                    request.setIntValue(row.speed);
-                    request.accept();
-                });
-            }
-            if (row.saved != nullptr) {
-                QStringList report;
-                for (const std::string& line : reportLines(expected.report)) {
-                    report.append(QString::fromStdString(line));
-                }
-                dialogs.expectMessage("Save snapshot", report.join('\n'));
-            } else if (expected.outcome == SnapshotOutcome::TooLarge) {
-                dialogs.expectMessage(
-                    "error", QStringLiteral("Snapshot too large: %1 bytes needed, %2 bytes free.\n"
-                                            "No snapshot written.")
-                                 .arg(QString::fromStdString(groupedDigits(expected.bytesNeeded)),
-                                      QString::fromStdString(groupedDigits(expected.bytesAvailable))));
-            }
+            expectSnapshotRequests(dialogs, row, dir.path());
+            expectSnapshotBox(dialogs, row, expected);
             QMenu* menu = rightClickFileList();
             QVERIFY2(menu != nullptr, row.name);
             QAction* save = menu->actions().constFirst();

@@ -2,17 +2,19 @@
 // and the same bytes as the window's output editor and its saved output.
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "decoder_window.h"
 #include "file_faults.h"
 #include "modal_dialogs.h"
+#include "run_program.h"
 #include "substitution_table.h"
 #include "table_files.h"
 
@@ -26,25 +28,20 @@ struct Run {
     QByteArray err;
 };
 
-// The program as a user's shell starts it: no display and no Qt platform in its environment.
+// The program as a user's shell starts it, in `folder`: no display and no Qt platform in its
+// environment, each argument the bytes given.
+Run runProgram(const std::vector<std::string>& arguments, const QByteArray& input, const QString& folder) {
+    const kit_test::ProgramRun run = kit_test::runProgram(
+        vintrel_EXECUTABLE, arguments, {QFile::encodeName(folder).toStdString(), input.toStdString(), {}});
+    return {run.exitCode, QByteArray::fromStdString(run.out), QByteArray::fromStdString(run.err)};
+}
+
 Run runProgram(const QStringList& arguments, const QByteArray& input, const QString& folder) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        environment.remove(QString::fromLatin1(name));
+    std::vector<std::string> bytes;
+    for (const QString& argument : arguments) {
+        bytes.push_back(QFile::encodeName(argument).toStdString());
     }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(vintrel_EXECUTABLE), arguments);
-    if (!process.waitForStarted()) {
-        return {};
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return runProgram(bytes, input, folder);
 }
 
 QByteArray readFile(const QString& path) {
@@ -208,6 +205,80 @@ private slots:
         // An input is never written over.
         QCOMPARE(readFile(dir.filePath("in.txt")), QByteArray("priwet\t1\r\n"));
         QCOMPARE(readFile(dir.filePath("t.charset")), QByteArray("066=XY\r\n"));
+    }
+
+    void argumentsAsBytes_data() {
+        // Run in the scratch folder, which holds "\xE0.txt" ("keep"), "\xE1.txt" ("old"), "\xE0.bin"
+        // ("ABC") and "\xE2.charset" (entry 66 "XY"). out: standard output, or the content of
+        // `written` when one is named; an empty err means nothing on it.
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("input, table and output named in 1251")
+            << QByteArrayList{"-b", "--table", "\xE2.charset", "\xE0.bin", "-o", "\xE1.txt"} << QByteArray()
+            << 0 << QByteArray("AXYC") << QByteArray() << QByteArray("\xE1.txt");
+        QTest::newRow("the same, read whole to cut it")
+            << QByteArrayList{"-b", "--width", "2", "\xE0.bin", "-o", "\xE1.txt"} << QByteArray() << 0
+            << QByteArray("AB\r\nC\r\n") << QByteArray() << QByteArray("\xE1.txt");
+        // Both values read as text give "\uFFFD.txt": matched by that text, the first is written over.
+        QTest::newRow("a text and an output of the same shape")
+            << QByteArrayList{"-b", "--substitute", "\xE0.txt", "-o", "\xE1.txt"}
+            << QByteArray("\0\1\2\3\4\5", 6) << 0 << QByteArray("??.txt") << QByteArray()
+            << QByteArray("\xE1.txt");
+        QTest::newRow("an input and an output of the same shape")
+            << QByteArrayList{"-b", "\xE0.txt", "-o", "\xE1.txt"} << QByteArray() << 0 << QByteArray("keep")
+            << QByteArray() << QByteArray("\xE1.txt");
+        QTest::newRow("output is the input")
+            << QByteArrayList{"-b", "\xE0.txt", "-o", "\xE0.txt"} << QByteArray() << 1 << QByteArray()
+            << QByteArray("vintrel: \xE0.txt: Вывод совпадает с входным файлом\n") << QByteArray();
+        QTest::newRow("a missing input")
+            << QByteArrayList{"-b", "\xE3.txt"} << QByteArray() << 1 << QByteArray()
+            << QByteArray("vintrel: \xE3.txt: Error reading\n") << QByteArray();
+        // A substitution string is read as UTF-8 and stored in 1251.
+        QTest::newRow("a substitution string in UTF-8")
+            << QByteArrayList{"-b", "--substitute", "\xD0\x96\xD0\xB6z"} << QByteArray("\0\2\3", 3) << 0
+            << QByteArray("\xC6\xE6z") << QByteArray() << QByteArray();
+        // Every byte that is not part of a UTF-8 character becomes "?", one each, as a character
+        // 1251 has not does: the characters after it keep their entries.
+        QTest::newRow("a substitution string that is not UTF-8")
+            << QByteArrayList{"-b", "--substitute",
+                              "a\xE2\x98\xC0\x80"
+                              "b"}
+            << QByteArray("\0\1\2\3\4\5\6", 7) << 0 << QByteArray("aa????b") << QByteArray() << QByteArray();
+    }
+
+    // Names and texts reach the run as the bytes given: a name that is not UTF-8 names the file it
+    // is, and two such names of the same shape are never taken for each other.
+    void argumentsAsBytes() {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, code);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(QByteArray, written);
+        const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/";
+        kit_test::writeBytes(folder + "\xE0.txt", "keep");
+        kit_test::writeBytes(folder + "\xE1.txt", "old");
+        kit_test::writeBytes(folder + "\xE0.bin", "ABC");
+        kit_test::writeBytes(folder + "\xE2.charset", "066=XY\r\n");
+        std::vector<std::string> argv;
+        for (const QByteArray& argument : std::as_const(arguments)) {
+            argv.push_back(argument.toStdString());
+        }
+        const Run run = runProgram(argv, input, dir.path());
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.err, err);
+        if (written.isEmpty()) {
+            QCOMPARE(run.out, out);
+            QCOMPARE(kit_test::readBytes(folder + "\xE1.txt"), std::string("old"));
+        } else {
+            QCOMPARE(run.out, QByteArray());
+            QCOMPARE(QByteArray::fromStdString(kit_test::readBytes(folder + written.toStdString())), out);
+        }
+        QCOMPARE(kit_test::readBytes(folder + "\xE0.txt"), std::string("keep"));  // named, never written
     }
 
     void sameBytesAsTheWindow_data() {

@@ -1,6 +1,7 @@
 // The decoder window offscreen: gadgets, live decoding, highlight, menus, drops, dialogs, start-up, quitting.
 #include "decoder_window.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,8 +32,11 @@
 #include "drop_events.h"
 #include "file_faults.h"
 #include "modal_dialogs.h"
+#include "platform/command_line.h"
 #include "substitution_table.h"
 #include "table_files.h"
+
+#include <sys/stat.h>
 
 using namespace vintrel;
 
@@ -104,6 +108,24 @@ std::string nameBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// The window as the program opens it, started with `argv` (once QApplication has taken out its
+// own options).
+std::unique_ptr<DecoderWindow> openAsStarted(const std::vector<std::string>& argv) {
+    std::unique_ptr<QWidget> opened = openDecoderWindow(kit::windowFileArguments(argv));
+    auto* decoder = qobject_cast<DecoderWindow*>(opened.get());
+    if (decoder) {
+        (void)opened.release();
+    }
+    return std::unique_ptr<DecoderWindow>(decoder);
+}
+
+// The table the window starts with, as a model of what its commands do to it.
+SubstitutionTable startingTable() {
+    SubstitutionTable table;
+    (void)applyPreset(table, PresetKind::SimpleSet);
+    return table;
+}
+
 QAction* findAction(QWidget* window, const QString& text) {
     for (QAction* action : window->findChildren<QAction*>()) {
         if (action->text() == text) {
@@ -126,6 +148,16 @@ QTemporaryDir& configFolder() {
     static QTemporaryDir folder;
     return folder;
 }
+
+// An edit of the input editor, as outputFollowsEveryEdit makes it.
+enum class Edit { Type, TypeCyrillic, Backspace, Delete, KeyPaste, MenuPaste, MenuCut, Undo, Redo };
+struct EditRow {
+    const char* name;
+    Edit edit;
+    const char* text;  // typed or pasted, UTF-8
+    int from;          // the selection before the edit, in characters; -1: the end
+    int to;
+};
 
 }  // namespace
 
@@ -173,6 +205,85 @@ private:
     }
 
     void checkDialogs() { QVERIFY2(dialogs->done(), qPrintable(dialogs->report())); }
+
+    // The tables of outputFollowsEveryEdit, set through the window: returns a model of the table.
+    enum class Table { Preset, Expanding, DroppingControls };
+    SubstitutionTable setTable(Table table) {
+        window->onMenu(CommandId::SimpleSet);
+        SubstitutionTable model = startingTable();
+        if (table == Table::Expanding) {
+            codeField('a')->setText(QStringLiteral("aa"));
+            codeField('e')->setText(QString());
+            codeField(0xE0)->setText(QStringLiteral("<а>"));
+            model.entries['a'] = "aa";
+            model.entries['e'] = "";
+            model.entries[0xE0] = "<\xE0>";
+        } else if (table == Table::DroppingControls) {
+            window->onMenu(CommandId::DropControlsKeepBreaks);
+            (void)applyPreset(model, PresetKind::DropControlsKeepBreaks);
+        }
+        return model;
+    }
+
+    // Selects the row's characters in the input editor and makes its edit there.
+    void makeEdit(const EditRow& row) {
+        QsciScintilla* in = inputEditor();
+        in->setFocus();
+        const auto position = [in](int character) {
+            return character < 0 ? in->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)
+                                 : in->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, 0UL,
+                                                     static_cast<long>(character));
+        };
+        in->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(position(row.from)),
+                          position(row.to));
+        const QString typed = QString::fromUtf8(row.text);
+        QApplication::clipboard()->setText(typed);
+        switch (row.edit) {
+            case Edit::Type:
+                QTest::keyClicks(in, typed);
+                break;
+            case Edit::TypeCyrillic:
+                for (const QChar c : typed) {
+                    QTest::sendKeyEvent(QTest::Click, in, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                }
+                break;
+            case Edit::Backspace:
+                QTest::keyClick(in, Qt::Key_Backspace);
+                break;
+            case Edit::Delete:
+                QTest::keyClick(in, Qt::Key_Delete);
+                break;
+            case Edit::KeyPaste:
+                QTest::keyClick(in, Qt::Key_V, Qt::ControlModifier);
+                break;
+            case Edit::MenuPaste:
+                window->onMenu(CommandId::Paste);
+                break;
+            case Edit::MenuCut:
+                window->onMenu(CommandId::Cut);
+                break;
+            case Edit::Undo:
+            case Edit::Redo:
+                QTest::keyClicks(in, "qq");
+                QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
+                if (row.edit == Edit::Redo) {
+                    QTest::keyClick(in, Qt::Key_Y, Qt::ControlModifier);
+                }
+                break;
+        }
+    }
+
+    // Entry `code` of the window's table as a user meets it: what a text of that one byte decodes
+    // to (with the width at 0). The input is put back and decoded again afterwards.
+    std::string entry(int code) const {
+        const std::string kept = window->inputText();
+        window->setInputText(std::string(1, static_cast<char>(code)));
+        window->refreshOutput();
+        std::string decoded = window->outputText();
+        window->setInputText(kept);
+        window->refreshOutput();
+        return decoded;
+    }
 
 private slots:
     void initTestCase() {
@@ -236,23 +347,25 @@ private slots:
             QCOMPARE(field->text(), f.text);
         }
         // Entries 10 and 13 must survive being shown in their single-line fields.
-        QCOMPARE(window->table().entries[10], bytes("\n"));
-        QCOMPARE(window->table().entries[13], bytes("\r"));
+        QCOMPARE(entry(10), bytes("\n"));
+        QCOMPARE(entry(13), bytes("\r"));
     }
 
     void everyGadgetIsWhereTheTableSays() {
         QStringList tableOrder;
-        for (const GadgetRow& row : kGadgets) {
+        for (const auto& row : kGadgets) {
             for (int i = 0; i < row.run.count; ++i) {
-                const int number = static_cast<int>(row.id) + i;
+                const int number = static_cast<int>(kit::gadgetIdOf(row, i));
                 const QString name =
                     *row.name != '\0' ? QString::fromUtf8(row.name) : QString::number(number);
                 auto* widget = gadget<QWidget>(name);
                 QVERIFY2(widget, qPrintable(name));
                 QCOMPARE(widget->accessibleName(), name);
                 QCOMPARE(widget->property("gadgetId").toInt(), number);
-                QCOMPARE(widget->geometry(), row.geometry.translated(row.run.pitchX * (i % row.run.columns),
-                                                                     row.run.pitchY * (i / row.run.columns)));
+                QCOMPARE(widget->geometry(), kit::gadgetGeometry(row, i));
+                if (*row.toolTip != '\0') {
+                    QCOMPARE(widget->toolTip(), QString::fromUtf8(row.toolTip));
+                }
                 tableOrder << name;
             }
         }
@@ -321,7 +434,7 @@ private slots:
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, "Z");
-        QCOMPARE(window->table().entries['A'], bytes("Z"));
+        QCOMPARE(entry('A'), bytes("Z"));
         QCOMPARE(window->outputText(), bytes("ZbZ\r\n"));
         QTest::keyClicks(field, "y");
         QCOMPARE(window->outputText(), bytes("ZybZy\r\n"));
@@ -333,120 +446,59 @@ private slots:
     // a control byte. The tables: the preset (one entry of three bytes), one that also doubles,
     // drops and widens entries, and one that drops 29 control codes.
     void outputFollowsEveryEdit() {
-        enum class Act { Type, TypeCyrillic, Backspace, Delete, KeyPaste, MenuPaste, MenuCut, Undo, Redo };
-        struct Row {
-            const char* name;
-            Act act;
-            const char* text;  // typed or pasted, UTF-8
-            int from;          // the selection before the edit, in characters; -1: the end
-            int to;
-        };
-        const Row rows[] = {
-            {"type at the start", Act::Type, "xa", 0, 0},
-            {"type in the middle", Act::Type, "e.", 6, 6},
-            {"type at the end", Act::Type, "ya", -1, -1},
-            {"type Cyrillic in the middle", Act::TypeCyrillic, "\xD0\xB0\xE2\x84\x96", 7, 7},
-            {"type over a selection", Act::Type, "q", 2, 9},
-            {"backspace the first character", Act::Backspace, "", 1, 1},
-            {"backspace after a two-byte character", Act::Backspace, "", 7, 7},
-            {"backspace at the end", Act::Backspace, "", -1, -1},
-            {"backspace a selection", Act::Backspace, "", 1, 12},
-            {"delete at the start", Act::Delete, "", 0, 0},
-            {"delete a CR LF", Act::Delete, "", 2, 2},
-            {"delete the last character", Act::Delete, "", 18, 18},
-            {"paste at the start", Act::KeyPaste, "A\r\nb", 0, 0},
-            {"paste beyond 1251 in the middle", Act::KeyPaste,
+        const EditRow rows[] = {
+            {"type at the start", Edit::Type, "xa", 0, 0},
+            {"type in the middle", Edit::Type, "e.", 6, 6},
+            {"type at the end", Edit::Type, "ya", -1, -1},
+            {"type Cyrillic in the middle", Edit::TypeCyrillic, "\xD0\xB0\xE2\x84\x96", 7, 7},
+            {"type over a selection", Edit::Type, "q", 2, 9},
+            {"backspace the first character", Edit::Backspace, "", 1, 1},
+            {"backspace after a two-byte character", Edit::Backspace, "", 7, 7},
+            {"backspace at the end", Edit::Backspace, "", -1, -1},
+            {"backspace a selection", Edit::Backspace, "", 1, 12},
+            {"delete at the start", Edit::Delete, "", 0, 0},
+            {"delete a CR LF", Edit::Delete, "", 2, 2},
+            {"delete the last character", Edit::Delete, "", 18, 18},
+            {"paste at the start", Edit::KeyPaste, "A\r\nb", 0, 0},
+            {"paste beyond 1251 in the middle", Edit::KeyPaste,
              "\xE2\x98\x83\xF0\x9F\x98\x80"
              "e",
              5, 5},
-            {"paste over everything", Act::KeyPaste, "new", 0, -1},
-            {"menu paste at the end", Act::MenuPaste, "\xE2\x80\xA6z", -1, -1},
-            {"menu paste over a selection", Act::MenuPaste, "aa", 3, 6},
-            {"menu cut in the middle", Act::MenuCut, "", 4, 10},
-            {"menu cut everything", Act::MenuCut, "", 0, -1},
-            {"undo a replaced selection", Act::Undo, "", 2, 9},
-            {"redo a replaced selection", Act::Redo, "", 2, 9},
+            {"paste over everything", Edit::KeyPaste, "new", 0, -1},
+            {"menu paste at the end", Edit::MenuPaste, "\xE2\x80\xA6z", -1, -1},
+            {"menu paste over a selection", Edit::MenuPaste, "aa", 3, 6},
+            {"menu cut in the middle", Edit::MenuCut, "", 4, 10},
+            {"menu cut everything", Edit::MenuCut, "", 0, -1},
+            {"undo a replaced selection", Edit::Undo, "", 2, 9},
+            {"redo a replaced selection", Edit::Redo, "", 2, 9},
         };
         // Cyrillic a, be, space, "...", numero sign, CR LF, tab, a control byte.
         const std::string text = "ab\r\nc\xE0\xE1 e.\x85\xB9 a\x01\tend";
-        enum class Table { Preset, Expanding, DroppingControls };
         for (const Table table : {Table::Preset, Table::Expanding, Table::DroppingControls}) {
             for (const int width : {0, 7}) {
                 for (const std::optional<CommandId> capitalise :
                      {std::optional<CommandId>(), std::optional(CommandId::CapitalizeAfterDot),
                       std::optional(CommandId::CapitalizeAfterSpace)}) {
-                    for (const Row& row : rows) {
+                    for (const EditRow& row : rows) {
                         const QByteArray name =
                             QByteArray(row.name) + (table == Table::Expanding ? ", expanding table" : "") +
                             (table == Table::DroppingControls ? ", controls dropped" : "") + ", width " +
                             QByteArray::number(width) + (capitalise ? ", capitalised first" : "");
-                        window->onMenu(CommandId::SimpleSet);
-                        if (table == Table::Expanding) {
-                            codeField('a')->setText(QStringLiteral("aa"));
-                            codeField('e')->setText(QString());
-                            codeField(0xE0)->setText(QStringLiteral("<а>"));
-                        } else if (table == Table::DroppingControls) {
-                            window->onMenu(CommandId::DropControlsKeepBreaks);
-                        }
+                        SubstitutionTable model = setTable(table);
                         widthSlider()->setValue(width);
                         window->setInputText(text);
                         window->refreshOutput();
                         if (capitalise) {
                             window->onMenu(*capitalise);
                         }
-                        QsciScintilla* in = inputEditor();
-                        in->setFocus();
-                        const auto position = [in](int character) {
-                            return character < 0 ? in->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)
-                                                 : in->SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE,
-                                                                     0UL, static_cast<long>(character));
-                        };
-                        in->SendScintilla(QsciScintillaBase::SCI_SETSEL,
-                                          static_cast<unsigned long>(position(row.from)), position(row.to));
-                        const QString typed = QString::fromUtf8(row.text);
-                        QApplication::clipboard()->setText(typed);
-                        switch (row.act) {
-                            case Act::Type:
-                                QTest::keyClicks(in, typed);
-                                break;
-                            case Act::TypeCyrillic:
-                                for (const QChar c : typed) {
-                                    QTest::sendKeyEvent(QTest::Click, in, Qt::Key_unknown, QString(c),
-                                                        Qt::NoModifier);
-                                }
-                                break;
-                            case Act::Backspace:
-                                QTest::keyClick(in, Qt::Key_Backspace);
-                                break;
-                            case Act::Delete:
-                                QTest::keyClick(in, Qt::Key_Delete);
-                                break;
-                            case Act::KeyPaste:
-                                QTest::keyClick(in, Qt::Key_V, Qt::ControlModifier);
-                                break;
-                            case Act::MenuPaste:
-                                window->onMenu(CommandId::Paste);
-                                break;
-                            case Act::MenuCut:
-                                window->onMenu(CommandId::Cut);
-                                break;
-                            case Act::Undo:
-                            case Act::Redo:
-                                QTest::keyClicks(in, "qq");
-                                QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
-                                if (row.act == Act::Redo) {
-                                    QTest::keyClick(in, Qt::Key_Y, Qt::ControlModifier);
-                                }
-                                break;
-                        }
+                        makeEdit(row);
                         const std::string edited = window->inputText();
-                        QVERIFY2(edited != text || row.act == Act::Undo, name.constData());
-                        QVERIFY2(window->outputText() == decodeText(window->table(), edited, width),
-                                 name.constData());
+                        QVERIFY2(edited != text || row.edit == Edit::Undo, name.constData());
+                        QVERIFY2(window->outputText() == decodeText(model, edited, width), name.constData());
                         // A table change afterwards decodes the edited text.
                         codeField('b')->setText(QStringLiteral("BB"));
-                        QVERIFY2(window->outputText() == decodeText(window->table(), edited, width),
-                                 name.constData());
+                        model.entries['b'] = "BB";
+                        QVERIFY2(window->outputText() == decodeText(model, edited, width), name.constData());
                     }
                 }
             }
@@ -473,7 +525,7 @@ private slots:
             QTest::keyClick(in, Qt::Key_Delete);
             const std::string edited = window->inputText();
             QCOMPARE(edited.substr(static_cast<std::size_t>(character), 1), bytes("x"));
-            QVERIFY(window->outputText() == decodeText(window->table(), edited, 0));
+            QVERIFY(window->outputText() == decodeText(startingTable(), edited, 0));
         }
     }
 
@@ -554,9 +606,12 @@ private slots:
         QCOMPARE(window->outputText(), bytes("HelloWorld"));
         typeInto(codeField(0), "x");
         QCOMPARE(codeField(0)->text(), QStringLiteral("x{0}"));
-        QCOMPARE(window->table().entries[0], bytes("{0}"));
         QCOMPARE(window->outputText(), bytes("hello world"));  // but it decoded again
-        QVERIFY(formatTableFile(window->table()).starts_with("000={0}\r\n"));
+        QCOMPARE(entry(0), bytes("{0}"));
+        chooseTableFile(*dialogs, "Сохранить файл как", dir.filePath("zero"));
+        window->onMenu(CommandId::SaveTable);
+        checkDialogs();
+        QVERIFY(readFile(dir.filePath("zero.charset")).startsWith("000={0}\r\n"));
         // A loaded zero byte takes the field's text, not the entry.
         writeFile(dir.filePath("z.bin"), QByteArray("a\0b", 3));
         window->loadTextFile(nameBytes(dir.filePath("z.bin")));
@@ -599,12 +654,12 @@ private slots:
         QVERIFY(plain.color(QPalette::Base) != QColor(0, 0, 255));
 
         in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 2UL);
-        window->highlightCodeAtCaret();
+        window->onGadget(GadgetId::HighlightTimer, GadgetEvent::Tick);
         QCOMPARE(markedCode(), 13);
         QCOMPARE(codeField(65)->palette().color(QPalette::Base), plain.color(QPalette::Base));
 
         in->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 5UL);  // end of the text
-        window->highlightCodeAtCaret();
+        window->onGadget(GadgetId::HighlightTimer, GadgetEvent::Tick);
         QCOMPARE(markedCode(), 13);
 
         // In the output the decoded character counts: "p" shows as "П" (0xCF).
@@ -613,50 +668,38 @@ private slots:
         window->refreshOutput();
         outputEditor()->setFocus();
         outputEditor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
-        window->highlightCodeAtCaret();
+        window->onGadget(GadgetId::HighlightTimer, GadgetEvent::Tick);
         QCOMPARE(markedCode(), 0xCF);
 
         // A focused code field leaves the marking alone.
         codeField(3)->setFocus();
         window->setInputText("a");
-        window->highlightCodeAtCaret();
+        window->onGadget(GadgetId::HighlightTimer, GadgetEvent::Tick);
         QCOMPARE(markedCode(), 0xCF);
     }
 
     void menusAsBuilt() {
-        // Title, then items as "id:text" ("-" a separator, ">" a submenu).
-        const QStringList expected = {
-            "Файло",
-            "0:Сохранить набор...",
-            "1:Открыть набор...",
-            "-",
-            "2:Выход",
-            "17:Сохранить вывод...",
-            "Правка",
-            "14:Вырезать\tCtrl+X",
-            "15:Копировать\tCtrl+C",
-            "-",
-            "13:Вставить\tCtrl+V",
-            "-",
-            "16:Выбрать все\tCtrl+A",
-            "-",
-            "Текст",
-            "4:Простой набор",
-            "-",
-            "3:Подстановка",
-            "-",
-            "5:Убрать коды 0-31",
-            "6:Заменить коды 0-31 кроме 09/10/13 пробелами",
-            "10:Убрать коды 0-31 кроме 09/10/13",
-            "-",
-            "8:qwerty/яверты",
-            "7:QWERTY/ЯВЕРТЫ",
-            "-",
-            "9:Разбить длиной N...",
-            ">CAPS LOCK",
-            "11:После точки(.)",
-            "12:после пробела",
-        };
+        // The menu table as "id:text" items under their titles ("-" a separator, ">" a submenu).
+        QStringList expected;
+        for (const kit::MenuRow<CommandId>& row : kMenu) {
+            const QString label = QString::fromUtf8(row.label);
+            switch (row.entry) {
+                case kit::MenuEntry::Menu:
+                    expected << label;
+                    break;
+                case kit::MenuEntry::Submenu:
+                    expected << ">" + label;
+                    break;
+                case kit::MenuEntry::End:
+                    break;
+                case kit::MenuEntry::Item:
+                    expected << QString::number(static_cast<int>(row.id)) + ":" + label;
+                    break;
+                case kit::MenuEntry::Separator:
+                    expected << "-";
+                    break;
+            }
+        }
         QStringList seen;
         std::function<void(QMenu*)> walk = [&](QMenu* menu) {
             for (QAction* action : menu->actions()) {
@@ -676,6 +719,13 @@ private slots:
             walk(title->menu());
         }
         QCOMPARE(seen, expected);
+        // The shortcuts of the window itself reach their commands.
+        for (const kit::ShortcutRow<CommandId>& row : kShortcuts) {
+            const QList<QAction*> own = window->actions();
+            QVERIFY(std::ranges::any_of(own, [&row](const QAction* action) {
+                return action->shortcut() == QKeySequence(row.keys) && action->data().toInt() == int(row.id);
+            }));
+        }
     }
 
     void presetCommandsDecode() {
@@ -725,7 +775,7 @@ private slots:
         codeField(70)->setFocus();
         codeField(70)->selectAll();
         window->onMenu(CommandId::Paste);
-        QCOMPARE(window->table().entries[70], bytes("some text"));
+        QCOMPARE(entry(70), bytes("some text"));
     }
 
     void fileDropsLoadTheFirstFile() {
@@ -740,7 +790,7 @@ private slots:
 
         QVERIFY(dropUrls(codeField(100), {QUrl::fromLocalFile(dir.filePath("two.txt"))}).dropped);
         QCOMPARE(window->inputText(), bytes("second"));
-        QCOMPARE(window->table().entries[100], bytes("d"));  // the field did not take the path as text
+        QCOMPARE(entry(100), bytes("d"));  // the field did not take the path as text
 
         const kit_test::DropOutcome web =
             dropUrls(window->centralWidget(), {QUrl("https://example.invalid/x.txt")});
@@ -769,6 +819,13 @@ private slots:
         checkDialogs();
         QCOMPARE(window->inputText(), bytes("kept"));
 
+        // A named pipe with no writer is refused at once: opened, it would block the window.
+        QCOMPARE(::mkfifo(dir.filePath("pipe").toLocal8Bit().constData(), 0600), 0);
+        dialogs->expectMessage("error", "Error reading\n" + dir.filePath("pipe"));
+        window->loadTextFile(nameBytes(dir.filePath("pipe")));
+        checkDialogs();
+        QCOMPARE(window->inputText(), bytes("kept"));
+
         writeFile(dir.filePath("bin"), QByteArray("A\0B\r\n", 5));
         window->loadTextFile(nameBytes(dir.filePath("bin")));
         QCOMPARE(window->inputText(), bytes("A{0}B\r\n"));
@@ -794,14 +851,13 @@ private slots:
         const Bad bads[] = {
             {"abc", false, "Введено:\nabc"}, {"-5", false, "Введено:\n-5"}, {"", true, "Введено:\n"}};
         for (const Bad& bad : bads) {
-            QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
             // The requester answers, then the error box follows (closed with Escape: no quitting).
             answerLengthRequester(*dialogs, bad.answer, bad.escape);
             expectMessageClosedByEscape(*dialogs, "Ошибка ввода", bad.shown);
             window->onMenu(CommandId::SplitLines);
             checkDialogs();
             QCOMPARE(window->inputText(), bytes("abcdef"));
-            QCOMPARE(quit.count(), 0);
+            QVERIFY(window->isVisible());
         }
     }
 
@@ -818,7 +874,6 @@ private slots:
     }
 
     void tableSaveAndOpen() {
-        QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
         codeField(66)->setText("Beta");
         chooseTableFile(*dialogs, "Сохранить файл как", dir.filePath("table"));
         window->onMenu(CommandId::SaveTable);
@@ -834,8 +889,8 @@ private slots:
         checkDialogs();
         QCOMPARE(codeField(66)->text(), QStringLiteral("Beta"));
         QCOMPARE(codeField(0)->text(), QStringLiteral("{0}"));
-        QCOMPARE(window->table().entries['p'], bytes("p"));
-        QCOMPARE(window->table().entries[10], bytes("\n"));
+        QCOMPARE(entry('p'), bytes("p"));
+        QCOMPARE(entry(10), bytes("\n"));
 
         chooseTableFile(*dialogs, "Сохранить файл как", dir.filePath("UPPER.CHARSET"));
         window->onMenu(CommandId::SaveTable);
@@ -850,11 +905,10 @@ private slots:
         window->onMenu(CommandId::OpenTable);
         checkDialogs();
         QCOMPARE(window->outputText(), bytes("AXYC"));
-        QCOMPARE(quit.count(), 0);
+        QVERIFY(window->isVisible());
     }
 
     void tableFileErrors() {
-        QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
         dialogs->chooseFile("Открыть файл", dir.filePath("missing.charset"));
         dialogs->expectMessage("Ошибка", "Ошибка чтения\n" + dir.filePath("missing.charset"));
         window->onMenu(CommandId::OpenTable);
@@ -872,14 +926,14 @@ private slots:
                                   [](QFileDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
         window->onMenu(CommandId::SaveTable);
         checkDialogs();
-        QCOMPARE(quit.count(), 0);
+        QVERIFY(window->isVisible());
     }
 
     void entryMixingBreaksIsNotSaved() {
         QLineEdit* lf = codeField(10);
         lf->setText("\nx");
         codeField(200)->setText(QStringLiteral("a\rb"));
-        QCOMPARE(window->table().entries[10], bytes("\nx"));
+        QCOMPARE(entry(10), bytes("\nx"));
         dialogs->expectMessage("Ошибка",
                                "Набор не сохранён: эти записи не прочитались бы из файла такими же (перевод "
                                "строки, коды 10 и 13, вместе с другими символами; \"[10]\" в записи 10 или "
@@ -889,49 +943,42 @@ private slots:
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
+    // Escape that reaches the window (from any gadget), "Выход" and the close box close the
+    // window, and the program ends when its window closes, with exit code 0.
     void quitPaths() {
-        QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
-        window->setInputText("unsaved");
-        QTest::keyClick(inputEditor(), Qt::Key_Escape);
-        QCOMPARE(quit.count(), 1);
-        QTest::keyClick(codeField(7), Qt::Key_Escape);  // the program is ending already
-        QCOMPARE(quit.count(), 1);
-    }
-
-    void quitByMenuAndCloseBox() {
-        QSignalSpy quit(window.get(), &DecoderWindow::quitRequested);
-        QAction* exit = findAction(window.get(), "Выход");
-        QVERIFY(exit);
-        exit->trigger();
-        QCOMPARE(quit.count(), 1);
-        window = std::make_unique<DecoderWindow>();
-        QSignalSpy closed(window.get(), &DecoderWindow::quitRequested);
-        window->show();
-        window->close();
-        QCOMPARE(closed.count(), 1);
+        QVERIFY(findAction(window.get(), "Выход"));
+        window->setInputText("unsaved");  // nothing is asked
+        const std::function<void()> quits[] = {
+            [this] { QTest::keyClick(inputEditor(), Qt::Key_Escape); },
+            [this] { QTest::keyClick(codeField(7), Qt::Key_Escape); },
+            [this] { findAction(window.get(), "Выход")->trigger(); },
+            [this] { window->close(); },
+        };
+        for (const std::function<void()>& quit : quits) {
+            window->show();
+            QTimer stuck;  // an application that does not end fails the test instead of hanging it
+            stuck.setSingleShot(true);
+            connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            stuck.start(5000);
+            QTimer::singleShot(0, window.get(), quit);
+            QCOMPARE(QApplication::exec(), 0);
+            QVERIFY(!window->isVisible());
+        }
     }
 
     void startUpLoads() {
         window.reset();
         writeFile(dir.filePath("arg.txt"), "from the command line");
-        {
-            DecoderWindow w;
-            w.loadStartupFiles({"vintrel", nameBytes(dir.filePath("arg.txt"))});
-            QCOMPARE(w.inputText(), bytes("from the command line"));
-        }
+        window = openAsStarted({"vintrel", nameBytes(dir.filePath("arg.txt"))});
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->inputText(), bytes("from the command line"));
         writeFile(dir.filePath("scrolly.txt"), QByteArray("scrolly\0", 8));
-        {
-            DecoderWindow w;
-            w.loadStartupFiles({"vintrel", nameBytes(dir.filePath("arg.txt"))});
-            QCOMPARE(w.inputText(), bytes("scrolly{0}"));
-            QCOMPARE(w.outputText(), bytes("scrolly{0}"));
-        }
+        window = openAsStarted({"vintrel", nameBytes(dir.filePath("arg.txt"))});
+        QCOMPARE(window->inputText(), bytes("scrolly{0}"));
+        QCOMPARE(window->outputText(), bytes("scrolly{0}"));
         writeFile(dir.filePath("scrolly.txt"), "");
-        {
-            DecoderWindow w;
-            w.loadStartupFiles({"vintrel"});
-            QCOMPARE(w.inputText(), bytes(""));
-        }
+        window = openAsStarted({"vintrel"});
+        QCOMPARE(window->inputText(), bytes(""));
     }
 
     void startUpLoadsTheFirstFileNamed_data() {
@@ -977,7 +1024,7 @@ private slots:
         if (!error.isEmpty()) {
             dialogs->expectMessage("error", error);
         }
-        window->loadStartupFiles(argv);
+        window = openAsStarted(argv);
         checkDialogs();
         QCOMPARE(window->inputText(), loaded.toStdString());
     }
@@ -999,7 +1046,7 @@ private slots:
     void namesThatAreNotUtf8() {
         const std::string name = nameBytes(dir.path()) + "/" + kit_test::kNonUtf8Name + ".txt";
         kit_test::writeBytes(name, "named in 1251");
-        window->loadStartupFiles({"vintrel", name});
+        window = openAsStarted({"vintrel", name});
         QCOMPARE(window->inputText(), bytes("named in 1251"));
 
         window->setInputText("");
@@ -1117,8 +1164,7 @@ private slots:
                 QVERIFY2(f.field->text() == c.shown, qPrintable(row + " shows " + f.field->text()));
                 QVERIFY2(f.field->cursorPosition() == c.cursorAfter, qPrintable(row));
                 if (f.entry >= 0) {
-                    QVERIFY2(window->table().entries[static_cast<std::size_t>(f.entry)] == c.stored,
-                             qPrintable(row));
+                    QVERIFY2(entry(f.entry) == c.stored, qPrintable(row));
                 }
             }
         }
@@ -1132,7 +1178,7 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("ab?"));
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(field->text(), QStringLiteral("ab"));
-        QCOMPARE(window->table().entries[66], bytes("ab"));
+        QCOMPARE(entry(66), bytes("ab"));
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(field->text(), QStringLiteral("ab?"));
 
@@ -1150,7 +1196,7 @@ private slots:
         dialogs->chooseFile("Открыть файл", "t.charset", dir.filePath("other"));
         window->onMenu(CommandId::OpenTable);
         checkDialogs();
-        QCOMPARE(window->table().entries[65], bytes("Q"));
+        QCOMPARE(entry(65), bytes("Q"));
         // Save: cancelled once, then saved.
         dialogs->cancelFileDialog("Сохранить файл как");
         window->onMenu(CommandId::SaveTable);

@@ -263,6 +263,8 @@ TEST(Decode, PiecesDecodedIntoAKeptBufferJoinToTheWholeText) {
     }
 }
 
+namespace {
+
 // Entry by entry, then cut: what every way of decoding must give.
 std::string decodedEntryByEntry(const SubstitutionTable& table, std::string_view input, std::size_t width) {
     std::string decoded;
@@ -279,7 +281,14 @@ std::string decodedEntryByEntry(const SubstitutionTable& table, std::string_view
     return cut;
 }
 
-TEST(Decode, EveryTableAndTextGivesTheBytesOfEntryByEntry) {
+struct NamedTable {
+    const char* name;
+    SubstitutionTable table;
+};
+
+// Tables of every shape decoding takes a path for: one-byte entries (the identity or not), one
+// entry of another length, short and long entries.
+std::vector<NamedTable> decodingTables() {
     SubstitutionTable startup;  // every byte itself, the zero byte "{0}"
     applyPreset(startup, PresetKind::SimpleSet);
     const auto from = [&](auto change) {
@@ -287,10 +296,7 @@ TEST(Decode, EveryTableAndTextGivesTheBytesOfEntryByEntry) {
         change(table);
         return table;
     };
-    const struct {
-        const char* name;
-        SubstitutionTable table;
-    } tables[] = {
+    return {
         {"start-up", startup},
         {"blank controls", from([](auto& t) { applyPreset(t, PresetKind::BlankControls); })},
         {"blank, keep breaks", from([](auto& t) { applyPreset(t, PresetKind::BlankControlsKeepBreaks); })},
@@ -320,9 +326,11 @@ TEST(Decode, EveryTableAndTextGivesTheBytesOfEntryByEntry) {
              t.entries['d'] = "";
          })},
     };
+}
 
-    // Every length up to past a 64-byte block, with and without zero bytes, then zero bytes at the
-    // edges, in runs, and about as often as the runs between them stop paying.
+// Every length up to past a 64-byte block, with and without zero bytes, then zero bytes at the
+// edges, in runs, and about as often as the runs between them stop paying.
+std::vector<std::string> decodingTexts() {
     std::vector<std::string> texts;
     for (std::size_t n = 0; n <= 70; ++n) {
         std::string text;
@@ -351,8 +359,14 @@ TEST(Decode, EveryTableAndTextGivesTheBytesOfEntryByEntry) {
         everyByteTwice += byteString((b * 7) % 256);
     }
     texts.push_back(everyByteTwice + "tail");
+    return texts;
+}
 
-    for (const auto& t : tables) {
+}  // namespace
+
+TEST(Decode, EveryTableAndTextGivesTheBytesOfEntryByEntry) {
+    const std::vector<std::string> texts = decodingTexts();
+    for (const NamedTable& t : decodingTables()) {
         std::string kept = "left from before";
         for (const std::string& text : texts) {
             for (const int width : {0, 1, 3, kMaxLineWidth}) {

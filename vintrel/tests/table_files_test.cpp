@@ -1,4 +1,4 @@
-// The ".charset" format, its reading rules, the extension rule, and loading text files as bytes.
+// The ".charset" format, its reading rules, the extension rule, and the text a loaded file gives.
 #include "table_files.h"
 
 #include <filesystem>
@@ -209,7 +209,7 @@ TEST(TableFiles, EntriesThatWouldNotReadBackAreRefused) {
             EXPECT_TRUE(unsavableEntries(table).empty()) << c.name;
             ASSERT_EQ(writeTableFile(path, table), Outcome::Done) << c.name;
             // a saved table reads back as it was
-            EXPECT_EQ(readBack(*readWholeFile(path)).entries, table.entries) << c.name;
+            EXPECT_EQ(readBack(kit_test::readBytes(path)).entries, table.entries) << c.name;
         }
     }
 }
@@ -219,18 +219,13 @@ TEST(TableFiles, WriteAndFailures) {
     const fs::path path = dir.path / "t.charset";
     kit_test::writeBytes(path, std::string(5000, 'z'));  // replaced, not appended to
     ASSERT_EQ(writeTableFile(path, simpleSet()), Outcome::Done);
-    EXPECT_EQ(*readWholeFile(path), formatTableFile(simpleSet()));
+    EXPECT_EQ(kit_test::readBytes(path), formatTableFile(simpleSet()));
 
     EXPECT_EQ(writeTableFile(dir.path / "missing" / "t.charset", simpleSet()), Outcome::CannotCreateTable);
     EXPECT_EQ(writeTableFile(dir.path, simpleSet()), Outcome::CannotCreateTable);
-    EXPECT_FALSE(readWholeFile(dir.path / "nothing.txt").has_value());
-    EXPECT_FALSE(readWholeFile(dir.path).has_value());
-    // A named pipe with no writer (or reader) would block forever if it were opened.
+    // A named pipe with no reader would block forever if it were opened for writing.
     ASSERT_EQ(::mkfifo((dir.path / "pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(readWholeFile(dir.path / "pipe").has_value());
     EXPECT_EQ(writeTableFile(dir.path / "pipe", simpleSet()), Outcome::CannotCreateTable);
-    kit_test::writeBytes(dir.path / "empty.txt", "");
-    EXPECT_EQ(readWholeFile(dir.path / "empty.txt"), std::string());
 }
 
 TEST(TableFiles, FailedSaveKeepsTheOldTable) {
@@ -249,10 +244,6 @@ TEST(TextLoading, ZeroBytesTakeTheTextOfCodeFieldZero) {
     std::array<std::string, kEntryCount> fields = simpleSet().entries;
     const std::string fileBytes("A\0B\r\n", 5);
     EXPECT_EQ(substituteLoadedBytes(fileBytes, fields), "A{0}B\r\n");
-
-    TempDir dir;
-    kit_test::writeBytes(dir.path / "z.bin", fileBytes);
-    EXPECT_EQ(readWholeFile(dir.path / "z.bin"), fileBytes);
 
     // Other fields count as well; CR and LF never pass through theirs.
     fields[0] = "";
