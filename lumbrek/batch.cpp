@@ -5,14 +5,18 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "generation_engine.h"
 #include "messages.h"
 #include "platform/error_line.h"
 #include "platform/file_access.h"
@@ -22,6 +26,20 @@ namespace lumbrek {
 namespace {
 
 constexpr char kProgramName[] = "lumbrek";
+
+// A --listN file or an --itemN text, in the order of the command line.
+struct ListSource {
+    std::size_t list;  // 0 to 2
+    bool isFile;
+    std::string value;
+};
+
+// What a batch command line asks for, read whole before anything runs.
+struct BatchRequest {
+    GenerationInput input;  // the lists are bound when the run has read them
+    std::vector<ListSource> listSources;
+    std::optional<std::string> outputPath;  // none: standard output
+};
 
 // The options of a description after -b; N stands for 1, 2 and 3 (one option each).
 struct BatchOption {
@@ -252,13 +270,7 @@ int writeLines(const GenerationInput& input, const std::optional<std::string>& o
     return 0;
 }
 
-}  // namespace
-
-QString Batch::summary() const {
-    return QStringLiteral("Batch mode: write the lines to standard output or a file, with no window.");
-}
-
-void Batch::addOptions(kit::CommandLine& commandLine) {
+void addBatchOptions(kit::CommandLine& commandLine) {
     for (const BatchOption& option : kBatchOptions) {
         for (int counter = option.perCounter ? 1 : 0; counter <= (option.perCounter ? kCounterCount : 0);
              ++counter) {
@@ -272,40 +284,17 @@ void Batch::addOptions(kit::CommandLine& commandLine) {
     }
 }
 
-QString Batch::read(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
-    for (const std::string& value : arguments.values({"slot"})) {
-        if (!readSlot(value, input.lineSlots)) {
-            return QStringLiteral("--slot ") + fromBytes(value) +
-                   QStringLiteral(": not N=text:STRING, N=counter1, N=list1, ... with N from 1 to 7");
-        }
-    }
-    if (QString wrong = readCounters(arguments); !wrong.isEmpty()) {
-        return wrong;
-    }
-    input.addEol = parser.isSet(QStringLiteral("eol"));
-    input.lineFeedOnly = parser.isSet(QStringLiteral("lf"));
-    for (const kit::ArgumentBytes::Option& option : arguments.options()) {
-        for (std::size_t l = 0; l < kListCount && option.value; ++l) {
-            const std::string number = std::to_string(l + 1);
-            if (option.name == "list" + number || option.name == "item" + number) {
-                listSources.push_back({l, option.name.starts_with("list"), *option.value});
-            }
-        }
-    }
-    outputPath = arguments.lastValue({"o", "output"});
-    return {};
-}
-
-// The fields, format and option of each counter.
-QString Batch::readCounters(const kit::ArgumentBytes& arguments) {
+// The fields, format and option of each counter; empty, or why the command line is wrong.
+std::string readCounters(const kit::ArgumentBytes& arguments,
+                         std::array<CounterFields, kCounterCount>& counters) {
     for (int c = 1; c <= kCounterCount; ++c) {
-        CounterFields& counter = input.counters[static_cast<std::size_t>(c - 1)];
+        CounterFields& counter = counters[static_cast<std::size_t>(c - 1)];
         const std::string number = std::to_string(c);
         if (const std::optional<std::string> fields = arguments.lastValue({"counter" + number})) {
             const std::size_t first = fields->find(':');
             const std::size_t second = first == std::string::npos ? first : fields->find(':', first + 1);
             if (second == std::string::npos || fields->find(':', second + 1) != std::string::npos) {
-                return QStringLiteral("--counter%1: not BEGIN:END:STEP").arg(c);
+                return "--counter" + number + ": not BEGIN:END:STEP";
             }
             const std::string_view all(*fields);
             counter.begin = textOf(all.substr(0, first));
@@ -313,10 +302,12 @@ QString Batch::readCounters(const kit::ArgumentBytes& arguments) {
             counter.step = textOf(all.substr(second + 1));
         }
         if (const std::optional<std::string> name = arguments.lastValue({"format" + number})) {
-            const std::optional<CounterFormat> format = formatNamed(fromBytes(*name), c);
+            const QString shownName = fromBytes(*name);
+            const std::optional<CounterFormat> format = formatNamed(shownName, c);
             if (!format) {
-                return QStringLiteral("--format%1 ").arg(c) + fromBytes(*name) +
-                       QStringLiteral(": not decimal, hex, binary, fill or roman");
+                // The name as it was read: a byte that is not UTF-8 shows as U+FFFD.
+                return "--format" + number + " " + shownName.toStdString() +
+                       ": not decimal, hex, binary, fill or roman";
             }
             counter.format = *format;
         }
@@ -325,21 +316,58 @@ QString Batch::readCounters(const kit::ArgumentBytes& arguments) {
     return {};
 }
 
-int Batch::run() {
+// Reads the list files, then streams the lines; the exit code.
+int runBatch(const BatchRequest& request) {
     Lists lists;
     std::vector<kit::FileId> inputs;
-    if (!readLists(listSources, lists, inputs)) {
+    if (!readLists(request.listSources, lists, inputs)) {
         return 1;
     }
+    GenerationInput input = request.input;
     for (std::size_t l = 0; l < kListCount; ++l) {
         input.lists[l] = lists[l];
     }
-    if (outputPath && isAnInput(*outputPath, inputs)) {
+    if (request.outputPath && isAnInput(*request.outputPath, inputs)) {
         kit::printError(
-            kit::errorLine(kProgramName, *outputPath, "is also an input; it is not written over"));
+            kit::errorLine(kProgramName, *request.outputPath, "is also an input; it is not written over"));
         return 1;
     }
-    return writeLines(input, outputPath);
+    return writeLines(input, request.outputPath);
 }
+
+// The whole command line is read before the run, so that a wrong one writes nothing.
+kit::BatchRun readBatch(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
+    BatchRequest request;
+    for (const std::string& value : arguments.values({"slot"})) {
+        if (!readSlot(value, request.input.lineSlots)) {
+            // The value as given, bytes that are not UTF-8 included.
+            return {{},
+                    "--slot " + value + ": not N=text:STRING, N=counter1, N=list1, ... with N from 1 to 7"};
+        }
+    }
+    if (std::string wrong = readCounters(arguments, request.input.counters); !wrong.empty()) {
+        return {{}, std::move(wrong)};
+    }
+    request.input.addEol = parser.isSet(QStringLiteral("eol"));
+    request.input.lineFeedOnly = parser.isSet(QStringLiteral("lf"));
+    for (const kit::ArgumentBytes::Option& option : arguments.options()) {
+        for (std::size_t l = 0; l < kListCount && option.value; ++l) {
+            const std::string number = std::to_string(l + 1);
+            if (option.name == "list" + number || option.name == "item" + number) {
+                request.listSources.push_back({l, option.name.starts_with("list"), *option.value});
+            }
+        }
+    }
+    request.outputPath = arguments.lastValue({"o", "output"});
+    return {[request = std::move(request)] { return runBatch(request); }, {}};
+}
+
+}  // namespace
+
+const kit::BatchMode kBatchMode{
+    "Batch mode: write the lines to standard output or a file, with no window.",
+    addBatchOptions,
+    readBatch,
+};
 
 }  // namespace lumbrek

@@ -567,8 +567,7 @@ void GeneratorWindow::createGadgets() {
             const GadgetId id = kit::gadgetIdOf(row, index);
             QWidget* created =
                 makeGadget(row.kind, id, QString::fromUtf8(row.caption), QString::fromUtf8(row.toolTip));
-            const QString name =
-                row.name[0] != '\0' ? QString::fromUtf8(row.name) : QString::number(static_cast<int>(id));
+            const QString name = kit::gadgetName(row, index);
             created->setObjectName(name);
             created->setAccessibleName(name);
             created->setGeometry(kit::gadgetGeometry(row, index));

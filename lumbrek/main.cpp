@@ -4,13 +4,12 @@
 #include "platform/startup.h"
 
 int main(int argc, char* argv[]) {
-    lumbrek::Batch batch;
     const kit::Program program{
         {"lumbrek",
          "Builds lines of text from fixed strings, three counters and three item lists, one line for every "
          "combination of their values.",
          KIT_VERSION, KIT_APP_ID},
-        batch,
+        lumbrek::kBatchMode,
         lumbrek::openGeneratorWindow,
         lumbrek::restartWithHugePages,
     };

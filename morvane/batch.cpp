@@ -11,7 +11,10 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QImage>
+#include <QString>
 
 #include "font_files.h"
 #include "messages.h"
@@ -195,47 +198,53 @@ std::string exportedBytes(const FontBuffer& font, const BatchRequest& request) {
     return {};
 }
 
-Batch::Batch()
-    : input(QStringLiteral("input"), QStringLiteral("Batch: a raw font file to load at the --at glyph."),
+namespace {
+
+// The batch options, in the order --help lists them; read finds them again by these names.
+void addBatchOptions(kit::CommandLine& commandLine) {
+    const QCommandLineOption batchOnly[] = {
+        QCommandLineOption(QStringLiteral("input"),
+                           QStringLiteral("Batch: a raw font file to load at the --at glyph."),
+                           QStringLiteral("FILE")),
+        QCommandLineOption(
+            QStringLiteral("at"),
+            QStringLiteral("Batch: the glyph where --input and --import-png load (default 0)."),
+            QStringLiteral("GLYPH")),
+        QCommandLineOption(QStringLiteral("charset"),
+                           QStringLiteral("Batch: start from a built-in set: zx, atari, cp437 or cp866."),
+                           QStringLiteral("SET")),
+        QCommandLineOption(
+            QStringLiteral("import-png"),
+            QStringLiteral(
+                "Batch: a PNG sheet of 8x8 cells, 16 per row (any whole scale), to load at the --at "
+                "glyph; a pixel darker than half is set."),
             QStringLiteral("FILE")),
-      at(QStringLiteral("at"),
-         QStringLiteral("Batch: the glyph where --input and --import-png load (default 0)."),
-         QStringLiteral("GLYPH")),
-      charset(QStringLiteral("charset"),
-              QStringLiteral("Batch: start from a built-in set: zx, atari, cp437 or cp866."),
-              QStringLiteral("SET")),
-      importPng(
-          QStringLiteral("import-png"),
-          QStringLiteral("Batch: a PNG sheet of 8x8 cells, 16 per row (any whole scale), to load at the --at "
-                         "glyph; a pixel darker than half is set."),
-          QStringLiteral("FILE")),
-      output({"o", "output"}, QStringLiteral("Batch: the file to write (default: standard output)."),
-             QStringLiteral("FILE")),
-      format(QStringLiteral("format"),
-             QStringLiteral("Batch: raw768, raw1024, raw2048 (default), asm-bin, asm-hex, c or png."),
-             QStringLiteral("FORMAT")),
-      from(QStringLiteral("from"),
-           QStringLiteral("Batch: the first glyph written (raw: as \"save from cursor\"; default 0)."),
-           QStringLiteral("GLYPH")),
-      count(QStringLiteral("count"),
-            QStringLiteral("Batch: the number of glyphs asm and c write (default 256)."),
-            QStringLiteral("N")),
-      scale(QStringLiteral("scale"), QStringLiteral("Batch: the pixel size of a png sheet (default 1)."),
-            QStringLiteral("N")),
-      name(QStringLiteral("name"), QStringLiteral("Batch: the name of the c format's array (default font)."),
-           QStringLiteral("NAME")) {}
-
-QString Batch::summary() const {
-    return QStringLiteral("Batch mode: convert a font with no window, then exit.");
-}
-
-void Batch::addOptions(kit::CommandLine& commandLine) {
-    for (const QCommandLineOption* option :
-         {&input, &at, &charset, &importPng, &output, &format, &from, &count, &scale}) {
-        commandLine.addBatchOption(*option);
+        QCommandLineOption({"o", "output"},
+                           QStringLiteral("Batch: the file to write (default: standard output)."),
+                           QStringLiteral("FILE")),
+        QCommandLineOption(
+            QStringLiteral("format"),
+            QStringLiteral("Batch: raw768, raw1024, raw2048 (default), asm-bin, asm-hex, c or png."),
+            QStringLiteral("FORMAT")),
+        QCommandLineOption(
+            QStringLiteral("from"),
+            QStringLiteral("Batch: the first glyph written (raw: as \"save from cursor\"; default 0)."),
+            QStringLiteral("GLYPH")),
+        QCommandLineOption(QStringLiteral("count"),
+                           QStringLiteral("Batch: the number of glyphs asm and c write (default 256)."),
+                           QStringLiteral("N")),
+        QCommandLineOption(QStringLiteral("scale"),
+                           QStringLiteral("Batch: the pixel size of a png sheet (default 1)."),
+                           QStringLiteral("N")),
+    };
+    for (const QCommandLineOption& option : batchOnly) {
+        commandLine.addBatchOption(option);
     }
-    // Not refused without --batch: a window takes "-name" as Qt's own X11 option.
-    commandLine.addOption(name);
+    // "-name" is Qt's for a window; in batch mode, where Qt takes no options, it names the C array.
+    // Not refused without --batch: a window takes it as Qt's own X11 option.
+    commandLine.addOption(QCommandLineOption(
+        QStringLiteral("name"), QStringLiteral("Batch: the name of the c format's array (default font)."),
+        QStringLiteral("NAME")));
     // The font itself is read from argv by the window, as bytes; here it is only named for --help.
     commandLine.parser().addPositionalArgument(
         QStringLiteral("FONT"),
@@ -245,27 +254,8 @@ void Batch::addOptions(kit::CommandLine& commandLine) {
         QStringLiteral("[FONT]"));
 }
 
-QString Batch::read(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
-    request = BatchRequest();
-    if (!arguments.positional().empty()) {
-        return QStringLiteral("batch mode takes no FONT argument: use --input");
-    }
-    // In this order, so that the first fault of a command line is the one named.
-    QString wrong = readSources(arguments);
-    if (wrong.isEmpty()) {
-        wrong = readFormat(arguments);
-    }
-    if (wrong.isEmpty()) {
-        wrong = readNumbers(parser);
-    }
-    if (wrong.isEmpty()) {
-        wrong = readArrayName(arguments);
-    }
-    return wrong;
-}
-
 // --charset, --input and --import-png: at least one of them.
-QString Batch::readSources(const kit::ArgumentBytes& arguments) {
+QString readSources(const kit::ArgumentBytes& arguments, BatchRequest& request) {
     if (const std::optional<std::string> value = arguments.lastValue({"charset"})) {
         for (const CharsetRow& row : kCharsets) {
             if (*value == row.name) {
@@ -285,7 +275,7 @@ QString Batch::readSources(const kit::ArgumentBytes& arguments) {
 }
 
 // --output and --format.
-QString Batch::readFormat(const kit::ArgumentBytes& arguments) {
+QString readFormat(const kit::ArgumentBytes& arguments, BatchRequest& request) {
     request.output = arguments.lastValue({"o", "output"});
     if (const std::optional<std::string> value = arguments.lastValue({"format"})) {
         const auto known = std::find_if(std::begin(kFormats), std::end(kFormats),
@@ -299,40 +289,41 @@ QString Batch::readFormat(const kit::ArgumentBytes& arguments) {
 }
 
 // --at, --from, --count and --scale, each in its range.
-QString Batch::readNumbers(const QCommandLineParser& parser) {
+QString readNumbers(const QCommandLineParser& parser, BatchRequest& request) {
     struct NumberRow {
-        const QCommandLineOption* option;
+        const char* name;
         int low;
         int high;
         int* target;
     };
     int first = 0;
     const NumberRow numbers[] = {
-        {&at, 0, kGlyphCount - 1, &request.at},
-        {&from, 0, kGlyphCount - 1, &first},
-        {&count, 1, kGlyphCount, &request.count},
-        {&scale, 1, kMaxScale, &request.scale},
+        {"at", 0, kGlyphCount - 1, &request.at},
+        {"from", 0, kGlyphCount - 1, &first},
+        {"count", 1, kGlyphCount, &request.count},
+        {"scale", 1, kMaxScale, &request.scale},
     };
     for (const NumberRow& row : numbers) {
-        if (parser.isSet(*row.option)) {
-            const std::optional<int> value = numberIn(parser.value(*row.option), row.low, row.high);
+        const QString name = QString::fromLatin1(row.name);
+        if (parser.isSet(name)) {
+            const std::optional<int> value = numberIn(parser.value(name), row.low, row.high);
             if (!value) {
                 return QStringLiteral("--%1 must be a number from %2 to %3")
-                    .arg(row.option->names().constLast())
+                    .arg(name)
                     .arg(row.low)
                     .arg(row.high);
             }
             *row.target = *value;
         }
     }
-    if (parser.isSet(from)) {
+    if (parser.isSet(QStringLiteral("from"))) {
         request.from = first;
     }
     return {};
 }
 
 // --name, a C identifier.
-QString Batch::readArrayName(const kit::ArgumentBytes& arguments) {
+QString readArrayName(const kit::ArgumentBytes& arguments, BatchRequest& request) {
     if (const std::optional<std::string> value = arguments.lastValue({"name"})) {
         if (!isIdentifier(*value)) {
             return QStringLiteral("--name must be a C identifier: ") + QString::fromStdString(*value);
@@ -342,17 +333,8 @@ QString Batch::readArrayName(const kit::ArgumentBytes& arguments) {
     return {};
 }
 
-int Batch::run() {
-    FontBuffer font;
-    // A font that could not be read in as asked is not written: a mistyped input name must not
-    // leave a blank font where an older output was.
-    if (!loadFont(font)) {
-        return 1;
-    }
-    return write(exportedBytes(font, request)) ? 0 : 1;
-}
-
-bool Batch::loadFont(FontBuffer& font) const {
+// Loads what the request names into `font`; false when a file could not be loaded.
+bool loadFont(const BatchRequest& request, FontBuffer& font) {
     bool loaded = true;
     if (request.charset) {
         loadCharset(font, *request.charset);
@@ -375,7 +357,7 @@ bool Batch::loadFont(FontBuffer& font) const {
 }
 
 // To standard output, or in place of the output file, which must be none of the inputs.
-bool Batch::write(const std::string& bytes) const {
+bool write(const BatchRequest& request, const std::string& bytes) {
     if (!request.output) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
             report("-", BatchFault::WriteFailed);
@@ -406,5 +388,47 @@ bool Batch::write(const std::string& bytes) const {
     }
     return false;
 }
+
+// The exit code is 0 or 1. A font that could not be read in as asked is not written: a mistyped
+// input name must not leave a blank font where an older output was.
+int runRequest(const BatchRequest& request) {
+    FontBuffer font;
+    if (!loadFont(request, font)) {
+        return 1;
+    }
+    return write(request, exportedBytes(font, request)) ? 0 : 1;
+}
+
+// The request of a batch command line, or the first thing wrong with it. The reason is text: a
+// value that is not UTF-8 shows with replacement characters.
+kit::BatchRun readCommandLine(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
+    BatchRequest request;
+    QString wrong;
+    if (!arguments.positional().empty()) {
+        wrong = QStringLiteral("batch mode takes no FONT argument: use --input");
+    }
+    // In this order, so that the first fault of a command line is the one named.
+    if (wrong.isEmpty()) {
+        wrong = readSources(arguments, request);
+    }
+    if (wrong.isEmpty()) {
+        wrong = readFormat(arguments, request);
+    }
+    if (wrong.isEmpty()) {
+        wrong = readNumbers(parser, request);
+    }
+    if (wrong.isEmpty()) {
+        wrong = readArrayName(arguments, request);
+    }
+    if (!wrong.isEmpty()) {
+        return {{}, wrong.toStdString()};
+    }
+    return {[request] { return runRequest(request); }, {}};
+}
+
+}  // namespace
+
+const kit::BatchMode kBatchMode{"Batch mode: convert a font with no window, then exit.", addBatchOptions,
+                                readCommandLine};
 
 }  // namespace morvane

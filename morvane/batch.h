@@ -5,10 +5,6 @@
 #include <optional>
 #include <string>
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QString>
-
 #include "charsets.h"
 #include "font_export.h"
 #include "messages.h"
@@ -39,41 +35,10 @@ struct BatchRequest {
 // transparent one) is below half is set. The font changes only when the sheet is read in full.
 [[nodiscard]] std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& path, int at);
 
-// The batch mode's options, the request a command line makes, and its run. File names, the set,
-// the format and the array's name are read from argv's bytes, so that a name that is not UTF-8
-// survives; the numbers are read as the option parser gives them.
-class Batch final : public kit::BatchMode {
-public:
-    Batch();
-
-    [[nodiscard]] QString summary() const override;
-    void addOptions(kit::CommandLine& commandLine) override;
-    [[nodiscard]] QString read(const QCommandLineParser& parser,
-                               const kit::ArgumentBytes& arguments) override;
-    // Errors go to standard error, one line each. The exit code is 0 or 1.
-    [[nodiscard]] int run() override;
-
-private:
-    [[nodiscard]] QString readSources(const kit::ArgumentBytes& arguments);
-    [[nodiscard]] QString readFormat(const kit::ArgumentBytes& arguments);
-    [[nodiscard]] QString readNumbers(const QCommandLineParser& parser);
-    [[nodiscard]] QString readArrayName(const kit::ArgumentBytes& arguments);
-    // Loads what the request names into `font`; false when a file could not be loaded.
-    [[nodiscard]] bool loadFont(FontBuffer& font) const;
-    [[nodiscard]] bool write(const std::string& bytes) const;
-
-    QCommandLineOption input;
-    QCommandLineOption at;
-    QCommandLineOption charset;
-    QCommandLineOption importPng;
-    QCommandLineOption output;
-    QCommandLineOption format;
-    QCommandLineOption from;
-    QCommandLineOption count;
-    QCommandLineOption scale;
-    // "-name" is Qt's for a window; in batch mode, where Qt takes no options, it names the C array.
-    QCommandLineOption name;
-    BatchRequest request;
-};
+// The batch mode: its options, and the run a command line asks for. File names, the set, the
+// format and the array's name are read from argv's bytes, so that a name that is not UTF-8
+// survives; the numbers are read as the option parser gives them. The run loads the font and
+// writes it; errors go to standard error, one line each, and its exit code is 0 or 1.
+extern const kit::BatchMode kBatchMode;
 
 }  // namespace morvane

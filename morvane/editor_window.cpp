@@ -108,8 +108,12 @@ QIcon programIcon() {
 
 }  // namespace
 
-// A widget that shows an image the window renders into; the image covers the whole widget.
+// A widget that shows an image the window renders into; the image covers the whole widget. The
+// gadget classes have their own meta-objects, so that each goes by its own class name (className,
+// qobject_cast, inherits) rather than QWidget's.
 class ImageView : public QWidget {
+    Q_OBJECT
+
 public:
     ImageView(int size, QWidget* parent) : QWidget(parent), image(size, size, QImage::Format_RGB888) {
         image.fill(Qt::black);
@@ -127,6 +131,8 @@ protected:
 
 // A glyph cell: shows its image, reports clicks and drag starts, takes drops of other cells.
 class GlyphCell : public ImageView {
+    Q_OBJECT
+
 public:
     GlyphCell(EditorWindow& owner, GadgetId gadget, QWidget* parent)
         : ImageView(kCellSize, parent), window(owner), id(gadget) {
@@ -181,6 +187,8 @@ private:
 
 // The zoom view: the cursor glyph 16 times enlarged; a click flips the pixel under the pointer.
 class ZoomView : public ImageView {
+    Q_OBJECT
+
 public:
     ZoomView(EditorWindow& owner, QWidget* parent) : ImageView(kZoomSize, parent), window(owner) {}
 
@@ -299,8 +307,7 @@ void EditorWindow::createGadgets() {
                     view = cells[static_cast<std::size_t>(glyphOf(id))];
                     break;
             }
-            const QString name =
-                *row.name != '\0' ? QString::fromUtf8(row.name) : QString::number(static_cast<int>(id));
+            const QString name = kit::gadgetName(row, k);
             view->setObjectName(name);
             view->setAccessibleName(name);
             view->setGeometry(kit::gadgetGeometry(row, k));
@@ -674,3 +681,5 @@ void EditorWindow::redraw() {
 }
 
 }  // namespace morvane
+
+#include "editor_window.moc"

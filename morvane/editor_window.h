@@ -196,12 +196,6 @@ public:
     explicit EditorWindow(QWidget* parent = nullptr);
     ~EditorWindow() override;
 
-    // The font being edited, for the window's tests.
-    FontBuffer& font() { return fontBuffer; }
-    const FontBuffer& font() const { return fontBuffer; }
-    // What cell `index` shows and what a drag of it carries.
-    [[nodiscard]] const QImage& cellImage(int index) const;
-
     // The four event handlers: menu items, shortcuts and polled keys; gadgets; drops on a gadget
     // or (nullopt) on the window, where files dropped on a gadget also land; the close request.
     void onMenu(CommandId id);
@@ -223,6 +217,8 @@ private:
     friend std::unique_ptr<QWidget> openEditorWindow(const std::vector<std::string>& fileArguments);
 
     void createGadgets();
+    // What cell `index` shows and what a drag of it carries.
+    [[nodiscard]] const QImage& cellImage(int index) const;
     void startCellDrag(int source);
     [[nodiscard]] QMimeData* cellDragData(int source) const;
     // Whether a drop on a cell is the drag of a cell of this window that is under way.

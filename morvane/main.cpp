@@ -4,14 +4,13 @@
 #include "platform/startup.h"
 
 int main(int argc, char* argv[]) {
-    morvane::Batch batch;
     const kit::Program program{
         .info = {.name = "morvane",
                  .summary = "Edits fonts of 256 glyphs of 8x8 pixels for the ZX Spectrum and other 8-bit "
                             "computers.",
                  .version = KIT_VERSION,
                  .appId = KIT_APP_ID},
-        .batch = batch,
+        .batch = morvane::kBatchMode,
         .openWindow = morvane::openEditorWindow,
     };
     return kit::startProgram(argc, argv, program);

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include "code_emitters.h"
 #include "messages.h"
 #include "platform/error_line.h"
 #include "platform/file_access.h"
@@ -20,6 +23,15 @@
 namespace palomir {
 
 namespace {
+
+// What a batch command line asks for.
+struct BatchRequest {
+    std::vector<std::string> screenPaths;  // bytes, in the order given; never empty
+    RunSettings settings;                  // codeFolder set means the folder must exist
+    std::string outputFile;                // the estimate lines or the report; empty: standard output
+    std::string snapshotFile;              // set: write only this snapshot, no code file
+    int framesPerStep = 1;                 // the snapshot's speed, kMinFramesPerStep..kMaxFramesPerStep
+};
 
 // The names of the batch options, as the parser and the argument bytes know them.
 constexpr char kFormat[] = "format";
@@ -54,49 +66,51 @@ bool pickValue(const QString& given, const std::pair<const char*, T> (&choices)[
 }
 
 // --format and --way; why not when one is none of its words.
-QString readWords(const QCommandLineParser& parser, RunSettings& settings) {
+std::string readWords(const QCommandLineParser& parser, RunSettings& settings) {
     const QString format = parser.value(QLatin1String(kFormat));
     if (parser.isSet(QLatin1String(kFormat)) && !pickValue(format, kFormats, settings.format)) {
-        return QStringLiteral("--format takes bin or inc, not '%1'").arg(format);
+        return "--format takes bin or inc, not '" + format.toStdString() + "'";
     }
     const QString way = parser.value(QLatin1String(kWay));
     if (parser.isSet(QLatin1String(kWay)) && !pickValue(way, kWays, settings.order)) {
-        return QStringLiteral("--way takes 1 or 2, not '%1'").arg(way);
+        return "--way takes 1 or 2, not '" + way.toStdString() + "'";
     }
     return {};
 }
 
 // --speed, which only a snapshot has; why not when it cannot be taken.
-QString readSpeed(const QCommandLineParser& parser, int& framesPerStep) {
+std::string readSpeed(const QCommandLineParser& parser, int& framesPerStep) {
     if (!parser.isSet(QLatin1String(kSpeed))) {
         return {};
     }
     if (!parser.isSet(QLatin1String(kSnapshot))) {
-        return QStringLiteral("--speed needs --snapshot");
+        return "--speed needs --snapshot";
     }
     const QString speed = parser.value(QLatin1String(kSpeed));
     bool isNumber = false;
     const int frames = speed.toInt(&isNumber);
     if (!isNumber || frames < kMinFramesPerStep || frames > kMaxFramesPerStep) {
-        return QStringLiteral("--speed takes a number from %1 to %2, not '%3'")
-            .arg(kMinFramesPerStep)
-            .arg(kMaxFramesPerStep)
-            .arg(speed);
+        return "--speed takes a number from " + std::to_string(kMinFramesPerStep) + " to " +
+               std::to_string(kMaxFramesPerStep) + ", not '" + speed.toStdString() + "'";
     }
     framesPerStep = frames;
     return {};
 }
 
-// The folder, the output, the snapshot and the screens, as the bytes of argv.
-QString readNames(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments,
-                  BatchRequest& request) {
+// The folder, the output, the snapshot and the screens, as the bytes of argv; why not when a name
+// is missing.
+std::string readNames(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments,
+                      BatchRequest& request) {
     request.settings.codeFolder = arguments.lastValue({kOutputDir}).value_or(std::string());
     request.outputFile = arguments.lastValue({kOutputShort, kOutput}).value_or(std::string());
     request.snapshotFile = arguments.lastValue({kSnapshot}).value_or(std::string());
     if (parser.isSet(QLatin1String(kSnapshot)) && request.snapshotFile.empty()) {
-        return QStringLiteral("--snapshot needs a file name");
+        return "--snapshot needs a file name";
     }
     request.screenPaths = arguments.positional();
+    if (request.screenPaths.empty()) {
+        return messageFor(MessageId::NoItems).text.toStdString();
+    }
     return {};
 }
 
@@ -199,13 +213,8 @@ int runCodeFiles(const BatchRequest& request) {
     return written && !result.hasFailures() ? 0 : 1;
 }
 
-}  // namespace
-
-QString GeneratorBatch::summary() const {
-    return QStringLiteral("Batch mode: run over the screen files given, in order, with no window.");
-}
-
-void GeneratorBatch::addOptions(kit::CommandLine& commandLine) {
+// The options of -b, each read again from the parser or the argument bytes by its name above.
+void addOptions(kit::CommandLine& commandLine) {
     commandLine.addBatchOption(
         {kFormat, QStringLiteral("Batch mode: the form of the code files, bin (the default) or inc."),
          QStringLiteral("bin|inc")});
@@ -239,24 +248,31 @@ void GeneratorBatch::addOptions(kit::CommandLine& commandLine) {
         QStringLiteral("[screens...]"));
 }
 
-QString GeneratorBatch::read(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
-    if (QString wrong = readWords(parser, request.settings); !wrong.isEmpty()) {
-        return wrong;
+// The whole command line given with -b: a run of what it asks for, or why it cannot run.
+kit::BatchRun readCommandLine(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
+    BatchRequest request;
+    std::string wrong = readWords(parser, request.settings);
+    if (wrong.empty()) {
+        wrong = readSpeed(parser, request.framesPerStep);
     }
-    if (QString wrong = readSpeed(parser, request.framesPerStep); !wrong.isEmpty()) {
-        return wrong;
+    if (wrong.empty()) {
+        wrong = readNames(parser, arguments, request);
+    }
+    if (!wrong.empty()) {
+        return {{}, std::move(wrong)};
     }
     request.settings.includeAttributes = parser.isSet(QLatin1String(kAttributes));
     request.settings.estimateOnly = parser.isSet(QLatin1String(kEstimate));
-    return readNames(parser, arguments, request);
+    return {[request] { return request.snapshotFile.empty() ? runCodeFiles(request) : runSnapshot(request); },
+            {}};
 }
 
-int GeneratorBatch::run() {
-    if (request.screenPaths.empty()) {
-        kit::printError(kit::usageLine(kProgramName, messageFor(MessageId::NoItems).text.toStdString()));
-        return 2;
-    }
-    return request.snapshotFile.empty() ? runCodeFiles(request) : runSnapshot(request);
-}
+}  // namespace
+
+const kit::BatchMode kBatchMode = {
+    "Batch mode: run over the screen files given, in order, with no window.",
+    addOptions,
+    readCommandLine,
+};
 
 }  // namespace palomir

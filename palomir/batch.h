@@ -1,10 +1,6 @@
 // The batch mode: the window's run over a list of screen files from the command line, no window.
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "code_emitters.h"
 #include "platform/startup.h"
 
 namespace palomir {
@@ -12,35 +8,18 @@ namespace palomir {
 // The first word of every line palomir writes on standard error.
 inline constexpr char kProgramName[] = "palomir";
 
-struct BatchRequest {
-    std::vector<std::string> screenPaths;  // bytes, in the order given
-    RunSettings settings;                  // codeFolder set means the folder must exist
-    std::string outputFile;                // the estimate lines or the report; empty: standard output
-    std::string snapshotFile;              // set: write only this snapshot, no code file
-    int framesPerStep = 1;                 // the snapshot's speed, kMinFramesPerStep..kMaxFramesPerStep
-};
-
-// palomir -b: the window's settings as options, the screen files as the plain arguments.
-class GeneratorBatch final : public kit::BatchMode {
-public:
-    [[nodiscard]] QString summary() const override;
-    void addOptions(kit::CommandLine& commandLine) override;
-    // The format, the way and the speed are words and numbers, read from the parser; the names of
-    // the files and folders are read as bytes.
-    [[nodiscard]] QString read(const QCommandLineParser& parser,
-                               const kit::ArgumentBytes& arguments) override;
-    // Runs the request as "go!" runs the window's list and returns the exit code: 0 when all went
-    // well, 1 when a file could not be read or written (one line each on standard error, the run
-    // goes on as the window's does), 2 for an empty list. The estimate lines go to the output, each
-    // ended by a line feed. The output file is never one of the screen files, compared by device
-    // and inode. With a snapshot file the run writes that snapshot (with the order and attribute
-    // settings) and its report lines instead of code files and estimate lines; exit code 1 when a
-    // screen cannot be read, the sequence is too large, the name has an unknown extension or the
-    // file cannot be written, and then nothing is written.
-    [[nodiscard]] int run() override;
-
-private:
-    BatchRequest request;
-};
+// palomir -b: the window's settings as options, the screen files as the plain arguments. The
+// format, the way and the speed are words and numbers, read from the parser; the names of the files
+// and folders are read as bytes. An empty list of screens is a wrong command line (exit code 2).
+//
+// The run does what "go!" does with the window's list and returns the exit code: 0 when all went
+// well, 1 when a file could not be read or written (one line each on standard error, the run goes
+// on as the window's does). The estimate lines go to the output, each ended by a line feed. The
+// output file is never one of the screen files, compared by device and inode. With a snapshot file
+// the run writes that snapshot (with the order and attribute settings) and its report lines instead
+// of code files and estimate lines; exit code 1 when a screen cannot be read, the sequence is too
+// large, the name has an unknown extension or the file cannot be written, and then nothing is
+// written.
+extern const kit::BatchMode kBatchMode;
 
 }  // namespace palomir

@@ -160,8 +160,8 @@ void GeneratorWindow::createGadgets() {
             } else {
                 group = nullptr;
             }
-            widget->setObjectName(QString::fromUtf8(row.name));
-            widget->setAccessibleName(QString::fromUtf8(row.name));
+            widget->setObjectName(kit::gadgetName(row, index));
+            widget->setAccessibleName(widget->objectName());
             widget->setGeometry(kit::gadgetGeometry(row, index));
             connectGadget(widget, id);
             gadgets[static_cast<std::size_t>(id)] = widget;

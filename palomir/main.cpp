@@ -14,8 +14,7 @@ constexpr char kSummary[] =
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    palomir::GeneratorBatch batch;
     const kit::Program program{
-        {palomir::kProgramName, kSummary, KIT_VERSION, KIT_APP_ID}, batch, palomir::openWindow};
+        {palomir::kProgramName, kSummary, KIT_VERSION, KIT_APP_ID}, palomir::kBatchMode, palomir::openWindow};
     return kit::startProgram(argc, argv, program);
 }

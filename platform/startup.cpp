@@ -50,22 +50,22 @@ constexpr QtOption kQtOptions[] = {
 
 enum class Start { Window, Batch, Answered, Wrong };
 
-int wrongCommandLine(const ProgramInfo& info, const QString& reason) {
-    printError(usageLine(info.name, reason.toStdString()));
+int wrongCommandLine(const ProgramInfo& info, const std::string& reason) {
+    printError(usageLine(info.name, reason));
     return 2;
 }
 
 // Reads the command line with no window and no display, so that --help, --version and the batch
 // mode work from a shell or a build script: answers print on standard output, a wrong command
 // line gets one line on standard error.
-Start readCommandLine(int& argc, char* argv[], const Program& program, int& exitCode) {
+Start readCommandLine(int& argc, char* argv[], const Program& program, int& exitCode, BatchRun& batchRun) {
     const QCoreApplication probe(argc, argv);
     CommandLine commandLine;
     QCommandLineParser& parser = commandLine.parser();
     parser.setApplicationDescription(QString::fromUtf8(program.info.summary));
     const QCommandLineOption help({"h", "help"}, QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({"v", "version"}, QStringLiteral("Show the version and exit."));
-    const QCommandLineOption batch({"b", "batch"}, program.batch.summary());
+    const QCommandLineOption batch({"b", "batch"}, QString::fromUtf8(program.batch.summary));
     commandLine.addOption(help);
     commandLine.addOption(version);
     commandLine.addOption(batch);
@@ -82,7 +82,7 @@ Start readCommandLine(int& argc, char* argv[], const Program& program, int& exit
         commandLine.addOption(option);
     }
     if (!parser.parse(QCoreApplication::arguments())) {
-        exitCode = wrongCommandLine(program.info, parser.errorText());
+        exitCode = wrongCommandLine(program.info, parser.errorText().toStdString());
         return Start::Wrong;
     }
     if (parser.isSet(help)) {
@@ -97,15 +97,16 @@ Start readCommandLine(int& argc, char* argv[], const Program& program, int& exit
         for (const QCommandLineOption& option : commandLine.batchOptions()) {
             if (parser.isSet(option)) {
                 exitCode = wrongCommandLine(
-                    program.info, QStringLiteral("--%1 needs --batch").arg(option.names().constLast()));
+                    program.info, "--" + option.names().constLast().toStdString() + " needs --batch");
                 return Start::Wrong;
             }
         }
         return Start::Window;
     }
     const ArgumentBytes bytes(argc, argv, commandLine.valueOptionNames());
-    if (const QString wrong = program.batch.read(parser, bytes); !wrong.isEmpty()) {
-        exitCode = wrongCommandLine(program.info, wrong);
+    batchRun = program.batch.read(parser, bytes);
+    if (!batchRun.run) {
+        exitCode = wrongCommandLine(program.info, batchRun.wrong);
         return Start::Wrong;
     }
     return Start::Batch;
@@ -183,13 +184,14 @@ int startProgram(int argc, char* argv[], const Program& program) {
     // The arguments as given: the window's application takes Qt's own out of argv.
     std::vector<char*> given(argv, argv + argc + 1);
     int exitCode = 0;
-    switch (readCommandLine(argc, argv, program, exitCode)) {
+    BatchRun batchRun;
+    switch (readCommandLine(argc, argv, program, exitCode, batchRun)) {
         case Start::Answered:
         case Start::Wrong:
             return exitCode;
         case Start::Batch: {
             const QCoreApplication app(argc, argv);  // no window and no display
-            return program.batch.run();
+            return batchRun.run();
         }
         case Start::Window:
             break;

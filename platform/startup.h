@@ -52,19 +52,20 @@ private:
     QStringList optionNames;
 };
 
-// A program's batch mode (-b): its options, how it reads them and how it runs.
-class BatchMode {
-public:
-    virtual ~BatchMode() = default;
-    // The help line of -b itself.
-    [[nodiscard]] virtual QString summary() const = 0;
-    // Adds the batch options (addBatchOption) and describes the plain arguments for --help.
-    virtual void addOptions(CommandLine& commandLine) = 0;
-    // Reads a command line given with -b. An empty text when it can run; else why not, for a
-    // usage line and exit code 2. Names and texts are taken from `arguments`, as bytes.
-    [[nodiscard]] virtual QString read(const QCommandLineParser& parser, const ArgumentBytes& arguments) = 0;
-    // Runs what was read, with no display; the exit code.
-    [[nodiscard]] virtual int run() = 0;
+// What a batch command line asks for: a run ready to go, or why it cannot run.
+struct BatchRun {
+    std::function<int()> run;  // the exit code; empty when the command line is wrong
+    std::string wrong;         // why not, as bytes, for a usage line and exit code 2
+};
+
+// A program's batch mode (-b): its options and how it reads them. A batch mode is a pair of
+// plain functions: the options it adds are found again in the parser by their names.
+struct BatchMode {
+    const char* summary;  // the help line of -b itself, UTF-8
+    // Adds the batch options (CommandLine::addBatchOption) and describes the plain arguments for --help.
+    void (*addOptions)(CommandLine& commandLine);
+    // Reads a command line given with -b; names and texts are taken from `arguments`, as bytes.
+    BatchRun (*read)(const QCommandLineParser& parser, const ArgumentBytes& arguments);
 };
 
 // Opens the program's window; `fileArguments`: the file names given on the command line, as bytes.
@@ -72,7 +73,7 @@ using WindowOpener = std::function<std::unique_ptr<QWidget>(const std::vector<st
 
 struct Program {
     ProgramInfo info;
-    BatchMode& batch;
+    BatchMode batch;
     WindowOpener openWindow;
     // Runs before the window's application is made, with argv as given (it may start the
     // process again); none for most programs.

@@ -51,6 +51,14 @@ template <typename Row>
     return {row.x + column * row.run.pitchX, row.y + line * row.run.pitchY, row.width, row.height};
 }
 
+// The name of gadget `index` of a row's run: its objectName and accessible name. A row without a
+// name gives each gadget its number.
+template <typename Row>
+[[nodiscard]] QString gadgetName(const Row& row, int index) {
+    return *row.name != '\0' ? QString::fromUtf8(row.name)
+                             : QString::number(static_cast<int>(row.id) + index);
+}
+
 // The number of gadget `index` of a row's run.
 template <typename Row>
 [[nodiscard]] constexpr auto gadgetIdOf(const Row& row, int index) {

@@ -24,6 +24,22 @@ inline QByteArray uriListOf(std::initializer_list<std::string> paths) {
     return list;
 }
 
+// What a drag from another program may offer, and whether a target that takes drops as copies only
+// takes it: a move is refused unless a copy is offered too.
+struct DropOffer {
+    const char* name;
+    Qt::DropActions actions;
+    Qt::KeyboardModifiers keys;
+    bool taken;
+};
+inline const DropOffer kDropOffers[] = {
+    {"copy", Qt::CopyAction, Qt::NoModifier, true},
+    {"copy or move, Shift held (a proposed move)", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
+    {"copy, move or link", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::NoModifier, true},
+    {"move only", Qt::MoveAction, Qt::NoModifier, false},
+    {"move or link, Shift held", Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, false},
+};
+
 struct DropOutcome {
     bool entered = false;                      // the enter and move events were accepted
     bool dropped = false;                      // the drop was accepted

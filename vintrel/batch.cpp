@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <QCommandLineOption>
 #include <QString>
@@ -17,12 +22,39 @@
 #include "messages.h"
 #include "platform/error_line.h"
 #include "platform/file_access.h"
+#include "substitution_table.h"
 #include "table_files.h"
 #include "text_transforms.h"
 
 namespace vintrel {
 
 namespace {
+
+// One change of the table, as the menu command or table file of the same name makes it.
+enum class TableStepKind {
+    TableFile,           // value: the file's name, as bytes
+    Preset,              // preset: which one
+    KeyboardCapitals,    // as "QWERTY/ЯВЕРТЫ"
+    KeyboardLowerCase,   // as "qwerty/яверты"
+    SubstitutionString,  // value: the text of the substitution field, as 1251 bytes
+};
+
+struct TableStep {
+    TableStepKind kind;
+    std::string value;
+    PresetKind preset = PresetKind::SimpleSet;
+};
+
+enum class Capitalisation { None, AfterDot, AfterSpace };
+
+// What a batch command line asks for; its run keeps it.
+struct BatchJob {
+    std::vector<TableStep> steps;       // in command-line order, from the window's starting table
+    std::optional<std::int32_t> width;  // the input cut into lines of this length first (>= 1)
+    Capitalisation capitalisation = Capitalisation::None;  // replaces the decoded text, as the window's
+    std::string input;                                     // empty or "-": standard input
+    std::string output;                                    // empty: standard output
+};
 
 // The batch options that change the table, one per menu preset or table file, applied in the order given.
 struct TableOption {
@@ -285,15 +317,29 @@ int runStreamed(const BatchJob& job, const SubstitutionTable& table, bool tables
     return tablesRead ? 0 : 1;
 }
 
-}  // namespace
-
-QString DecoderBatch::summary() const {
-    return QStringLiteral(
-        "Decode FILE (or standard input) with no window and write the decoded bytes to standard output or "
-        "--output.");
+// Runs what a command line asked for.
+int runJob(const BatchJob& job) {
+    const Reporter report{kProgramName};
+    if (outputIsAnInput(job)) {
+        report(job.output, Outcome::OutputIsInput);
+        return 1;
+    }
+    SubstitutionTable table;
+    const bool tablesRead = buildTable(job.steps, table, report);
+    if (!job.width && job.capitalisation == Capitalisation::None) {
+        return runStreamed(job, table, tablesRead, report);
+    }
+    const std::optional<std::string> text =
+        fromStandardInput(job) ? readStandardInput() : readFile(job.input);
+    if (!text) {
+        report(fromStandardInput(job) ? std::string(kStandardStream) : job.input, Outcome::CannotReadText);
+        return 1;
+    }
+    const bool written = writeOutput(job.output, outputFor(job, table, *text), report);
+    return tablesRead && written ? 0 : 1;
 }
 
-void DecoderBatch::addOptions(kit::CommandLine& commandLine) {
+void addOptions(kit::CommandLine& commandLine) {
     commandLine.addBatchOption(QCommandLineOption(
         {"o", "output"}, QStringLiteral("Batch: write to FILE instead of standard output."),
         QStringLiteral("FILE")));
@@ -325,22 +371,27 @@ void DecoderBatch::addOptions(kit::CommandLine& commandLine) {
         QStringLiteral("[FILE]"));
 }
 
-QString DecoderBatch::read(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
-    job = BatchJob();
+// Why a command line cannot run, for the usage line.
+kit::BatchRun refused(const QString& reason) {
+    return {{}, reason.toStdString()};
+}
+
+kit::BatchRun readCommandLine(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
+    BatchJob job;
     const bool sentences = parser.isSet(QString::fromLatin1(kSentences));
     const bool words = parser.isSet(QString::fromLatin1(kWords));
     if (sentences && words) {
-        return QStringLiteral("--capitalise-sentences and --capitalise-words exclude each other");
+        return refused(QStringLiteral("--capitalise-sentences and --capitalise-words exclude each other"));
     }
     if (arguments.positional().size() > 1) {
-        return QStringLiteral("one input file at most in batch mode");
+        return refused(QStringLiteral("one input file at most in batch mode"));
     }
     if (const std::optional<std::string> width = arguments.lastValue({kWidth})) {
         // Read as the length requester reads its answer.
         job.width = lineLengthFromAnswer(textFromArgument(*width));
         if (!job.width) {
-            const Message refused = messageFor(Outcome::LineLengthRefused, QString());
-            return QStringLiteral("--width %1: %2").arg(QString::fromUtf8(*width), refused.title);
+            const Message refusal = messageFor(Outcome::LineLengthRefused, QString());
+            return refused(QStringLiteral("--width %1: %2").arg(QString::fromUtf8(*width), refusal.title));
         }
     }
     job.capitalisation = sentences ? Capitalisation::AfterDot
@@ -351,28 +402,14 @@ QString DecoderBatch::read(const QCommandLineParser& parser, const kit::Argument
         job.input = arguments.positional().front();
     }
     job.steps = tableSteps(arguments);
-    return QString();
+    return {[job = std::move(job)] { return runJob(job); }, {}};
 }
 
-int DecoderBatch::run() {
-    const Reporter report{programName};
-    if (outputIsAnInput(job)) {
-        report(job.output, Outcome::OutputIsInput);
-        return 1;
-    }
-    SubstitutionTable table;
-    const bool tablesRead = buildTable(job.steps, table, report);
-    if (!job.width && job.capitalisation == Capitalisation::None) {
-        return runStreamed(job, table, tablesRead, report);
-    }
-    const std::optional<std::string> text =
-        fromStandardInput(job) ? readStandardInput() : readFile(job.input);
-    if (!text) {
-        report(fromStandardInput(job) ? std::string(kStandardStream) : job.input, Outcome::CannotReadText);
-        return 1;
-    }
-    const bool written = writeOutput(job.output, outputFor(job, table, *text), report);
-    return tablesRead && written ? 0 : 1;
-}
+}  // namespace
+
+const kit::BatchMode kBatchMode{
+    "Decode FILE (or standard input) with no window and write the decoded bytes to standard output or "
+    "--output.",
+    addOptions, readCommandLine};
 
 }  // namespace vintrel

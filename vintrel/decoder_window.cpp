@@ -326,12 +326,11 @@ void DecoderWindow::createGadgets(QWidget* client) {
     for (const auto& row : kGadgets) {
         for (int i = 0; i < row.run.count; ++i) {
             const GadgetId id = kit::gadgetIdOf(row, i);
-            const int number = static_cast<int>(id);
             QWidget* gadget = createGadget(row.kind, id, QString::fromUtf8(row.caption), client);
-            const QString name = *row.name != '\0' ? QString::fromUtf8(row.name) : QString::number(number);
+            const QString name = kit::gadgetName(row, i);
             gadget->setObjectName(name);
             gadget->setAccessibleName(name);
-            gadget->setProperty("gadgetId", number);
+            gadget->setProperty("gadgetId", static_cast<int>(id));
             gadget->setGeometry(kit::gadgetGeometry(row, i));
             if (*row.toolTip != '\0') {
                 gadget->setToolTip(QString::fromUtf8(row.toolTip));

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr char kProgramName[] = "vintrel";
 constexpr char kSummary[] =
     "Decodes a text through a table of 256 substitution strings, one per byte value, and shows the "
     "result live.";
@@ -13,8 +12,8 @@ constexpr char kSummary[] =
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    vintrel::DecoderBatch batch(kProgramName);
-    const kit::Program program{
-        {kProgramName, kSummary, KIT_VERSION, KIT_APP_ID}, batch, vintrel::openDecoderWindow};
+    const kit::Program program{{vintrel::kProgramName, kSummary, KIT_VERSION, KIT_APP_ID},
+                               vintrel::kBatchMode,
+                               vintrel::openDecoderWindow};
     return kit::startProgram(argc, argv, program);
 }

@@ -193,22 +193,8 @@ void odometerFloor(benchmark::State& state) {
 }
 BENCHMARK(odometerFloor)->Unit(benchmark::kMillisecond);
 
-// The window needs an application; it is made on first use, offscreen unless a
-// platform is chosen.
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "lumbrek_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // "GO!" pressed with counter 1 from 1 to 1,000,000, until the new text is painted.
 void goMillionLinesShown(benchmark::State& state) {
-    application();
     lumbrek::GeneratorWindow window(lumbrek::GenerationLimits{lumbrek::machineOutputLimit()});
     window.show();
     QApplication::processEvents();
@@ -237,7 +223,6 @@ BENCHMARK(goMillionLinesShown)->Unit(benchmark::kMillisecond);
 // text is painted: the whole wait for a large first result, engine and output field together.
 void goTenMillionLinesShown(benchmark::State& state) {
     constexpr int kLines = 10'000'000;
-    application();
     long lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -269,4 +254,19 @@ BENCHMARK(goTenMillionLinesShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The window benchmarks need an application, offscreen unless a platform is chosen. It is made
+// before the benchmark library reads argv, so that Qt takes its own options (-platform, say) out
+// first, and it ends with main, before the static objects are destroyed.
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

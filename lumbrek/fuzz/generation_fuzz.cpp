@@ -276,9 +276,7 @@ const char* outcomeName(GenerationOutcome outcome) {
 }
 
 void expectOutcome(const char* what, GenerationOutcome got, GenerationOutcome expected) {
-    if (got != expected) {
-        fail(what, outcomeName(got), outcomeName(expected));
-    }
+    kit_fuzz::expectEqual(what, outcomeName(got), outcomeName(expected));
 }
 
 struct Streamed {
@@ -398,13 +396,11 @@ void chooseLimit(Case& c, const Model& model) {
 GenerationResult checkPlan(const Case& c, const Model& model) {
     const GenerationResult plan = checkGeneration(c.input, c.old.size());
     expectUnsigned("lineCount", plan.lineCount, saturated(linesOf(model)));
-    expectEqual("lineCountText", plan.lineCountText, lineCountModel(model));
+    kit_fuzz::expectEqual("lineCountText", plan.lineCountText, lineCountModel(model));
     expectUnsigned("limit", plan.limit, c.input.maxOutputBytes);
     const std::uint64_t base = c.input.clearBefore ? 0U : c.old.size();
-    if (model.emptyLines != (plan.textSize == base)) {
-        fail("lines that make no text", std::to_string(plan.textSize),
-             model.emptyLines ? "only the old text" : "more");
-    }
+    kit_fuzz::expectEqual("lines that make no text", plan.textSize == base ? "only the old text" : "more",
+                          model.emptyLines ? "only the old text" : "more");
     if (model.sizeKnown) {
         expectUnsigned("textSize", plan.textSize, saturated(model.size));
     }
@@ -461,7 +457,7 @@ void checkGo(const Case& c, const GenerationResult& plan, const std::string& exp
         expectUnsigned("lines done at the first report", run.reports[0], kProgressInterval);
     } else {
         expectOutcome("GO!", run.result.outcome, GenerationOutcome::Text);
-        expectEqual("GO!", run.text, (c.input.clearBefore ? std::string() : c.old) + expectedLines);
+        kit_fuzz::expectEqual("GO!", run.text, (c.input.clearBefore ? std::string() : c.old) + expectedLines);
         expectUnsigned("size of the text", run.text.size(), plan.textSize);
         expectUnsigned("progress reports", run.reports.size(), saturated(lines / kProgressInterval));
         for (std::size_t r = 0; r < run.reports.size(); ++r) {
@@ -475,23 +471,23 @@ void checkGo(const Case& c, const GenerationResult& plan, const std::string& exp
 void checkStreamed(const Case& c, const std::string& expectedLines) {
     const Streamed streamed = stream(c.input);
     expectOutcome("streamLines", streamed.result.outcome, GenerationOutcome::Text);
-    expectEqual("streamLines", streamed.text, expectedLines);
+    kit_fuzz::expectEqual("streamLines", streamed.text, expectedLines);
     expectUnsigned("streamed textSize", streamed.result.textSize, expectedLines.size());
-    for (std::size_t k = 0; k < streamed.chunks.size(); ++k) {
-        const bool last = k + 1 == streamed.chunks.size();
-        if (last ? streamed.chunks[k] == 0 || streamed.chunks[k] > kChunkBytes
-                 : streamed.chunks[k] != kChunkBytes) {
-            fail("chunk size", std::to_string(streamed.chunks[k]), std::to_string(kChunkBytes));
-        }
+    // Every chunk is full but the last, which holds 1 to kChunkBytes bytes (a wrong one is shown
+    // against the nearest size it may have).
+    for (std::size_t k = 0; k + 1 < streamed.chunks.size(); ++k) {
+        expectUnsigned("chunk size", streamed.chunks[k], kChunkBytes);
     }
     if (!streamed.chunks.empty()) {
+        const std::size_t last = streamed.chunks.back();
+        expectUnsigned("last chunk size", last, std::clamp(last, std::size_t{1}, kChunkBytes));
         const std::size_t stop = std::min(c.stopAt, streamed.chunks.size());
         const Streamed stopped = stream(c.input, stop);
         expectOutcome("streamLines stopped by its sink", stopped.result.outcome,
                       GenerationOutcome::Cancelled);
         expectUnsigned("chunks before the stop", stopped.chunks.size(), stop);
-        expectEqual("text before the stop", stopped.text,
-                    std::string_view(expectedLines).substr(0, stopped.text.size()));
+        kit_fuzz::expectEqual("text before the stop", stopped.text,
+                              std::string_view(expectedLines).substr(0, stopped.text.size()));
     }
 }
 
@@ -520,7 +516,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Go run = go(c, plan.lineCount);
         expectOutcome("GO! of empty lines", run.result.outcome, plan.outcome);
         if (run.result.outcome == GenerationOutcome::Text) {
-            expectEqual("GO! of empty lines", run.text, c.input.clearBefore ? "" : c.old);
+            kit_fuzz::expectEqual("GO! of empty lines", run.text, c.input.clearBefore ? "" : c.old);
         }
         const Streamed streamed = stream(c.input);
         expectOutcome("streamLines of empty lines", streamed.result.outcome, GenerationOutcome::Text);

@@ -126,17 +126,19 @@ void sortModel(ModelList& list) {
     list.selected = -1;
 }
 
+// A list as one text; each item has its length in front, so that two different lists never read
+// the same.
 std::string joined(const std::vector<std::string>& items, int selected) {
     std::string text = "selected " + std::to_string(selected) + ":";
     for (const std::string& item : items) {
-        text += " [" + item + "]";
+        text += " " + std::to_string(item.size()) + "[" + item + "]";
     }
     return text;
 }
 
 void compare(const char* step, const ItemList& list, const ModelList& model) {
     if (list.items != model.items || list.selected != model.selected) {
-        fail(step, joined(list.items, list.selected), joined(model.items, model.selected));
+        kit_fuzz::expectEqual(step, joined(list.items, list.selected), joined(model.items, model.selected));
     }
 }
 

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::u16string typed = consumeText(in, 48);
     expectNumber("readNumber", readNumber(typed), readNumberModel(typed));
-    expectEqual("toUtf8", toUtf8(typed), utf8Model(typed));
+    kit_fuzz::expectEqual("toUtf8", toUtf8(typed), utf8Model(typed));
 
     const int formatIndex = in.ConsumeIntegralInRange(0, kCounterFormatCount - 1);
     const auto format = static_cast<CounterFormat>(formatIndex);
@@ -109,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t bound = maxFormattedLength(lo, std::max(hi, value), format, optionUtf8, fillWidth);
     const auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(bound));
     const char* end = writeCounterValue(buffer.get(), value, format, optionUtf8, fillWidth);
-    expectEqual("writeCounterValue",
-                std::string_view(buffer.get(), static_cast<std::size_t>(end - buffer.get())),
-                utf8Model(expected));
+    kit_fuzz::expectEqual("writeCounterValue",
+                          std::string_view(buffer.get(), static_cast<std::size_t>(end - buffer.get())),
+                          utf8Model(expected));
 
     checkLengthSums(in, value, format, model, option);
     return 0;

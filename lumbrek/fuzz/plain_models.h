@@ -3,55 +3,25 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_checks.h"
+
 namespace lumbrek::fuzz {
 
-// Writes a text with everything but printable ASCII shown as "?".
-inline void printShown(std::string_view text) {
-    std::fputc('"', stderr);
-    for (const char c : text.substr(0, 300)) {
-        std::fputc(c >= 0x20 && c < 0x7F ? c : '?', stderr);
-    }
-    std::fprintf(stderr, "\" (%zu bytes)\n", text.size());
-}
-
-// Prints what differed and stops the run, so that libFuzzer keeps the input.
-[[noreturn]] inline void fail(const char* what, std::string_view got, std::string_view expected) {
-    std::fprintf(stderr, "lumbrek fuzz: %s\n  got:      ", what);
-    printShown(got);
-    std::fprintf(stderr, "  expected: ");
-    printShown(expected);
-    __builtin_trap();
-}
-
-// Texts that differ are shown from a little before their first difference.
-inline void expectEqual(const char* what, std::string_view got, std::string_view expected) {
-    if (got == expected) {
-        return;
-    }
-    std::size_t at = 0;
-    while (at < got.size() && at < expected.size() && got[at] == expected[at]) {
-        ++at;
-    }
-    const std::size_t from = at > 40 ? at - 40 : 0;
-    std::fprintf(stderr, "lumbrek fuzz: first difference at byte %zu, shown from byte %zu\n", at, from);
-    fail(what, got.substr(from), expected.substr(from));
-}
-
+// Numbers that should be equal, shown in decimal where they are not.
 inline void expectNumber(const char* what, long long got, long long expected) {
     if (got != expected) {
-        fail(what, std::to_string(got), std::to_string(expected));
+        kit_fuzz::expectEqual(what, std::to_string(got), std::to_string(expected));
     }
 }
 
 inline void expectUnsigned(const char* what, unsigned long long got, unsigned long long expected) {
     if (got != expected) {
-        fail(what, std::to_string(got), std::to_string(expected));
+        kit_fuzz::expectEqual(what, std::to_string(got), std::to_string(expected));
     }
 }
 

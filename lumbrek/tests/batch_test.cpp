@@ -203,8 +203,8 @@ private Q_SLOTS:
     }
 
     // Names that are not UTF-8 reach the system as the bytes given: a list file is read through
-    // its name and an item keeps its bytes, the output is written under its own name, and an
-    // output that is the input is refused with the name as it was given.
+    // its name and an item keeps its bytes, the output is written under its own name, an output
+    // that is the input is refused with the name as it was given, and so is a wrong slot.
     void namesThatAreNotUtf8AreKeptAsBytes() {
         const std::filesystem::path folder(dir.path().toStdString());
         const std::string input = "\xE0.bin";
@@ -222,6 +222,12 @@ private Q_SLOTS:
         QCOMPARE(refused.err, QByteArray("lumbrek: \xE0.bin: is also an input; it is not written over\n"));
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(kit_test::readBytes(folder / input), std::string("from the file\r\n"));
+
+        const Run wrongSlot = runProgram({"-b", "--slot", "1=\xE0"}, dir.path());
+        QCOMPARE(wrongSlot.err,
+                 QByteArray("lumbrek: --slot 1=\xE0: not N=text:STRING, N=counter1, N=list1, ... "
+                            "with N from 1 to 7 (see lumbrek --help)\n"));
+        QCOMPARE(wrongSlot.exitCode, 2);
     }
 
     // The batch output with CR LF is the text that "GO!" puts into the cleared output field.

@@ -2,6 +2,7 @@
 #include "generator_window.h"
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@
 #include "messages.h"
 #include "modal_dialogs.h"
 #include "output_text.h"
+#include "window_checks.h"
 
 using namespace lumbrek;
 
@@ -210,9 +212,8 @@ private Q_SLOTS:
     void cleanup() { window.reset(); }
 
     void windowAndGadgetsAreInPlace() {
-        QCOMPARE(window->windowTitle(), QStringLiteral("Lumbrek"));
-        QCOMPARE(window->size(), QSize(1090, 670));
-        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(kit_test::fixedWindowProblems(*window, QStringLiteral("Lumbrek"), QSize(1090, 670)),
+                 QStringList());
         QCOMPARE(window->pos(), QPoint(0, 0));
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
@@ -279,21 +280,20 @@ private Q_SLOTS:
             }
             return "";
         };
+        QList<QWidget*> made;
+        QCOMPARE(kit_test::gadgetProblems(*window, kGadgets, classOf, &made), QStringList());
+        // Beside the shared checks: each number once, every gadget on the window itself and inside
+        // it, and a row's tool tip on each gadget of the row.
         std::set<int> ids;
+        qsizetype next = 0;
         for (const auto& row : kGadgets) {
             for (int index = 0; index < row.run.count; ++index) {
+                const QWidget* w = made[next++];
                 const int id = static_cast<int>(kit::gadgetIdOf(row, index));
-                const QString name = QString::number(id);
-                QVERIFY2(ids.insert(id).second, qPrintable(name));
-                const QList<QWidget*> found = window->findChildren<QWidget*>(name);
-                QVERIFY2(found.size() == 1,
-                         qPrintable(QStringLiteral("%1 gadgets named %2").arg(found.size()).arg(name)));
-                const QWidget* w = found.first();
-                QVERIFY2(w->inherits(classOf(row.kind)), qPrintable(name));
-                QCOMPARE(w->accessibleName(), name);
-                QVERIFY2(w->parentWidget() == window.get(), qPrintable(name));
-                QCOMPARE(w->geometry(), kit::gadgetGeometry(row, index));
-                QVERIFY2(QRect(0, 0, 1090, 670).contains(w->geometry()), qPrintable(name));
+                QCOMPARE(w->objectName(), QString::number(id));
+                QVERIFY2(ids.insert(id).second, qPrintable(w->objectName()));
+                QVERIFY2(w->parentWidget() == window.get(), qPrintable(w->objectName()));
+                QVERIFY2(QRect(0, 0, 1090, 670).contains(w->geometry()), qPrintable(w->objectName()));
                 QCOMPARE(w->toolTip(), QString::fromUtf8(row.toolTip));
             }
         }
@@ -629,42 +629,35 @@ private Q_SLOTS:
         QCOMPARE(outputText(*window), QByteArray::fromStdString(name + "\r\na\\b.txt\r\n"));
     }
 
+    // Each list takes its kind of drop as a copy, whatever else the drag offers, and refuses a
+    // drag that offers no copy: a file manager deletes the source after a move.
     void dropsAreTakenAsCopies_data() {
         QTest::addColumn<int>("number");
-        QTest::addColumn<int>("offered");
-        QTest::addColumn<bool>("shift");
-        QTest::addColumn<bool>("taken");
-        const int copyOrMove = static_cast<int>(Qt::CopyAction | Qt::MoveAction);
+        QTest::addColumn<int>("offer");  // in kit_test::kDropOffers
         for (const int number : {1, 2, 3}) {
             const char* kind = number == 2 ? "files" : "text";
-            // Shift makes a file manager propose a move, after which it deletes the source.
-            QTest::addRow("list %d, %s, copy or move with Shift", number, kind)
-                << number << copyOrMove << true << true;
-            QTest::addRow("list %d, %s, move only", number, kind)
-                << number << static_cast<int>(Qt::MoveAction) << false << false;
-            QTest::addRow("list %d, %s, copy", number, kind)
-                << number << static_cast<int>(Qt::CopyAction) << false << true;
+            for (int offer = 0; offer < static_cast<int>(std::size(kit_test::kDropOffers)); ++offer) {
+                QTest::addRow("list %d, %s, %s", number, kind, kit_test::kDropOffers[offer].name)
+                    << number << offer;
+            }
         }
     }
 
     void dropsAreTakenAsCopies() {
         QFETCH(int, number);
-        QFETCH(int, offered);
-        QFETCH(bool, shift);
-        QFETCH(bool, taken);
+        QFETCH(int, offer);
+        const kit_test::DropOffer& offered = kit_test::kDropOffers[offer];
         QMimeData mime;
         if (number == 2) {
             mime.setData(QStringLiteral("text/uri-list"), kit_test::uriListOf({"/tmp/a.txt"}));
         } else {
             mime.setText(QStringLiteral("a"));
         }
-        const auto actions = Qt::DropActions::fromInt(static_cast<unsigned>(offered));
-        const kit_test::DropOutcome outcome =
-            kit_test::sendDrop(listBox(number)->viewport(), QPoint(20, 20), mime, actions,
-                               shift ? Qt::ShiftModifier : Qt::NoModifier);
-        QCOMPARE(outcome.dropped, taken);
-        QCOMPARE(outcome.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
-        QCOMPARE(items(number).size(), taken ? 1U : 0U);
+        const kit_test::DropOutcome outcome = kit_test::sendDrop(listBox(number)->viewport(), QPoint(20, 20),
+                                                                 mime, offered.actions, offered.keys);
+        QCOMPARE(outcome.dropped, offered.taken);
+        QCOMPARE(outcome.action, offered.taken ? Qt::CopyAction : Qt::IgnoreAction);
+        QCOMPARE(items(number).size(), offered.taken ? 1U : 0U);
     }
 
     void tabLeavesTheOutputField() {

@@ -143,16 +143,14 @@ bool consume(std::string_view& text, std::string_view expected) {
     return true;
 }
 
+// The value of digit `c` in `base` (2 or 16, letters in either case): its place in the list of
+// digits once lower-cased; -1 for a character that is no digit of the base.
 int digitValue(char c, int base) {
-    int value = 99;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    }
-    return value < base ? value : -1;
+    const std::string_view digits =
+        std::string_view("0123456789abcdef").substr(0, static_cast<std::size_t>(base));
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::size_t place = digits.find(lower);
+    return place == std::string_view::npos ? -1 : static_cast<int>(place);
 }
 
 // One number as an assembler or a C compiler reads it: a prefix, then digits in `base`; it must fit

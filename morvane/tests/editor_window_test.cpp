@@ -28,6 +28,7 @@
 #include "file_faults.h"
 #include "modal_dialogs.h"
 #include "platform/command_line.h"
+#include "window_checks.h"
 
 using namespace morvane;
 
@@ -76,24 +77,13 @@ void pressInRequester(kit_test::ModalDialogs& dialogs, Qt::Key key) {
     });
 }
 
+// Files by the bytes of their names, through the kit's test helpers.
 QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QByteArray::fromStdString(kit_test::readBytes(QFile::encodeName(path).toStdString()));
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray fontBytes(const EditorWindow& window, std::size_t start, std::size_t size) {
-    return QByteArray(reinterpret_cast<const char*>(window.font().bytes.data() + start),
-                      static_cast<qsizetype>(size));
-}
-
-void setGlyph(EditorWindow& window, int index, GlyphRows rows) {
-    std::copy(rows.begin(), rows.end(), window.font().bytes.begin() + index * 8);
+    kit_test::writeBytes(QFile::encodeName(path).toStdString(), bytes.toStdString());
 }
 
 QRgb rgb(const QImage& image, int x, int y) {
@@ -104,18 +94,12 @@ constexpr QRgb kWhite = 0xFFFFFF;
 constexpr QRgb kBlack = 0x000000;
 constexpr QRgb kBlue = 0x0000FF;
 
-// The name a gadget of a row goes by: its objectName and accessible name.
-QString gadgetName(const kit::GadgetRow<GadgetId, GadgetKind>& row, int index) {
-    return *row.name != '\0' ? QString::fromUtf8(row.name)
-                             : QString::number(static_cast<int>(kit::gadgetIdOf(row, index)));
-}
-
 // A gadget, found by its name as a screen reader finds it.
 QWidget* gadgetOf(const EditorWindow& window, GadgetId id) {
     for (const auto& row : kGadgets) {
         for (int k = 0; k < row.run.count; ++k) {
             if (kit::gadgetIdOf(row, k) == id) {
-                return window.centralWidget()->findChild<QWidget*>(gadgetName(row, k),
+                return window.centralWidget()->findChild<QWidget*>(kit::gadgetName(row, k),
                                                                    Qt::FindDirectChildrenOnly);
             }
         }
@@ -127,9 +111,18 @@ QWidget* cellOf(const EditorWindow& window, int glyph) {
     return gadgetOf(window, cellId(glyph));
 }
 
-// What the zoom view shows.
+// What the zoom view and a cell show on screen.
 QImage zoomImage(const EditorWindow& window) {
     return gadgetOf(window, GadgetId::ZoomView)->grab().toImage();
+}
+
+QImage cellShown(const EditorWindow& window, int glyph) {
+    return cellOf(window, glyph)->grab().toImage();
+}
+
+// The cursor glyph, as the title names it: "Morvane,char:N", then the character from N = 32 on.
+int cursorShown(const EditorWindow& window) {
+    return window.windowTitle().section(QLatin1Char(':'), 1).section(QLatin1Char(','), 0, 0).toInt();
 }
 
 // A command's menu item, or for a command that has none, its shortcut on the window: what a user
@@ -154,6 +147,61 @@ QAction* commandAction(const EditorWindow& window, CommandId id) {
 // A drag from another program onto `target`, offering a copy; whether the drop was taken.
 bool dropped(QWidget* target, const QMimeData& mime, QPoint at = {4, 4}) {
     return kit_test::sendDrop(target, at, mime, Qt::CopyAction).dropped;
+}
+
+// The rows of glyph `index` as its cell shows them: a pixel is set where the cell is white. At zoom
+// x2 glyph pixel (k, j) is the 2 x 2 box at (2k, 2j); at x1 it is the image pixel (k, j).
+GlyphRows glyphShown(const EditorWindow& window, int index) {
+    const int scale = commandAction(window, CommandId::ZoomX2)->isChecked() ? 2 : 1;
+    const QImage image = cellShown(window, index);
+    GlyphRows rows{};
+    for (int j = 0; j < kGlyphRows; ++j) {
+        for (int k = 0; k < 8; ++k) {
+            if (rgb(image, scale * k, scale * j) == kWhite) {
+                rows[static_cast<std::size_t>(j)] =
+                    static_cast<std::uint8_t>(rows[static_cast<std::size_t>(j)] | (0x80 >> k));
+            }
+        }
+    }
+    return rows;
+}
+
+// Bytes `start` to `start + size` of the font as the cells show it.
+QByteArray fontBytes(const EditorWindow& window, std::size_t start, std::size_t size) {
+    QByteArray shown;
+    for (std::size_t index = start / 8; index * 8 < start + size; ++index) {
+        const GlyphRows rows = glyphShown(window, static_cast<int>(index));
+        shown.append(reinterpret_cast<const char*>(rows.data()), kGlyphRows);
+    }
+    return shown.mid(static_cast<qsizetype>(start % 8), static_cast<qsizetype>(size));
+}
+
+// The whole font, and byte `at` of it, as the cells show them.
+QByteArray fontShown(const EditorWindow& window) {
+    return fontBytes(window, 0, kFontBytes);
+}
+
+std::uint8_t byteShown(const EditorWindow& window, std::size_t at) {
+    return static_cast<std::uint8_t>(fontBytes(window, at, 1).at(0));
+}
+
+// Puts `bytes` into the font from glyph `first` on as a user does: a font file that holds them,
+// written in `folder`, dropped on the window while the cursor is on that glyph; then the cursor
+// goes back where it was. Whether all of that happened.
+bool loadAt(EditorWindow& window, int first, const QByteArray& bytes, const QString& folder) {
+    const int cursor = cursorShown(window);
+    const QString path = folder + QStringLiteral("/typed-in.fnt");
+    writeBytes(path, bytes);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    QTest::mouseClick(cellOf(window, first), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    const bool taken = dropped(window.centralWidget(), files, QPoint(300, 200));
+    QTest::mouseClick(cellOf(window, cursor), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    return taken && cursorShown(window) == cursor && QFile::remove(path);
+}
+
+bool setGlyph(EditorWindow& window, int index, GlyphRows rows, const QString& folder) {
+    return loadAt(window, index, QByteArray(reinterpret_cast<const char*>(rows.data()), kGlyphRows), folder);
 }
 
 // What a drag of a cell showed the system.
@@ -296,22 +344,22 @@ void EditorWindowTest::cleanup() {
 }
 
 void EditorWindowTest::startsBlankWithItsDefaults() {
-    QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:0"));
+    QCOMPARE(kit_test::fixedWindowProblems(*window, QStringLiteral("Morvane,char:0"),
+                                           QSize(400, window->menuBar()->height() + 288)),
+             QStringList());
     QCOMPARE(window->centralWidget()->size(), QSize(400, 288));
     QCOMPARE(window->centralWidget()->mapTo(window, QPoint(0, 0)).y(), window->menuBar()->height());
-    QCOMPARE(window->minimumSize(), window->maximumSize());
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(window->font().cursor, 0);
     QVERIFY(window->acceptDrops());
 
-    const QImage& cursorCell = window->cellImage(0);
+    const QImage cursorCell = cellShown(*window, 0);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
             QCOMPARE(rgb(cursorCell, x, y), kBlue);
         }
     }
     for (int i : {1, 100, 255}) {
-        QCOMPARE(window->cellImage(i).convertToFormat(QImage::Format_RGB32).pixel(8, 8) & 0xFFFFFFU, kBlack);
+        QCOMPARE(rgb(cellShown(*window, i), 8, 8), kBlack);
     }
     const QImage zoom = zoomImage(*window);
     QCOMPARE(zoom.size(), QSize(128, 128));
@@ -328,23 +376,29 @@ void EditorWindowTest::startsBlankWithItsDefaults() {
     QCOMPARE(gadgetOf(*window, GadgetId::ZoomView)->geometry(), QRect(272, 0, 128, 128));
 }
 
-// Every gadget is created by the table's loop, in the table's order, with its name, accessible name
-// and geometry.
+// Every gadget is created by the table's loop, in the table's order, with its name, accessible name,
+// class and geometry; neither kind takes the keyboard focus.
 void EditorWindowTest::gadgetsStandWhereTheirTableSays() {
-    const QList<QWidget*> created =
-        window->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    qsizetype next = 0;
+    const auto classOf = [](GadgetKind kind) {
+        switch (kind) {
+            case GadgetKind::ZoomView:
+                return "morvane::ZoomView";
+            case GadgetKind::Cell:
+                return "morvane::GlyphCell";
+        }
+        return "";
+    };
+    QList<QWidget*> made;
+    QCOMPARE(kit_test::gadgetProblems(*window, kGadgets, classOf, &made), QStringList());
+    QCOMPARE(made, window->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    for (const QWidget* gadget : std::as_const(made)) {
+        QCOMPARE(gadget->focusPolicy(), Qt::NoFocus);
+    }
     for (const auto& row : kGadgets) {
         for (int k = 0; k < row.run.count; ++k) {
-            QVERIFY(next < created.size());
-            QWidget* gadget = created[next++];
-            QCOMPARE(gadget->objectName(), gadgetName(row, k));
-            QCOMPARE(gadget->accessibleName(), gadgetName(row, k));
-            QCOMPARE(gadget->geometry(), kit::gadgetGeometry(row, k));
             QCOMPARE(kindOf(kit::gadgetIdOf(row, k)), row.kind);
         }
     }
-    QCOMPARE(next, created.size());
 
     // The table's numbers, as the window shows them.
     QCOMPARE(kit::gadgetGeometry(kGadgets[0], 0), QRect(272, 0, 128, 128));
@@ -492,13 +546,13 @@ void EditorWindowTest::commandsActOnTheCursorGlyph() {
     QFETCH(QByteArray, glyph17);
     QFETCH(QByteArray, glyph18);
     QFETCH(int, cursor);
-    setGlyph(*window, 17, {0xC1, 0x03, 0x0F, 0, 0, 0, 0x40, 0x80});
-    setGlyph(*window, 18, {0x18, 0x3C, 0, 0, 0, 0, 0, 0});
+    QVERIFY(setGlyph(*window, 17, {0xC1, 0x03, 0x0F, 0, 0, 0, 0x40, 0x80}, tempDir.path()));
+    QVERIFY(setGlyph(*window, 18, {0x18, 0x3C, 0, 0, 0, 0, 0, 0}, tempDir.path()));
     window->onGadget(cellId(17), GadgetEvent::LeftClick);
     commandAction(*window, static_cast<CommandId>(command))->trigger();
     QCOMPARE(fontBytes(*window, 17 * 8, 8), glyph17);
     QCOMPARE(fontBytes(*window, 18 * 8, 8), glyph18);
-    QCOMPARE(window->font().cursor, cursor);
+    QCOMPARE(cursorShown(*window), cursor);
 }
 
 void EditorWindowTest::titleAndTooltipTexts() {
@@ -538,30 +592,30 @@ void EditorWindowTest::shortcutsRaiseTheirCommands() {
     QWindow* handle = window->windowHandle();
     window->onGadget(cellId(17), GadgetEvent::LeftClick);
     QTest::keyClick(handle, Qt::Key_Left);
-    QCOMPARE(window->font().cursor, 16);
+    QCOMPARE(cursorShown(*window), 16);
     QTest::keyClick(handle, Qt::Key_Left);  // no wrap to the previous grid row
-    QCOMPARE(window->font().cursor, 16);
+    QCOMPARE(cursorShown(*window), 16);
     QTest::keyClick(handle, Qt::Key_Up);
-    QCOMPARE(window->font().cursor, 0);
+    QCOMPARE(cursorShown(*window), 0);
     QTest::keyClick(handle, Qt::Key_Up);
-    QCOMPARE(window->font().cursor, 0);
+    QCOMPARE(cursorShown(*window), 0);
     QTest::keyClick(handle, Qt::Key_Right);
     QTest::keyClick(handle, Qt::Key_Down);
-    QCOMPARE(window->font().cursor, 17);
+    QCOMPARE(cursorShown(*window), 17);
     QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:17"));
 
-    setGlyph(*window, 17, {0x81, 0x01, 0, 0, 0, 0, 0, 0x80});
+    QVERIFY(setGlyph(*window, 17, {0x81, 0x01, 0, 0, 0, 0, 0, 0x80}, tempDir.path()));
     QTest::keyClick(handle, Qt::Key_Left, Qt::ControlModifier);
-    QCOMPARE(glyph(window->font(), 17), (GlyphRows{0x03, 0x02, 0, 0, 0, 0, 0, 0x01}));
+    QCOMPARE(glyphShown(*window, 17), (GlyphRows{0x03, 0x02, 0, 0, 0, 0, 0, 0x01}));
     QTest::keyClick(handle, Qt::Key_Right, Qt::ControlModifier);
     QTest::keyClick(handle, Qt::Key_Right, Qt::ControlModifier);
-    QCOMPARE(glyph(window->font(), 17), (GlyphRows{0xC0, 0x80, 0, 0, 0, 0, 0, 0x40}));
+    QCOMPARE(glyphShown(*window, 17), (GlyphRows{0xC0, 0x80, 0, 0, 0, 0, 0, 0x40}));
     QTest::keyClick(handle, Qt::Key_Up, Qt::ControlModifier);
-    QCOMPARE(glyph(window->font(), 17), (GlyphRows{0x80, 0, 0, 0, 0, 0, 0x40, 0xC0}));
+    QCOMPARE(glyphShown(*window, 17), (GlyphRows{0x80, 0, 0, 0, 0, 0, 0x40, 0xC0}));
     QTest::keyClick(handle, Qt::Key_Down, Qt::ControlModifier);
-    QCOMPARE(glyph(window->font(), 17), (GlyphRows{0xC0, 0x80, 0, 0, 0, 0, 0, 0x40}));
-    QCOMPARE(window->font().cursor, 17);
-    QVERIFY(rgb(window->cellImage(17), 0, 0) == kWhite);  // redrawn after the command
+    QCOMPARE(glyphShown(*window, 17), (GlyphRows{0xC0, 0x80, 0, 0, 0, 0, 0, 0x40}));
+    QCOMPARE(cursorShown(*window), 17);
+    QVERIFY(rgb(cellShown(*window, 17), 0, 0) == kWhite);  // redrawn after the command
 
     kit_test::ModalDialogs dialogs;
     cancelRequester(dialogs);
@@ -573,40 +627,42 @@ void EditorWindowTest::shortcutsRaiseTheirCommands() {
 
 void EditorWindowTest::polledKeysActOncePerPressOnThisWindowOnly() {
     QWindow* handle = window->windowHandle();
+    QByteArray numbered(2048, '\0');  // glyph g: g in its top and bottom rows
     for (int g = 0; g < 256; ++g) {
-        setGlyph(*window, g, {std::uint8_t(g), 0, 0, 0, 0, 0, 0, std::uint8_t(g)});
+        numbered[g * 8] = numbered[g * 8 + 7] = char(g);
     }
+    QVERIFY(loadAt(*window, 0, numbered, tempDir.path()));
 
     window->onGadget(cellId(10), GadgetEvent::LeftClick);
     QTest::keyClick(handle, Qt::Key_Delete);
-    QCOMPARE(window->font().bytes[80], 11);  // glyph 10 now holds what glyph 11 held
-    QCOMPARE(window->font().bytes[88], 12);
-    QCOMPARE(window->font().cursor, 10);
+    QCOMPARE(byteShown(*window, 80), 11);  // glyph 10 now holds what glyph 11 held
+    QCOMPARE(byteShown(*window, 88), 12);
+    QCOMPARE(cursorShown(*window), 10);
     QTest::keyClick(handle, Qt::Key_Insert);
-    QCOMPARE(glyph(window->font(), 10), GlyphRows{});
-    QCOMPARE(window->font().bytes[88], 11);
+    QCOMPARE(glyphShown(*window, 10), GlyphRows{});
+    QCOMPARE(byteShown(*window, 88), 11);
 
     // A held key repeating does not act again.
     QTest::keyPress(handle, Qt::Key_Insert);
     QTest::simulateEvent(handle, true, Qt::Key_Insert, Qt::NoModifier, QString(), true);
     QTest::keyRelease(handle, Qt::Key_Insert);
-    QCOMPARE(window->font().bytes[96], 11);  // moved up exactly once more
-    QCOMPARE(window->font().bytes[104], 12);
+    QCOMPARE(byteShown(*window, 96), 11);  // moved up exactly once more
+    QCOMPARE(byteShown(*window, 104), 12);
 
     // At the last glyph Delete is refused with a box, Insert only clears.
     window->onGadget(cellId(255), GadgetEvent::LeftClick);
-    const auto before = window->font().bytes;
+    const QByteArray before = fontShown(*window);
     kit_test::ModalDialogs dialogs;
     dialogs.expectMessage("Oops!", "delete last char!");
     QTest::keyClick(handle, Qt::Key_Delete);
     QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
-    QCOMPARE(window->font().bytes, before);
+    QCOMPARE(fontShown(*window), before);
     // The offscreen platform does not hand activation back after a modal box; a desktop does.
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTest::keyClick(handle, Qt::Key_Insert);
-    QCOMPARE(glyph(window->font(), 255), GlyphRows{});
-    QCOMPARE(glyph(window->font(), 254), glyph(FontBuffer{before, 0}, 254));
+    QCOMPARE(glyphShown(*window, 255), GlyphRows{});
+    QCOMPARE(fontBytes(*window, 254 * 8, 8), before.mid(254 * 8, 8));
 
     // Keys typed into another window are none of this window's business, and neither are keys
     // that reach this window while another one is active.
@@ -615,11 +671,11 @@ void EditorWindowTest::polledKeysActOncePerPressOnThisWindowOnly() {
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QTest::keyClick(handle, Qt::Key_Insert);
-    const auto snapshot = window->font().bytes;
+    const QByteArray snapshot = fontShown(*window);
     QTest::keyClick(other.windowHandle(), Qt::Key_Insert);
     QTest::keyClick(other.windowHandle(), Qt::Key_Delete);
     QTest::keyClick(other.windowHandle(), Qt::Key_Escape);
-    QCOMPARE(window->font().bytes, snapshot);
+    QCOMPARE(fontShown(*window), snapshot);
     QVERIFY(window->isVisible());
 }
 
@@ -665,12 +721,12 @@ void EditorWindowTest::quitPaths() {
 
 void EditorWindowTest::clickSelectsACell() {
     QTest::mouseClick(cellOf(*window, 65), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
-    QCOMPARE(window->font().cursor, 65);
+    QCOMPARE(cursorShown(*window), 65);
     QCOMPARE(window->windowTitle(), QStringLiteral("Morvane,char:65,'A'"));
-    QCOMPARE(rgb(window->cellImage(65), 8, 8), kBlue);
-    QCOMPARE(rgb(window->cellImage(0), 8, 8), kBlack);
+    QCOMPARE(rgb(cellShown(*window, 65), 8, 8), kBlue);
+    QCOMPARE(rgb(cellShown(*window, 0), 8, 8), kBlack);
     QTest::mouseClick(cellOf(*window, 200), Qt::RightButton, Qt::NoModifier, QPoint(8, 8));
-    QCOMPARE(window->font().cursor, 65);
+    QCOMPARE(cursorShown(*window), 65);
 }
 
 void EditorWindowTest::clickInTheZoomViewFlipsThePixel() {
@@ -684,32 +740,32 @@ void EditorWindowTest::clickInTheZoomViewFlipsThePixel() {
     // QTest takes the point (0, 0) for "the middle of the widget", so the corner is probed at (1, 1).
     for (Click c : {Click{{1, 1}, 0, 0x80}, Click{{15, 15}, 0, 0x80}, Click{{127, 127}, 7, 0x01},
                     Click{{16, 0}, 0, 0x40}, Click{{40, 100}, 6, 0x20}}) {
-        const std::uint8_t before = window->font().bytes[72 + static_cast<std::size_t>(c.row)];
+        const std::uint8_t before = byteShown(*window, 72 + static_cast<std::size_t>(c.row));
         QTest::mouseClick(zoom, Qt::LeftButton, Qt::NoModifier, c.at);
-        QCOMPARE(window->font().bytes[72 + static_cast<std::size_t>(c.row)], std::uint8_t(before ^ c.mask));
+        QCOMPARE(byteShown(*window, 72 + static_cast<std::size_t>(c.row)), std::uint8_t(before ^ c.mask));
     }
     QCOMPARE(rgb(zoomImage(*window), 100, 100), kBlack);
     QCOMPARE(rgb(zoomImage(*window), 120, 120), kWhite);
     // A double click counts as one click.
-    const std::uint8_t row3 = window->font().bytes[75];
+    const std::uint8_t row3 = byteShown(*window, 75);
     QTest::mouseClick(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(8, 56));
     QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(8, 56), zoom->mapToGlobal(QPointF(8, 56)),
                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(zoom, &second);
     QTest::mouseRelease(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(8, 56));
-    QCOMPARE(window->font().bytes[75], std::uint8_t(row3 ^ 0x80));
+    QCOMPARE(byteShown(*window, 75), std::uint8_t(row3 ^ 0x80));
     // Released outside the view: no click.
-    const auto before = window->font().bytes;
+    const QByteArray before = fontShown(*window);
     QTest::mousePress(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mouseRelease(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(140, 5));
-    QCOMPARE(window->font().bytes, before);
+    QCOMPARE(fontShown(*window), before);
 }
 
 void EditorWindowTest::cellDragCopiesOrSwaps() {
-    setGlyph(*window, 65, {0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x66, 0x00});
-    setGlyph(*window, 66, {0x7C, 0x66, 0x66, 0x7C, 0x66, 0x66, 0x7C, 0x00});
-    const GlyphRows a = glyph(window->font(), 65);
-    const GlyphRows b = glyph(window->font(), 66);
+    QVERIFY(setGlyph(*window, 65, {0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x66, 0x00}, tempDir.path()));
+    QVERIFY(setGlyph(*window, 66, {0x7C, 0x66, 0x66, 0x7C, 0x66, 0x66, 0x7C, 0x00}, tempDir.path()));
+    const GlyphRows a = glyphShown(*window, 65);
+    const GlyphRows b = glyphShown(*window, 66);
 
     // The drag shows the system the cell's image and offers a copy only; dropped nowhere, it
     // changes nothing.
@@ -717,8 +773,8 @@ void EditorWindowTest::cellDragCopiesOrSwaps() {
     QVERIFY(seen.carried != nullptr);
     QCOMPARE(seen.actions, Qt::DropActions(Qt::CopyAction));
     QCOMPARE(seen.image.convertToFormat(QImage::Format_RGB32),
-             window->cellImage(65).convertToFormat(QImage::Format_RGB32));
-    QCOMPARE(glyph(window->font(), 66), b);
+             cellShown(*window, 65).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(glyphShown(*window, 66), b);
 
     int target = 66;
     bool accepted = false;
@@ -729,30 +785,30 @@ void EditorWindowTest::cellDragCopiesOrSwaps() {
     // The source is known while the drag runs, and forgotten once it has ended.
     dragCell(*window, 65, dropOnTarget);
     QVERIFY(accepted);
-    QCOMPARE(glyph(window->font(), 66), a);
-    QCOMPARE(glyph(window->font(), 65), a);
+    QCOMPARE(glyphShown(*window, 66), a);
+    QCOMPARE(glyphShown(*window, 65), a);
     QVERIFY(!dropped(cellOf(*window, 67), *seen.carried));
-    QCOMPARE(window->font().cursor, 0);
-    QCOMPARE(rgb(window->cellImage(66), 6, 0), kWhite);  // redrawn: row 0 of A is 0x18
+    QCOMPARE(cursorShown(*window), 0);
+    QCOMPARE(rgb(cellShown(*window, 66), 6, 0), kWhite);  // redrawn: row 0 of A is 0x18
 
-    setGlyph(*window, 66, b);
+    QVERIFY(setGlyph(*window, 66, b, tempDir.path()));
     commandAction(*window, CommandId::DragSwap)->trigger();
     dragCell(*window, 65, dropOnTarget);
-    QCOMPARE(glyph(window->font(), 66), a);
-    QCOMPARE(glyph(window->font(), 65), b);
+    QCOMPARE(glyphShown(*window, 66), a);
+    QCOMPARE(glyphShown(*window, 65), b);
 
     // Onto itself, in either mode, nothing changes.
     target = 65;
-    const auto before = window->font().bytes;
+    const QByteArray before = fontShown(*window);
     dragCell(*window, 65, dropOnTarget);
     commandAction(*window, CommandId::DragCopy)->trigger();
     dragCell(*window, 65, dropOnTarget);
-    QCOMPARE(window->font().bytes, before);
+    QCOMPARE(fontShown(*window), before);
 }
 
 void EditorWindowTest::foreignOrStaleImageDropsAreIgnored() {
-    setGlyph(*window, 65, {1, 2, 3, 4, 5, 6, 7, 8});
-    const auto before = window->font().bytes;
+    QVERIFY(setGlyph(*window, 65, {1, 2, 3, 4, 5, 6, 7, 8}, tempDir.path()));
+    const QByteArray before = fontShown(*window);
 
     // A bitmap from another program.
     QMimeData foreign;
@@ -771,7 +827,7 @@ void EditorWindowTest::foreignOrStaleImageDropsAreIgnored() {
     dragCell(second, 65,
              [&](const QMimeData&) { takenDuringDrag = dropped(cellOf(second, 66), *stale.carried); });
     QVERIFY(!takenDuringDrag);
-    QCOMPARE(window->font().bytes, before);
+    QCOMPARE(fontShown(*window), before);
 }
 
 void EditorWindowTest::fileDropLoadsTheFirstFileAtTheCursor() {
@@ -789,13 +845,13 @@ void EditorWindowTest::fileDropLoadsTheFirstFileAtTheCursor() {
     QCOMPARE(fontBytes(*window, 320, 16), QByteArray(16, '\x11'));
     QCOMPARE(fontBytes(*window, 336, 8), QByteArray(8, '\0'));
     QCOMPARE(fontBytes(*window, 0, 320), QByteArray(320, '\0'));
-    QCOMPARE(window->font().cursor, 40);
-    QCOMPARE(rgb(window->cellImage(40), 6, 0), kWhite);  // 0x11 row 0: column 3 set
+    QCOMPARE(cursorShown(*window), 40);
+    QCOMPARE(rgb(cellShown(*window, 40), 6, 0), kWhite);  // 0x11 row 0: column 3 set
 
     // Too large for the room after the cursor: silently not loaded.
     window->onGadget(cellId(255), GadgetEvent::LeftClick);
     QVERIFY(dropped(gadgetOf(*window, GadgetId::ZoomView), files));
-    QCOMPARE(glyph(window->font(), 255), GlyphRows{});
+    QCOMPARE(glyphShown(*window, 255), GlyphRows{});
 
     // Plain text is not a file drop.
     QMimeData text;
@@ -808,22 +864,10 @@ void EditorWindowTest::dropsAreTakenAsCopiesOnly_data() {
     QTest::addColumn<int>("offered");
     QTest::addColumn<int>("keys");
     QTest::addColumn<bool>("taken");
-    struct Offer {
-        const char* name;
-        Qt::DropActions offered;
-        Qt::KeyboardModifiers keys;
-        bool taken;
-    };
-    const Offer offers[] = {
-        {"copy or move, Shift held (a proposed move)", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier,
-         true},
-        {"move only", Qt::MoveAction, Qt::NoModifier, false},
-        {"copy", Qt::CopyAction, Qt::NoModifier, true},
-    };
     for (const char* target : {"cell", "zoom view", "window", "glyph drag onto a cell"}) {
-        for (const Offer& o : offers) {
+        for (const kit_test::DropOffer& o : kit_test::kDropOffers) {
             QTest::addRow("%s, %s", target, o.name)
-                << QString::fromLatin1(target) << int(o.offered) << int(o.keys) << o.taken;
+                << QString::fromLatin1(target) << int(o.actions) << int(o.keys) << o.taken;
         }
     }
 }
@@ -839,11 +883,11 @@ void EditorWindowTest::dropsAreTakenAsCopiesOnly() {
 
     kit_test::DropOutcome outcome;
     if (target == QStringLiteral("glyph drag onto a cell")) {
-        setGlyph(*window, 65, {1, 2, 3, 4, 5, 6, 7, 8});
+        QVERIFY(setGlyph(*window, 65, {1, 2, 3, 4, 5, 6, 7, 8}, tempDir.path()));
         dragCell(*window, 65, [&](const QMimeData& carried) {
             outcome = kit_test::sendDrop(cellOf(*window, 66), {4, 4}, carried, actions, modifiers);
         });
-        QCOMPARE(glyph(window->font(), 66), taken ? glyph(window->font(), 65) : GlyphRows{});
+        QCOMPARE(glyphShown(*window, 66), taken ? glyphShown(*window, 65) : GlyphRows{});
     } else {
         const QString path = tempDir.filePath("dropped.fnt");
         writeBytes(path, QByteArray(8, '\x44'));
@@ -942,8 +986,8 @@ void EditorWindowTest::startupLoadsTheFirstFontNamed() {
     QVERIFY(started->isVisible());
     QCOMPARE(fontBytes(*started, 0, 16), loaded);
     QCOMPARE(fontBytes(*started, 16, 2032), QByteArray(2032, '\0'));
-    QCOMPARE(started->font().cursor, 0);
-    QCOMPARE(rgb(started->cellImage(0), 6, 2), loaded.at(1) != 0 ? kWhite : kBlue);  // row 1, column 3
+    QCOMPARE(cursorShown(*started), 0);
+    QCOMPARE(rgb(cellShown(*started, 0), 6, 2), loaded.at(1) != 0 ? kWhite : kBlue);  // row 1, column 3
 }
 
 void EditorWindowTest::requesterCancelledShowsInformation() {
@@ -985,8 +1029,7 @@ void chooseExport(kit_test::ModalDialogs& dialogs, const QString& filter, const 
 }
 
 void EditorWindowTest::exportWritesTheFormatOfTheChosenFilter() {
-    const char glyphA[] = "\x18\x3C\x66\x7E\x66\x66\x00\xFF";
-    std::copy_n(glyphA, 8, window->font().bytes.begin() + 65 * 8);
+    QVERIFY(loadAt(*window, 65, QByteArray("\x18\x3C\x66\x7E\x66\x66\x00\xFF", 8), tempDir.path()));
     struct Row {
         const char* filter;
         QByteArray expected;  // a line of the file, or its first bytes
@@ -1020,10 +1063,12 @@ void EditorWindowTest::exportWritesTheFormatOfTheChosenFilter() {
 }
 
 void EditorWindowTest::importPngReadsASheetAtTheCursor() {
-    for (std::size_t i = 0; i < kFontBytes; ++i) {
-        window->font().bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    QByteArray font(2048, '\0');
+    for (int i = 0; i < 2048; ++i) {
+        font[i] = char(i * 7 + i / 256);
     }
-    const QByteArray font = fontBytes(*window, 0, 2048);
+    QVERIFY(loadAt(*window, 0, font, tempDir.path()));
+    QCOMPARE(fontShown(*window), font);
     const QString sheet = tempDir.filePath(QStringLiteral("sheet.png"));
     {
         kit_test::ModalDialogs dialogs;
@@ -1031,7 +1076,7 @@ void EditorWindowTest::importPngReadsASheetAtTheCursor() {
         commandAction(*window, CommandId::Export)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
-    window->font().bytes.fill(0);
+    QVERIFY(loadAt(*window, 0, QByteArray(2048, '\0'), tempDir.path()));
     {
         kit_test::ModalDialogs dialogs;
         dialogs.chooseFile(QStringLiteral("Import PNG sheet"), sheet);
@@ -1065,8 +1110,8 @@ void EditorWindowTest::importPngReadsASheetAtTheCursor() {
 }
 
 void EditorWindowTest::unreadableFilesShowTheirPath() {
-    window->font().bytes.fill(0x5A);
-    const auto before = window->font().bytes;
+    QVERIFY(loadAt(*window, 0, QByteArray(2048, '\x5A'), tempDir.path()));
+    const QByteArray before = fontShown(*window);
     const QString missing = tempDir.filePath("missing.fnt");
     {
         kit_test::ModalDialogs dialogs;
@@ -1086,13 +1131,15 @@ void EditorWindowTest::unreadableFilesShowTheirPath() {
         QVERIFY(dropped(cellOf(*window, 0), files));
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
-    QCOMPARE(window->font().bytes, before);
+    QCOMPARE(fontShown(*window), before);
 }
 
 void EditorWindowTest::saveAddsTheExtensionAndCutsAtTheEnd() {
-    for (std::size_t i = 0; i < kFontBytes; ++i) {
-        window->font().bytes[i] = std::uint8_t(i * 3 + 1);
+    QByteArray font(2048, '\0');
+    for (int i = 0; i < 2048; ++i) {
+        font[i] = char(i * 3 + 1);
     }
+    QVERIFY(loadAt(*window, 0, font, tempDir.path()));
     struct Save {
         CommandId command;
         bool fromCursor;
@@ -1150,7 +1197,7 @@ void EditorWindowTest::failedSaveShowsTheErrorBox() {
     QVERIFY(QDir().mkpath(folder));
     const QString old = folder + QStringLiteral("/zx.fnt");
     writeBytes(old, QByteArray(768, '\x77'));
-    window->font().bytes.fill(0x11);
+    QVERIFY(loadAt(*window, 0, QByteArray(2048, '\x11'), tempDir.path()));
     {
         const kit_test::FileSizeLimit diskFull(1000);
         kit_test::ModalDialogs dialogs;
@@ -1190,43 +1237,43 @@ void EditorWindowTest::requestersLeaveNoSettingsBehind() {
 
 void EditorWindowTest::charsetItemsLoadTheirTables() {
     window->onGadget(cellId(77), GadgetEvent::LeftClick);
-    window->font().bytes.fill(0xAA);
+    QVERIFY(loadAt(*window, 0, QByteArray(2048, '\xAA'), tempDir.path()));
     commandAction(*window, CommandId::CharsetZxSpectrum)->trigger();
-    QCOMPARE(glyph(window->font(), 65), (GlyphRows{0x00, 0x3C, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00}));
-    QCOMPARE(glyph(window->font(), 200), GlyphRows{});
-    QCOMPARE(window->font().cursor, 77);
+    QCOMPARE(glyphShown(*window, 65), (GlyphRows{0x00, 0x3C, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00}));
+    QCOMPARE(glyphShown(*window, 200), GlyphRows{});
+    QCOMPARE(cursorShown(*window), 77);
     commandAction(*window, CommandId::CharsetAtari)->trigger();
-    QCOMPARE(glyph(window->font(), 33), (GlyphRows{0x00, 0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x00}));
-    QCOMPARE(glyph(window->font(), 129), (GlyphRows{0x0F, 0x0F, 0x0F, 0x0F, 0x00, 0x00, 0x00, 0x00}));
+    QCOMPARE(glyphShown(*window, 33), (GlyphRows{0x00, 0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x00}));
+    QCOMPARE(glyphShown(*window, 129), (GlyphRows{0x0F, 0x0F, 0x0F, 0x0F, 0x00, 0x00, 0x00, 0x00}));
     commandAction(*window, CommandId::CharsetVga)->trigger();
-    QCOMPARE(glyph(window->font(), 0), (GlyphRows{0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF}));
+    QCOMPARE(glyphShown(*window, 0), (GlyphRows{0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF}));
     commandAction(*window, CommandId::CharsetVgaCp866)->trigger();
-    QCOMPARE(glyph(window->font(), 0), GlyphRows{});
-    QCOMPARE(glyph(window->font(), 224), (GlyphRows{0x00, 0x00, 0xDC, 0x66, 0x66, 0x7C, 0x60, 0xF0}));
-    QCOMPARE(window->font().cursor, 77);
+    QCOMPARE(glyphShown(*window, 0), GlyphRows{});
+    QCOMPARE(glyphShown(*window, 224), (GlyphRows{0x00, 0x00, 0xDC, 0x66, 0x66, 0x7C, 0x60, 0xF0}));
+    QCOMPARE(cursorShown(*window), 77);
 }
 
 void EditorWindowTest::cellPixelsAtBothScales() {
     // Glyph 3: row 0 = 0x81 (columns 0 and 7), row 7 = 0x80 (column 0); glyph 3 is the cursor.
-    setGlyph(*window, 3, {0x81, 0, 0, 0, 0, 0, 0, 0x80});
-    setGlyph(*window, 4, {0x81, 0, 0, 0, 0, 0, 0, 0x80});
+    QVERIFY(setGlyph(*window, 3, {0x81, 0, 0, 0, 0, 0, 0, 0x80}, tempDir.path()));
+    QVERIFY(setGlyph(*window, 4, {0x81, 0, 0, 0, 0, 0, 0, 0x80}, tempDir.path()));
     window->onGadget(cellId(3), GadgetEvent::LeftClick);
 
     commandAction(*window, CommandId::ZoomX2)->trigger();
-    const QImage x2 = window->cellImage(3);
-    QCOMPARE(x2.format(), QImage::Format_RGB888);
+    const QImage x2 = cellShown(*window, 3);
+    QCOMPARE(x2.size(), QSize(16, 16));
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
             const bool ink = (y < 2 && (x < 2 || x >= 14)) || (y >= 14 && x < 2);
             QCOMPARE(rgb(x2, x, y), ink ? kWhite : kBlue);
         }
     }
-    QCOMPARE(rgb(window->cellImage(4), 15, 0), kWhite);
-    QCOMPARE(rgb(window->cellImage(4), 5, 5), kBlack);
+    QCOMPARE(rgb(cellShown(*window, 4), 15, 0), kWhite);
+    QCOMPARE(rgb(cellShown(*window, 4), 5, 5), kBlack);
 
     commandAction(*window, CommandId::ZoomX1)->trigger();
-    const QImage cursorX1 = window->cellImage(3);
-    const QImage otherX1 = window->cellImage(4);
+    const QImage cursorX1 = cellShown(*window, 3);
+    const QImage otherX1 = cellShown(*window, 4);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
             // Natural size in the top-left 8 x 8, column 7 repeated in column 8, row 7 in row 8.
@@ -1242,7 +1289,7 @@ void EditorWindowTest::cellPixelsAtBothScales() {
 }
 
 void EditorWindowTest::zoomViewPixels() {
-    setGlyph(*window, 0, {0x80, 0, 0, 0, 0, 0, 0, 0x01});
+    QVERIFY(setGlyph(*window, 0, {0x80, 0, 0, 0, 0, 0, 0, 0x01}, tempDir.path()));
     window->onGadget(cellId(0), GadgetEvent::LeftClick);  // redraws
     const QImage zoom = zoomImage(*window);
     for (int y = 0; y < 128; ++y) {

@@ -32,6 +32,7 @@
 #include "messages.h"
 #include "modal_dialogs.h"
 #include "snapshot.h"
+#include "window_checks.h"
 
 using namespace palomir;
 
@@ -52,13 +53,14 @@ Qt::DropAction dropFromFileManager(QWidget* target, const QMimeData& mime) {
         .action;
 }
 
+// What a file manager's drag of these files holds: their names, as bytes, in text/uri-list.
 std::unique_ptr<QMimeData> filesMime(const QStringList& paths) {
-    auto mime = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
+    QByteArray uriList;
     for (const QString& path : paths) {
-        urls.append(QUrl::fromLocalFile(path));
+        uriList += kit_test::uriListOf({QFile::encodeName(path).toStdString()});
     }
-    mime->setUrls(urls);
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(QStringLiteral("text/uri-list"), uriList);
     return mime;
 }
 
@@ -288,20 +290,18 @@ private:
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
 
-    std::unique_ptr<GeneratorWindow> window;
+    std::unique_ptr<QWidget> window;
 
 private slots:
     void init() {
-        window = std::make_unique<GeneratorWindow>();
-        window->show();
+        window = openWindow({});  // as the program opens it: shown
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
     void cleanup() { window.reset(); }
 
     void windowAndGadgetsAsCreated() {
-        QCOMPARE(window->windowTitle(), QStringLiteral("Palomir 1.0"));
-        QCOMPARE(window->size(), QSize(520, 200));
-        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(kit_test::fixedWindowProblems(*window, QStringLiteral("Palomir 1.0"), QSize(520, 200)),
+                 QStringList());
         QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
@@ -354,35 +354,34 @@ private slots:
     }
 
     // Every row of the gadget table made one gadget of its kind, found by its name, which is also
-    // its accessible name, at the table's place.
+    // its accessible name, at the table's place, with the table's caption; only the file list
+    // takes drops.
     void everyGadgetIsWhereTheTableSays() {
-        for (const auto& row : kGadgets) {
-            QWidget* w = gadget<QWidget>(row.name);
-            QCOMPARE(w->objectName(), QString::fromLatin1(row.name));
-            QCOMPARE(w->accessibleName(), QString::fromLatin1(row.name));
-            QCOMPARE(w->geometry(), QRect(row.x, row.y, row.width, row.height));
-            const char* className = "";
-            switch (row.kind) {
+        const auto classOf = [](GadgetKind kind) {
+            switch (kind) {
                 case GadgetKind::DropList:
                 case GadgetKind::ListBox:
-                    className = "QListWidget";
-                    break;
+                    return "QListWidget";
                 case GadgetKind::CheckBox:
-                    className = "QCheckBox";
-                    break;
+                    return "QCheckBox";
                 case GadgetKind::Option:
-                    className = "QRadioButton";
-                    break;
+                    return "QRadioButton";
                 case GadgetKind::PushButton:
-                    className = "QPushButton";
-                    break;
+                    return "QPushButton";
             }
-            QVERIFY2(w->inherits(className), row.name);
+            return "";
+        };
+        QList<QWidget*> made;
+        QCOMPARE(kit_test::gadgetProblems(*window, kGadgets, classOf, &made), QStringList());
+        QCOMPARE(made.size(), qsizetype(std::size(kGadgets)));
+        for (std::size_t i = 0; i < std::size(kGadgets); ++i) {
+            const auto& row = kGadgets[i];
+            QWidget* w = made.at(qsizetype(i));
             if (auto* list = qobject_cast<QListWidget*>(w)) {
                 QCOMPARE(list->viewport()->acceptDrops(), row.kind == GadgetKind::DropList);
             }
             if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-                QCOMPARE(button->text(), QString::fromLatin1(row.caption));
+                QCOMPARE(button->text(), QString::fromUtf8(row.caption));
             }
         }
     }
@@ -409,18 +408,6 @@ private slots:
         mime.setData("text/uri-list", kit_test::uriListOf({"/tmp/a.scr"}));
         const struct {
             const char* name;
-            Qt::DropActions offered;
-            Qt::KeyboardModifiers keys;
-            bool taken;
-        } rows[] = {
-            {"copy or move, Shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
-            {"copy, move or link", Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::NoModifier, true},
-            {"copy only", Qt::CopyAction, Qt::NoModifier, true},
-            {"move only", Qt::MoveAction, Qt::NoModifier, false},
-            {"move or link, Shift held", Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, false},
-        };
-        const struct {
-            const char* name;
             QWidget* under;
         } targets[] = {
             {"viewport", fileList()->viewport()},
@@ -430,16 +417,16 @@ private slots:
         };
         int expectedItems = 0;
         for (const auto& target : targets) {
-            for (const auto& row : rows) {
-                const QByteArray where = QByteArray(target.name) + ", " + row.name;
+            for (const kit_test::DropOffer& offer : kit_test::kDropOffers) {
+                const QByteArray where = QByteArray(target.name) + ", " + offer.name;
                 QWidget* receiver = dropTargetFor(target.under);
                 QVERIFY2(receiver == fileList() || receiver == fileList()->viewport(), where);
                 const kit_test::DropOutcome outcome =
-                    kit_test::sendDrop(receiver, QPoint(5, 5), mime, row.offered, row.keys);
-                QVERIFY2(outcome.entered == row.taken, where);
-                QVERIFY2(outcome.dropped == row.taken, where);
-                QVERIFY2(outcome.action == (row.taken ? Qt::CopyAction : Qt::IgnoreAction), where);
-                expectedItems += row.taken ? 1 : 0;
+                    kit_test::sendDrop(receiver, QPoint(5, 5), mime, offer.actions, offer.keys);
+                QVERIFY2(outcome.entered == offer.taken, where);
+                QVERIFY2(outcome.dropped == offer.taken, where);
+                QVERIFY2(outcome.action == (offer.taken ? Qt::CopyAction : Qt::IgnoreAction), where);
+                expectedItems += offer.taken ? 1 : 0;
                 QVERIFY2(fileList()->count() == expectedItems, where);
             }
         }

@@ -21,35 +21,42 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// A batch mode that keeps what it was given.
-class RecordingBatch : public BatchMode {
-public:
-    [[nodiscard]] QString summary() const override { return QStringLiteral("Run with no window."); }
-    void addOptions(CommandLine& commandLine) override {
-        commandLine.addBatchOption(
-            QCommandLineOption({"o", "output"}, QStringLiteral("Write to FILE."), QStringLiteral("FILE")));
-        commandLine.addBatchOption(QCommandLineOption(QStringList{"quiet"}, QStringLiteral("Say nothing.")));
-    }
-    [[nodiscard]] QString read(const QCommandLineParser& parser, const ArgumentBytes& arguments) override {
-        wasRead = true;
-        output = arguments.lastValue({"o", "output"});
-        positional = arguments.positional();
-        quiet = parser.isSet(QStringLiteral("quiet"));
-        return refusal;
-    }
-    [[nodiscard]] int run() override {
-        const QCoreApplication* app = QCoreApplication::instance();
-        ranWithNoWindow = app != nullptr && qobject_cast<const QApplication*>(app) == nullptr;
-        return 7;
-    }
-
-    QString refusal;  // what read says; empty: the line can run
+// What the batch mode below was given; a batch mode is plain functions, so it is kept here.
+struct Recorded {
+    std::string refusal;  // what read answers; empty: the line can run
     bool wasRead = false;
     std::optional<std::string> output;
     Strings positional;
     bool quiet = false;
     bool ranWithNoWindow = false;
 };
+Recorded recorded;
+
+void addRecordingOptions(CommandLine& commandLine) {
+    commandLine.addBatchOption(
+        QCommandLineOption({"o", "output"}, QStringLiteral("Write to FILE."), QStringLiteral("FILE")));
+    commandLine.addBatchOption(QCommandLineOption(QStringList{"quiet"}, QStringLiteral("Say nothing.")));
+}
+
+BatchRun readRecording(const QCommandLineParser& parser, const ArgumentBytes& arguments) {
+    recorded.wasRead = true;
+    recorded.output = arguments.lastValue({"o", "output"});
+    recorded.positional = arguments.positional();
+    recorded.quiet = parser.isSet(QStringLiteral("quiet"));
+    if (!recorded.refusal.empty()) {
+        return {{}, recorded.refusal};
+    }
+    return {[] {
+                const QCoreApplication* app = QCoreApplication::instance();
+                recorded.ranWithNoWindow =
+                    app != nullptr && qobject_cast<const QApplication*>(app) == nullptr;
+                return 7;
+            },
+            {}};
+}
+
+// A batch mode that keeps what it was given in `recorded`, which each test starts afresh.
+const BatchMode kRecordingBatch{"Run with no window.", addRecordingOptions, readRecording};
 
 struct Outcome {
     int exitCode = -1;
@@ -65,7 +72,7 @@ std::unique_ptr<QWidget> unexpectedWindow(const Strings&) {
 }
 
 // Runs startProgram as "prog" with `arguments`, its standard output and error kept.
-Outcome start(const Strings& arguments, BatchMode& batch, const WindowOpener& openWindow = unexpectedWindow,
+Outcome start(const Strings& arguments, const WindowOpener& openWindow = unexpectedWindow,
               const std::function<void(char* argv[])>& beforeWindow = {}) {
     Strings storage{"prog"};
     storage.insert(storage.end(), arguments.begin(), arguments.end());
@@ -74,8 +81,10 @@ Outcome start(const Strings& arguments, BatchMode& batch, const WindowOpener& op
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    const Program program{
-        {"prog", "Does one thing well.", "1.2.3", "org.example.prog"}, batch, openWindow, beforeWindow};
+    const Program program{{"prog", "Does one thing well.", "1.2.3", "org.example.prog"},
+                          kRecordingBatch,
+                          openWindow,
+                          beforeWindow};
     Outcome run;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -151,14 +160,14 @@ class StartProgram : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(StartProgram, AnswersTheCommandLineWithNoWindow) {
     const CommandLineCase& c = GetParam();
-    RecordingBatch batch;
-    batch.refusal = QString::fromUtf8(c.refusal);
-    const Outcome run = start(c.arguments, batch);
+    recorded = Recorded();
+    recorded.refusal = c.refusal;
+    const Outcome run = start(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(batch.wasRead, c.read);
-    EXPECT_EQ(batch.ranWithNoWindow, c.exitCode == 7);
+    EXPECT_EQ(recorded.wasRead, c.read);
+    EXPECT_EQ(recorded.ranWithNoWindow, c.exitCode == 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartProgram, ::testing::ValuesIn(kCommandLineCases),
@@ -168,18 +177,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartProgram, ::testing::ValuesIn(kCommandLineCa
 
 TEST(StartProgramBatch, GetsItsNamesAsTheBytesGiven) {
     // Through QString both names would be U+FFFD ".scr"; Qt's option values go with their options.
-    RecordingBatch batch;
+    recorded = Recorded();
     const Outcome run =
-        start({"-b", "-o", "\xE0.bin", "-style", "fusion", "\xE1.scr", "--quiet", "--", "\xE2.scr"}, batch);
+        start({"-b", "-o", "\xE0.bin", "-style", "fusion", "\xE1.scr", "--quiet", "--", "\xE2.scr"});
     EXPECT_EQ(run.exitCode, 7);
-    EXPECT_EQ(batch.output, "\xE0.bin");
-    EXPECT_EQ(batch.positional, (Strings{"\xE1.scr", "\xE2.scr"}));
-    EXPECT_TRUE(batch.quiet);
+    EXPECT_EQ(recorded.output, "\xE0.bin");
+    EXPECT_EQ(recorded.positional, (Strings{"\xE1.scr", "\xE2.scr"}));
+    EXPECT_TRUE(recorded.quiet);
 }
 
 TEST(StartProgramHelp, ListsTheProgramsOptionsAndHidesQts) {
-    RecordingBatch batch;
-    const Outcome run = start({"--help"}, batch);
+    recorded = Recorded();
+    const Outcome run = start({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     for (const char* shown : {"Does one thing well.", "-b, --batch", "Run with no window.",
@@ -189,16 +198,16 @@ TEST(StartProgramHelp, ListsTheProgramsOptionsAndHidesQts) {
     for (const char* hidden : {"style", "platform", "geometry", "reverse"}) {
         EXPECT_EQ(run.out.find(hidden), std::string::npos) << hidden;
     }
-    EXPECT_FALSE(batch.wasRead);
+    EXPECT_FALSE(recorded.wasRead);
 }
 
 TEST(StartProgramWindow, GetsTheFileNamesAsBytesAndEndsWithTheApplicationsCode) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    RecordingBatch batch;
+    recorded = Recorded();
     Strings files;
     Strings given;
     const Outcome run = start(
-        {"-style", "fusion", "-display", ":9", "\xE0.txt", "--", "-x", "\xE1.txt"}, batch,
+        {"-style", "fusion", "-display", ":9", "\xE0.txt", "--", "-x", "\xE1.txt"},
         [&files](const Strings& names) {
             files = names;
             QTimer::singleShot(0, [] { QCoreApplication::exit(5); });
@@ -214,7 +223,7 @@ TEST(StartProgramWindow, GetsTheFileNamesAsBytesAndEndsWithTheApplicationsCode) 
     // Before the window's application takes Qt's options out of argv, argv is as given.
     EXPECT_EQ(given,
               (Strings{"prog", "-style", "fusion", "-display", ":9", "\xE0.txt", "--", "-x", "\xE1.txt"}));
-    EXPECT_FALSE(batch.wasRead);
+    EXPECT_FALSE(recorded.wasRead);
 }
 
 }  // namespace

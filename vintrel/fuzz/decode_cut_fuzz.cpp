@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "code_page.h"
+#include "fuzz_checks.h"
 #include "fuzz_models.h"
 #include "incremental_decode.h"
 #include "substitution_table.h"
@@ -86,7 +87,7 @@ void checkUtf8Patch(std::string_view before, std::string_view after) {
     const std::size_t from = utf8LengthOf1251(before.substr(0, range.start));
     const std::size_t to = from + utf8LengthOf1251(before.substr(range.start, range.removed));
     utf8.replace(from, to - from, utf8From1251(after.substr(range.start, range.inserted)));
-    model::expectEqual("UTF-8 text patched at the changed range", utf8, utf8From1251(after));
+    kit_fuzz::expectEqual("UTF-8 text patched at the changed range", utf8, utf8From1251(after));
 }
 
 }  // namespace
@@ -112,19 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Decoding, whole and into a buffer that still holds an older, longer or shorter text.
     const std::string decoded = model::decode(table, text);
     const std::string expected = width > 0 ? model::cut(decoded, static_cast<std::size_t>(width)) : decoded;
-    model::expectEqual("decodeText", decodeText(table, text, width), expected);
+    kit_fuzz::expectEqual("decodeText", decodeText(table, text, width), expected);
     std::string kept(keptSize, 'k');
     decodeTextInto(table, std::string_view(text).substr(0, text.size() / 2), 3, kept);
     decodeTextInto(table, text, width, kept);
-    model::expectEqual("decodeTextInto", kept, expected);
+    kit_fuzz::expectEqual("decodeTextInto", kept, expected);
     model::expectSize("decodedLength", decodedLength(table, text), decoded.size());
 
     // Cutting at piece lengths near the text's size and the top of size_t.
     const std::size_t pieceLength = pieceLengthOf(firstCut, text.size());
-    model::expectEqual("cutIntoLines", cutIntoLines(decoded, pieceLength), model::cut(decoded, pieceLength));
+    kit_fuzz::expectEqual("cutIntoLines", cutIntoLines(decoded, pieceLength),
+                          model::cut(decoded, pieceLength));
     const std::size_t nearSize = pieceLengthOf(secondCut, decoded.size());
-    model::expectEqual("cutIntoLines near the size", cutIntoLines(decoded, nearSize),
-                       model::cut(decoded, nearSize));
+    kit_fuzz::expectEqual("cutIntoLines near the size", cutIntoLines(decoded, nearSize),
+                          model::cut(decoded, nearSize));
 
     // An edit of the input: its decoded range found from the sizes alone, then patched in.
     const std::size_t at = editAt % (text.size() + 1);
@@ -136,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     patched.replace(decodedLength(table, std::string_view(text).substr(0, at)),
                     decodedLength(table, std::string_view(text).substr(at, removed)),
                     decodeText(table, inserted, 0));
-    model::expectEqual("decoded text patched at the edit", patched, decodedAfter);
+    kit_fuzz::expectEqual("decoded text patched at the edit", patched, decodedAfter);
 
     // The range in which the decoded texts differ: the longest common start, then the longest
     // common end that does not reach back over it in either text.

@@ -1,5 +1,5 @@
 // Plain, slow models of the documented behaviour that the fuzz targets compare the core with, and
-// the check that stops a run on a difference.
+// the checks of sizes and properties that stop a run when one fails.
 #pragma once
 
 #include <algorithm>
@@ -14,30 +14,8 @@
 
 namespace vintrel::model {
 
-// Prints where two byte strings first differ and stops, so that libFuzzer keeps the input.
-inline void expectEqual(const char* what, std::string_view got, std::string_view expected) {
-    if (got == expected) {
-        return;
-    }
-    std::size_t at = 0;
-    while (at < got.size() && at < expected.size() && got[at] == expected[at]) {
-        ++at;
-    }
-    std::fprintf(stderr, "%s: got %zu bytes, expected %zu; first difference at %zu\n", what, got.size(),
-                 expected.size(), at);
-    const auto showAround = [at](const char* name, std::string_view text) {
-        std::fprintf(stderr, "  %s:", name);
-        const std::size_t from = at < 8 ? 0 : at - 8;
-        for (std::size_t i = from; i < text.size() && i < at + 8; ++i) {
-            std::fprintf(stderr, " %02X", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
-        }
-        std::fprintf(stderr, "\n");
-    };
-    showAround("got     ", got);
-    showAround("expected", expected);
-    __builtin_trap();
-}
-
+// Checks beside kit_fuzz::expectEqual (fuzz_checks.h), for sizes and properties: on a failure,
+// say what and stop, so that libFuzzer keeps the input.
 inline void expectSize(const char* what, std::size_t got, std::size_t expected) {
     if (got != expected) {
         std::fprintf(stderr, "%s: got %zu, expected %zu\n", what, got, expected);

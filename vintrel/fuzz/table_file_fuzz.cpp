@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_checks.h"
 #include "fuzz_models.h"
 #include "outcome.h"
 #include "substitution_table.h"
@@ -110,7 +111,7 @@ void expectSameTable(const char* what, const SubstitutionTable& got, const Subst
     for (std::size_t k = 0; k < got.entries.size(); ++k) {
         if (got.entries[k] != expected.entries[k]) {
             std::fprintf(stderr, "entry %zu\n", k);
-            model::expectEqual(what, got.entries[k], expected.entries[k]);
+            kit_fuzz::expectEqual(what, got.entries[k], expected.entries[k]);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_checks.h"
 #include "fuzz_models.h"
 #include "text_transforms.h"
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expectNumber("lineLengthFromAnswer", *length, value);
     }
 
-    model::expectEqual("capitalizeAfterDot", capitalizeAfterDot(text), modelAfterDot(text));
-    model::expectEqual("capitalizeAfterSpace", capitalizeAfterSpace(text), modelAfterSpace(text));
+    kit_fuzz::expectEqual("capitalizeAfterDot", capitalizeAfterDot(text), modelAfterDot(text));
+    kit_fuzz::expectEqual("capitalizeAfterSpace", capitalizeAfterSpace(text), modelAfterSpace(text));
     return 0;
 }

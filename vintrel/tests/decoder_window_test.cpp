@@ -35,6 +35,7 @@
 #include "platform/command_line.h"
 #include "substitution_table.h"
 #include "table_files.h"
+#include "window_checks.h"
 
 #include <sys/stat.h>
 
@@ -147,6 +148,20 @@ kit_test::DropOutcome dropUrls(QWidget* target, const QList<QUrl>& urls) {
 QTemporaryDir& configFolder() {
     static QTemporaryDir folder;
     return folder;
+}
+
+// The class a gadget of this kind is made of.
+const char* classOf(GadgetKind kind) {
+    switch (kind) {
+        case GadgetKind::Editor:
+            return "QsciScintilla";
+        case GadgetKind::Slider:
+            return "QSlider";
+        case GadgetKind::TextField:
+        case GadgetKind::CodeField:
+            return "QLineEdit";
+    }
+    return "";
 }
 
 // An edit of the input editor, as outputFollowsEveryEdit makes it.
@@ -313,9 +328,11 @@ private slots:
     }
 
     void windowAndGadgets() {
-        QCOMPARE(window->windowTitle(), QStringLiteral("Vintrel 1.3.2b"));
+        // A client area of 1000x640 under the menu bar.
+        QCOMPARE(kit_test::fixedWindowProblems(*window, QStringLiteral("Vintrel 1.3.2b"),
+                                               QSize(1000, 640 + window->menuBar()->height())),
+                 QStringList());
         QCOMPARE(window->centralWidget()->size(), QSize(1000, 640));
-        QCOMPARE(window->minimumSize(), window->maximumSize());
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(inputEditor()->geometry(), QRect(0, 0, 500, 340));
         QCOMPARE(outputEditor()->geometry(), QRect(500, 0, 500, 340));
@@ -352,33 +369,31 @@ private slots:
     }
 
     void everyGadgetIsWhereTheTableSays() {
-        QStringList tableOrder;
+        QList<QWidget*> made;
+        QCOMPARE(kit_test::gadgetProblems(*window, kGadgets, classOf, &made), QStringList());
+        // Events find their gadget by the number it carries; a row's tool tip is shown.
+        auto widget = made.cbegin();
         for (const auto& row : kGadgets) {
-            for (int i = 0; i < row.run.count; ++i) {
-                const int number = static_cast<int>(kit::gadgetIdOf(row, i));
-                const QString name =
-                    *row.name != '\0' ? QString::fromUtf8(row.name) : QString::number(number);
-                auto* widget = gadget<QWidget>(name);
-                QVERIFY2(widget, qPrintable(name));
-                QCOMPARE(widget->accessibleName(), name);
-                QCOMPARE(widget->property("gadgetId").toInt(), number);
-                QCOMPARE(widget->geometry(), kit::gadgetGeometry(row, i));
+            for (int i = 0; i < row.run.count; ++i, ++widget) {
+                QCOMPARE((*widget)->property("gadgetId").toInt(), static_cast<int>(kit::gadgetIdOf(row, i)));
                 if (*row.toolTip != '\0') {
-                    QCOMPARE(widget->toolTip(), QString::fromUtf8(row.toolTip));
+                    QCOMPARE((*widget)->toolTip(), QString::fromUtf8(row.toolTip));
                 }
-                tableOrder << name;
             }
         }
-        // Tab goes from gadget to gadget in the order of the table.
+        // Tab goes from gadget to gadget in the order of the table (compared by name, to be read).
+        QStringList tableOrder;
+        for (const QWidget* each : made) {
+            tableOrder << each->objectName();
+        }
         QStringList focusOrder;
-        QWidget* const first = gadget<QWidget>(tableOrder.front());
-        QWidget* w = first;
+        QWidget* w = made.front();
         do {
             if (w->parentWidget() == window->centralWidget() && (w->focusPolicy() & Qt::TabFocus) != 0) {
                 focusOrder << w->objectName();
             }
             w = w->nextInFocusChain();
-        } while (w != nullptr && w != first);
+        } while (w != nullptr && w != made.front());
         QCOMPARE(focusOrder, tableOrder);
     }
 
@@ -1081,19 +1096,8 @@ private slots:
             {"slider", widthSlider(), false},
             {"client area", window->centralWidget(), false},
         };
-        struct Offer {
-            const char* name;
-            Qt::DropActions actions;
-            Qt::KeyboardModifiers keys;
-            bool taken;
-        };
-        const Offer offers[] = {
-            {"copy or move, Shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
-            {"move only", Qt::MoveAction, Qt::NoModifier, false},
-            {"copy", Qt::CopyAction, Qt::NoModifier, true},
-        };
         for (const Target& target : targets) {
-            for (const Offer& offer : offers) {
+            for (const kit_test::DropOffer& offer : kit_test::kDropOffers) {
                 for (const QMimeData* mime : {&files, &text}) {
                     const bool isFile = mime == &files;
                     const QString row =
