@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include "messages.h"
+#include "platform/startup.h"
 #include "snapshot.h"
 
 namespace palomir {
@@ -130,6 +131,9 @@ void FileDropList::dropEvent(QDropEvent* event) {
 GeneratorWindow::GeneratorWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
+    // The program keeps no settings: Qt's own file dialog of "Save snapshot…" would write its
+    // history, last folder and view state to the user's configuration folder when it closes.
+    kit::keepNoSettings();
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     setFixedSize(kClientWidth, kClientHeight);
     QFont dialogFont = font();

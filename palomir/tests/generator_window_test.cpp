@@ -291,8 +291,13 @@ private:
     }
 
     std::unique_ptr<QWidget> window;
+    QTemporaryDir configDir;  // the user's configuration folder, which must stay empty
 
 private slots:
+    void initTestCase() {
+        QVERIFY(configDir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
+    }
     void init() {
         window = openWindow({});  // as the program opens it: shown
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -724,6 +729,11 @@ private slots:
                 bytes == QByteArray(reinterpret_cast<const char*>(built.data()), qsizetype(built.size())),
                 row.name);
         }
+        // Qt's own file dialog keeps no history or last folder under the user's configuration.
+        const QStringList left =
+            QDir(configDir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
     }
 
     // Why a snapshot was not written, as the window's box says it.
