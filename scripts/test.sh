@@ -7,9 +7,9 @@
 #     the fuzz targets and run each briefly; then build the release tree (programs and benchmarks)
 #     and check the Debian package. CTEST-ARGS (say -L palomir or -R Snapshot) reach every ctest run.
 #   scripts/test.sh --quick PROGRAM [CTEST-ARGS...]
-#     the quick loop: the same debug build (ASan, UBSan, -Werror) of the platform and PROGRAM only,
-#     with its tests and no benchmarks, clang, fuzz or package steps; then its tests (and the
-#     platform's) through ctest.
+#     the quick loop: the same debug build (ASan, UBSan, -Werror) of PROGRAM only (and the platform
+#     layer it links), with its tests and no benchmarks, clang, fuzz or package steps; then its
+#     tests through ctest. PROGRAM "platform" builds and tests the platform layer alone.
 # Each step prints what it cost, in seconds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -20,17 +20,18 @@ step() {
 }
 
 if [ "${1:-}" = "--quick" ]; then
-  program="${2:-}"
-  case "$program" in
-    morvane | lumbrek | vintrel | palomir) ;;
-    *) echo "usage: $0 --quick <morvane|lumbrek|vintrel|palomir> [ctest arguments...]" >&2; exit 2 ;;
+  target="${2:-}"
+  case "$target" in
+    morvane | lumbrek | vintrel | palomir) programs="$target" platform_tests=OFF ;;
+    platform) programs="" platform_tests=ON ;;
+    *) echo "usage: $0 --quick <morvane|lumbrek|vintrel|palomir|platform> [ctest arguments...]" >&2; exit 2 ;;
   esac
   shift 2
   kit_ensure_packages "${kit_build_packages[@]}" pasmo z80asm libz80ex-dev
   cd "$kit_root"
-  cmake --preset quick -DKIT_PROGRAMS="$program" >/dev/null
+  cmake --preset quick -DKIT_PROGRAMS="$programs" -DKIT_PLATFORM_TESTS="$platform_tests" >/dev/null
   cmake --build --preset quick -j "$(kit_jobs)"
-  step "built platform and $program"
+  step "built $target"
   ctest --preset quick -j "$(kit_jobs)" "$@"
   step "tested"
   exit
