@@ -349,7 +349,7 @@ void EditorWindow::onMenu(CommandId id) {
             saveFont(kSaveIbmBytes);
             break;
         case CommandId::Quit:  // with no question and nothing saved
-            close();
+            kit::closeAfterThisEvent(this);
             break;
         case CommandId::Export:
             exportFont();

@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QRect>
 #include <QString>
@@ -197,6 +198,13 @@ inline bool takeAsCopy(QDropEvent* event, bool wanted) {
 // not survive QUrl and QString.
 [[nodiscard]] inline std::vector<std::string> droppedPaths(const QMimeData& mime) {
     return pathsFromUriList(mime.data(QStringLiteral("text/uri-list")).toStdString());
+}
+
+// Closes the window once the event being handled is done: a quit key acts from inside the key
+// event of the window's own native window, and the rest of that event (the filters after ours,
+// the key's delivery) still finds the window open rather than half torn down.
+inline void closeAfterThisEvent(QWidget* window) {
+    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
 }
 
 }  // namespace kit

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Install what is missing, build a release build and start one program:
 #   scripts/run.sh <morvane|lumbrek|vintrel|palomir> [arguments...]
-# A benchmark starts the same way from the bench build: scripts/run.sh palomir_bench.
+# A benchmark starts the same way from the same release tree: scripts/run.sh palomir_bench.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -12,11 +12,9 @@ fi
 target="$1"; shift
 
 kit_ensure_packages "${kit_build_packages[@]}"
-preset=release
-case "$target" in *_bench) preset=bench ;; esac
 cd "$kit_root"
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$(kit_jobs)" --target "$target"
-exe="$(find "$kit_root/build/$preset" -type f -name "$target" -perm -u+x | head -n 1)"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(kit_jobs)" --target "$target"
+exe="$(find "$kit_root/build/release" -type f -name "$target" -perm -u+x | head -n 1)"
 [ -n "$exe" ] || { echo "no program named $target was built" >&2; exit 2; }
 exec "$exe" "$@"

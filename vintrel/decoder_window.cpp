@@ -457,7 +457,7 @@ void DecoderWindow::onMenu(CommandId id) {
             openTableFile();
             break;
         case CommandId::Quit:
-            close();  // the program ends when its window closes
+            kit::closeAfterThisEvent(this);  // the program ends when its window closes
             break;
         case CommandId::SaveOutput:
             saveOutputFile();

@@ -703,8 +703,13 @@ void EditorWindowTest::quitPaths() {
     QTest::keyClick(window->windowHandle(), Qt::Key_Insert);  // an unsaved change asks nothing
     switch (path) {
         case 0:
-            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        {
+            // Closed once the key event is done, not from inside it.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(window->windowHandle(), &press);
+            QVERIFY(window->isVisible());
             break;
+        }
         case 1:
             QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
             break;
