@@ -144,7 +144,8 @@ bool readSlot(const std::string& value, std::array<Slot, kSlotCount>& lineSlots)
     const std::string_view content = std::string_view(value).substr(equals + 1);
     Slot& slot = lineSlots[static_cast<std::size_t>(number - 1)];
     if (content.starts_with("text:")) {
-        slot = {SlotKind::String, textOf(content.substr(5))};
+        // The text's bytes go into the lines as given, UTF-8 or not.
+        slot = {SlotKind::String, {}, std::string(content.substr(5))};
         return true;
     }
     for (const SlotName& row : kSlotNames) {
@@ -170,20 +171,6 @@ std::vector<std::string> linesOf(std::string_view text) {
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
     return items;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 using Lists = std::array<std::vector<std::string>, kListCount>;
@@ -235,13 +222,9 @@ int writeLines(const GenerationInput& input, const std::optional<std::string>& o
         });
         return result.outcome == GenerationOutcome::Text;
     };
-    kit::ReplaceOutcome written = kit::ReplaceOutcome::Replaced;
-    if (outputPath) {
-        errno = 0;
-        written = kit::replaceFileInPieces(*outputPath, generate);
-    } else {
-        generate([](std::string_view chunk) { return writeAll(STDOUT_FILENO, chunk); });
-    }
+    errno = 0;
+    const kit::ReplaceOutcome written =
+        kit::replaceFileInPieces(outputPath.value_or("-"), generate, kit::WriteTo::AnyOutput);
     const std::string shownPath = outputPath.value_or("standard output");
     if (written == kit::ReplaceOutcome::CannotCreate) {
         if (errno != 0) {
@@ -337,6 +320,14 @@ int runBatch(const BatchRequest& request) {
 
 // The whole command line is read before the run, so that a wrong one writes nothing.
 kit::BatchRun readBatch(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments) {
+    if (!arguments.positional().empty()) {
+        // Most likely a second item after one --itemN; the argument as given, bytes that are not
+        // UTF-8 included.
+        return {
+            {},
+            "argument " + arguments.positional().front() +
+                ": the batch mode takes options only; each item needs its own --item1, --item2 or --item3"};
+    }
     BatchRequest request;
     for (const std::string& value : arguments.values({"slot"})) {
         if (!readSlot(value, request.input.lineSlots)) {
@@ -353,12 +344,21 @@ kit::BatchRun readBatch(const QCommandLineParser& parser, const kit::ArgumentByt
     for (const kit::ArgumentBytes::Option& option : arguments.options()) {
         for (std::size_t l = 0; l < kListCount && option.value; ++l) {
             const std::string number = std::to_string(l + 1);
-            if (option.name == "list" + number || option.name == "item" + number) {
-                request.listSources.push_back({l, option.name.starts_with("list"), *option.value});
+            const bool isFile = option.name == "list" + number;
+            if (isFile && option.value->empty()) {
+                return {{}, "--list" + number + ": the file name is empty"};
+            }
+            if (isFile || option.name == "item" + number) {
+                request.listSources.push_back({l, isFile, *option.value});
             }
         }
     }
     request.outputPath = arguments.lastValue({"o", "output"});
+    if (request.outputPath == "-") {
+        request.outputPath.reset();  // standard output, as with no -o
+    } else if (request.outputPath && request.outputPath->empty()) {
+        return {{}, "the output file name is empty"};
+    }
     return {[request = std::move(request)] { return runBatch(request); }, {}};
 }
 

@@ -203,7 +203,7 @@ std::vector<Piece> piecesOf(const GenerationInput& input, const std::array<Level
             case SlotKind::None:
                 continue;
             case SlotKind::String:
-                piece.text = toUtf8(slot.text);
+                piece.text = slot.bytes ? *slot.bytes : toUtf8(slot.text);
                 break;
             case SlotKind::Counter1:
             case SlotKind::Counter2:
@@ -338,10 +338,6 @@ std::uint64_t longestLineOf(const GenerationInput& input, const Plan& plan) {
     }
     return size;
 }
-
-// Longer lines are written piece by piece: a copy of the line to step would cost more memory
-// than it saves time.
-constexpr std::uint64_t kLongestSteppedLine = std::uint64_t{1} << 20;
 
 // Where the lines of a plan end, or that they were stopped.
 struct Written {
@@ -738,10 +734,8 @@ SteppedLine steppedLineOf(const GenerationInput& input, const Plan& plan, const 
     if (stepped.level < 0) {
         return stepped;
     }
-    const std::uint64_t longest = longestLineOf(input, plan);
-    if (longest <= kLongestSteppedLine) {
-        stepped.line.resize(static_cast<std::size_t>(longest) + kWideCopy);
-    }
+    // Lines written whole are at most a chunk long (streamLines writes longer ones in pieces).
+    stepped.line.resize(static_cast<std::size_t>(longestLineOf(input, plan)) + kWideCopy);
     for (const Piece& piece : plan.pieces) {
         if (piece.kind != Piece::Kind::Text && piece.level == stepped.level) {
             stepped.format = piece.format;
@@ -788,16 +782,12 @@ std::uint64_t writeSteppedLines(char*& out, const Target& target, SteppedLine& s
     return count;
 }
 
-// The lines of a plan whose outcome is Text, written from `out` on and handed on through
-// `target`. A template over the hand-on step, so that the compiler sees it in the loop.
+// The lines of a plan whose outcome is Text, which are not all empty and at most a chunk long,
+// written whole from `out` on and handed on through `target`. A template over the hand-on step,
+// so that the compiler sees it in the loop.
 template <typename HandOn>
 Written writeLines(const GenerationInput& input, const Plan& plan, char* out, LineTarget<HandOn>& target,
                    const ProgressCallback& progress) {
-    // Empty lines make no text however many there are (2^62 of them would take years to step
-    // through).
-    if (plan.emptyLines) {
-        return {out, false};
-    }
     Odometer odometer = startOdometer(plan.levels);
     SteppedLine stepped = steppedLineOf(input, plan, odometer);
     std::uint64_t done = 0;
@@ -828,6 +818,132 @@ Written writeLines(const GenerationInput& input, const Plan& plan, char* out, Li
     }
 }
 
+// The bytes of lines longer than a chunk, copied into one chunk's buffer and handed on each time
+// it fills: a piece is split where a chunk ends, so memory stays one chunk however long a line is
+// and every byte is copied once.
+class ChunkWriter {
+public:
+    ChunkWriter(char* buffer, const ChunkSink& chunkSink) : begin(buffer), out(buffer), sink(chunkSink) {}
+
+    // False when the sink asked to stop.
+    [[nodiscard]] bool put(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), room());
+            out = std::copy_n(bytes.data(), n, out);
+            bytes.remove_prefix(n);
+            if (room() == 0 && !handOn()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // `count` copies of `byte`.
+    [[nodiscard]] bool fill(char byte, std::uint64_t count) {
+        while (count > 0) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, room()));
+            out = std::fill_n(out, n, byte);
+            count -= n;
+            if (room() == 0 && !handOn()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Hands on the last chunk, which is never empty; false when the sink asked to stop.
+    [[nodiscard]] bool finish() { return out == begin || sink(std::string_view(begin, out)); }
+
+private:
+    std::size_t room() const { return kChunkBytes - static_cast<std::size_t>(out - begin); }
+
+    bool handOn() {
+        out = begin;
+        return sink(std::string_view(begin, kChunkBytes));
+    }
+
+    char* begin;
+    char* out;
+    const ChunkSink& sink;
+};
+
+// A fill with 00 this wide holds every decimal value whole ("-2147483648"): the zeros in front
+// of a wider one are a run.
+constexpr std::int32_t kWholeFillWidth = 11;
+
+// One piece of a line through `writer`, as writePieces writes it: the long runs of a counter (the
+// zeros of a wide fill with 00, the M's of a roman numeral, up to two billion bytes) as runs, the
+// rest of a value through a small buffer. False when the sink asked to stop.
+bool writePiece(ChunkWriter& writer, const Piece& piece,
+                const std::array<std::int32_t, kLevelCount>& current) {
+    std::int32_t value = current[static_cast<std::size_t>(piece.level)];
+    switch (piece.kind) {
+        case Piece::Kind::Text:
+            return writer.put(piece.text);
+        case Piece::Kind::Item:
+            return writer.put(piece.items[static_cast<std::size_t>(value)]);
+        case Piece::Kind::DecimalCounter:
+        case Piece::Kind::Counter:
+            break;
+    }
+    std::int32_t fillWidth = piece.fillWidth;
+    std::uint64_t run = 0;
+    char runByte = '0';
+    switch (piece.format) {
+        case CounterFormat::Decimal:
+            break;
+        case CounterFormat::Hexadecimal:
+        case CounterFormat::Binary:
+            // The option text is the prefix, of any length; the digits follow it.
+            if (!writer.put(piece.text)) {
+                return false;
+            }
+            break;
+        case CounterFormat::FillWithZeros:
+            if (fillWidth > kWholeFillWidth) {
+                run = static_cast<std::uint64_t>(fillWidth - kWholeFillWidth);
+                fillWidth = kWholeFillWidth;
+            }
+            break;
+        case CounterFormat::Roman:
+            // One M for each thousand, then the numeral of the rest (none for a round thousand).
+            if (value >= 1000) {
+                run = static_cast<std::uint64_t>(value / 1000);
+                runByte = 'M';
+                value %= 1000;
+            }
+            break;
+    }
+    std::array<char, 64> rest{};  // 64 binary digits at most
+    const char* const restEnd = writeCounterValue(rest.data(), value, piece.format, {}, fillWidth);
+    return writer.fill(runByte, run) &&
+           writer.put(std::string_view(rest.data(), static_cast<std::size_t>(restEnd - rest.data())));
+}
+
+// The lines of a plan whose outcome is Text and whose longest line is longer than a chunk,
+// handed on through `writer` piece by piece; progress as writeLines reports it. False when the
+// sink or the progress callback asked to stop.
+bool writeLongLines(const GenerationInput& input, const Plan& plan, ChunkWriter& writer,
+                    const ProgressCallback& progress) {
+    const std::string_view lineEnd = !input.addEol ? "" : input.lineFeedOnly ? "\n" : "\r\n";
+    Odometer odometer = startOdometer(plan.levels);
+    std::uint64_t done = 0;
+    do {
+        for (const Piece& piece : plan.pieces) {
+            if (!writePiece(writer, piece, odometer.current)) {
+                return false;
+            }
+        }
+        if (!writer.put(lineEnd)) {
+            return false;
+        }
+        if (++done % kProgressInterval == 0 && progress && !progress(done, plan.result.lineCount)) {
+            return false;
+        }
+    } while (turnOdometer(odometer, plan.levels));
+    return writer.finish();
+}
+
 }  // namespace
 
 GenerationResult streamLines(const GenerationInput& input, const ChunkSink& sink,
@@ -844,25 +960,41 @@ GenerationResult streamLines(const GenerationInput& input, const ChunkSink& sink
         return result;
     }
 
-    // One chunk and one more line fit: a chunk is handed on as soon as it is full.
-    const std::uint64_t capacity = addSat(kChunkBytes + kWideCopy, longestLineOf(input, plan));
-    std::unique_ptr<char[]> buffer;
-    if (capacity < std::numeric_limits<std::size_t>::max()) {
-        buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
+    // Empty lines make no text however many there are (2^62 of them would take years to step
+    // through).
+    if (plan.emptyLines) {
+        return result;
     }
+    // Lines of up to a chunk are written whole, each after the last, into room for one chunk and
+    // one more line: a chunk is handed on as soon as it is full. Longer lines are written in
+    // pieces into one chunk's room (writeLongLines).
+    const std::uint64_t longest = longestLineOf(input, plan);
+    const bool wholeLines = longest <= kChunkBytes;
+    const std::size_t capacity =
+        wholeLines ? kChunkBytes + kWideCopy + static_cast<std::size_t>(longest) : kChunkBytes;
+    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity]);
     if (!buffer) {
         result.outcome = GenerationOutcome::NotEnoughMemory;
         return result;
     }
     char* const begin = buffer.get();
+    if (!wholeLines) {
+        ChunkWriter writer(begin, sink);
+        if (!writeLongLines(lines, plan, writer, progress)) {
+            result.outcome = GenerationOutcome::Cancelled;
+        }
+        return result;
+    }
+    // The full chunks are handed on where they lie; only what is left of the last one moves to
+    // the front, so every byte moves at most once.
     auto handOn = [begin, &sink](char* end) -> char* {
-        while (static_cast<std::size_t>(end - begin) >= kChunkBytes) {
-            if (!sink(std::string_view(begin, kChunkBytes))) {
+        char* from = begin;
+        for (; static_cast<std::size_t>(end - from) >= kChunkBytes; from += kChunkBytes) {
+            if (!sink(std::string_view(from, kChunkBytes))) {
                 return nullptr;
             }
-            end = std::copy(begin + kChunkBytes, end, begin);
         }
-        return end;
+        return std::copy(from, end, begin);
     };
     LineTarget<decltype(handOn)> target{begin + kChunkBytes, begin + capacity, handOn};
     const Written written = writeLines(lines, plan, begin, target, progress);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ inline constexpr std::uint64_t kDefaultOutputLimit = std::uint64_t{1} << 30;
 struct Slot {
     SlotKind kind = SlotKind::None;
     std::u16string text;  // used by kind String only
+    // Used by kind String in place of `text` when given: bytes that go into the lines
+    // unchanged, UTF-8 or not (the batch mode's texts are argv bytes).
+    std::optional<std::string> bytes{};
 };
 
 // A counter as typed: begin, end and step are read with readNumber.
@@ -98,10 +102,11 @@ using ChunkSink = std::function<bool(std::string_view chunk)>;
 inline constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
 
 // The lines alone, handed to `sink` in chunks as they are made, so that memory stays
-// constant however many lines there are: clearBefore and maxOutputBytes are not read,
-// and no size limit applies (the window checks its limit first with checkGeneration).
-// Outcome NotEnoughMemory when the buffer for one chunk and the longest line cannot be
-// allocated.
+// constant however many lines there are and however long they are (a line longer than a
+// chunk is written in pieces), and the time grows with the text's length alone:
+// clearBefore and maxOutputBytes are not read, and no size limit applies (the window
+// checks its limit first with checkGeneration). Outcome NotEnoughMemory when its buffer,
+// two chunks at most, cannot be allocated.
 [[nodiscard]] GenerationResult streamLines(const GenerationInput& input, const ChunkSink& sink,
                                            const ProgressCallback& progress = {});
 

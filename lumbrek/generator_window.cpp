@@ -990,6 +990,7 @@ void GeneratorWindow::showMessage(const Message& message) {
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(message.title),
                     QString::fromStdString(message.text), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);  // never guessed to be rich text
     box.exec();
 }
 

@@ -2,10 +2,13 @@
 #include "batch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <iterator>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include <QBuffer>
@@ -13,13 +16,18 @@
 #include <QColor>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QSize>
 #include <QString>
 
 #include "font_files.h"
 #include "messages.h"
 #include "platform/error_line.h"
 #include "platform/file_access.h"
+
+#include <sys/stat.h>
 
 namespace morvane {
 
@@ -63,6 +71,19 @@ std::optional<int> numberIn(const QString& text, int low, int high) {
     return value;
 }
 
+// The keywords of C17 and C23, which cannot name the c format's array. Both lists, so that the
+// array compiles under either standard.
+constexpr std::string_view kCKeywords[] = {
+    // C17 (ISO/IEC 9899:2018, 6.4.1)
+    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum", "extern",
+    "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return", "short",
+    "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void", "volatile",
+    "while", "_Alignas", "_Alignof", "_Atomic", "_Bool", "_Complex", "_Generic", "_Imaginary", "_Noreturn",
+    "_Static_assert", "_Thread_local",
+    // added by C23 (ISO/IEC 9899:2024, 6.4.1)
+    "alignas", "alignof", "bool", "constexpr", "false", "nullptr", "static_assert", "thread_local", "true",
+    "typeof", "typeof_unqual", "_BitInt", "_Decimal128", "_Decimal32", "_Decimal64"};
+
 // Letters, digits and '_' of ASCII, not starting with a digit.
 bool isIdentifier(std::string_view name) {
     const auto isDigit = [](char c) {
@@ -93,20 +114,83 @@ std::optional<BatchFault> faultOf(LoadResult result) {
     return BatchFault::CannotRead;
 }
 
-// The image's bytes, with the checks of loadFontFile: only an ordinary file is read.
-std::optional<BatchFault> readSheet(const std::string& path, QByteArray& bytes) {
-    const kit::FileRead read = kit::readWholeFile(path, kit::ReadFrom::OrdinaryFiles);
-    switch (read.outcome) {
-        case kit::ReadOutcome::Read:
-            bytes = QByteArray::fromStdString(read.bytes);
-            return std::nullopt;
-        case kit::ReadOutcome::CannotOpen:
-            return BatchFault::CannotOpen;
-        case kit::ReadOutcome::NotAFile:
-        case kit::ReadOutcome::ReadFailed:
-            return BatchFault::CannotRead;
+// Opens the sheet as kit::readWholeFile opens a file, reading nothing yet: a folder is refused, and
+// so is anything but an ordinary file when only those are taken (a named pipe with no writer is
+// refused without waiting for one).
+std::optional<BatchFault> openSheet(const std::string& path, kit::ReadFrom from, QFile& file) {
+    const int flags = O_RDONLY | O_CLOEXEC | (from == kit::ReadFrom::OrdinaryFiles ? O_NONBLOCK : 0);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        return errno == EISDIR ? BatchFault::CannotRead : BatchFault::CannotOpen;
     }
-    return BatchFault::CannotRead;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
+        (from == kit::ReadFrom::OrdinaryFiles && !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        return BatchFault::CannotRead;
+    }
+    if (from == kit::ReadFrom::OrdinaryFiles) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return BatchFault::CannotRead;
+    }
+    return std::nullopt;
+}
+
+// The first bytes of a PNG file: the 8-byte signature, then the IHDR chunk, which must come first:
+// its length (13) and type, then the width and the height, big-endian, each 1 to 2^31 - 1.
+constexpr unsigned char kPngStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',  // signature
+                                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};  // IHDR, 13 bytes
+constexpr qsizetype kPngHeadBytes = sizeof kPngStart + 8;                            // and its size
+
+// The size a PNG file's first kPngHeadBytes declare; none when they do not start as a PNG does.
+std::optional<QSize> declaredPngSize(const QByteArray& head) {
+    constexpr qsizetype kWidthAt = sizeof kPngStart;
+    if (head.size() < kPngHeadBytes || !std::equal(std::begin(kPngStart), std::end(kPngStart), head.begin(),
+                                                   [](unsigned char expected, char byte) {
+                                                       return static_cast<unsigned char>(byte) == expected;
+                                                   })) {
+        return std::nullopt;
+    }
+    const auto word = [&head](qsizetype at) {
+        std::uint32_t value = 0;
+        for (qsizetype i = at; i < at + 4; ++i) {
+            value = value << 8 | static_cast<unsigned char>(head[i]);
+        }
+        return value;
+    };
+    const std::uint32_t width = word(kWidthAt);
+    const std::uint32_t height = word(kWidthAt + 4);
+    constexpr std::uint32_t kLargest = 0x7FFFFFFF;
+    if (width == 0 || height == 0 || width > kLargest || height > kLargest) {
+        return std::nullopt;
+    }
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+// Why a sheet that declares this size cannot be read into glyph `at` onwards, or nothing; `scale`
+// and `glyphs` are set when it can.
+std::optional<BatchFault> declaredSizeFault(QSize size, int at, int& scale, int& glyphs) {
+    scale = size.width() / kSheetCells;
+    if (scale < 1 || size.width() % kSheetCells != 0 || size.height() % (kGlyphRows * scale) != 0 ||
+        size.height() == 0) {
+        return BatchFault::SheetSize;
+    }
+    // Rows of 16 glyphs, compared as rows: a declared height may be near 2^31.
+    const int rows = size.height() / (kGlyphRows * scale);
+    if (rows > (kGlyphCount - at) / kGridColumns) {
+        return BatchFault::TooLarge;
+    }
+    glyphs = rows * kGridColumns;
+    // Qt decodes no image larger than its allocation limit, counted at 4 bytes a pixel, and says so
+    // on standard error in a line of its own: such a sheet is refused here, before it is read.
+    const qint64 limit = qint64{QImageReader::allocationLimit()} << 20;
+    if (limit > 0 && qint64{size.width()} * size.height() * 4 > limit) {
+        return BatchFault::NotAnImage;
+    }
+    return std::nullopt;
 }
 
 // The 16 x 16 sheet of all glyphs as a PNG file: 1 bit per pixel, set pixels black on white.
@@ -134,24 +218,33 @@ std::string pngSheet(const FontBuffer& font, int scale) {
 
 // A sheet of 8 x 8 cells, 16 per row, each pixel `scale` x `scale` image pixels: a pixel whose
 // luminance (over white, for a transparent one) is below half is set. Rows go to glyph `at` onwards.
-std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& path, int at) {
-    QByteArray bytes;
-    if (const std::optional<BatchFault> fault = readSheet(path, bytes)) {
+std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& path, int at,
+                                         kit::ReadFrom from) {
+    QFile file;
+    if (const std::optional<BatchFault> fault = openSheet(path, from, file)) {
         return fault;
     }
-    const QImage image = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull()) {
+    // The signature and the declared size first: a file that is no sheet is refused before the rest
+    // of it is read, however large it is. The peek is buffered, so the reader starts at byte 0 again.
+    const std::optional<QSize> declared = declaredPngSize(file.peek(kPngHeadBytes));
+    if (!declared) {
+        return file.error() == QFileDevice::NoError ? BatchFault::NotAnImage : BatchFault::CannotRead;
+    }
+    int scale = 0;
+    int glyphs = 0;
+    if (const std::optional<BatchFault> fault = declaredSizeFault(*declared, at, scale, glyphs)) {
+        return fault;
+    }
+    QImageReader reader(&file, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image;
+    if (!reader.read(&image)) {
+        return file.error() == QFileDevice::NoError ? BatchFault::NotAnImage : BatchFault::CannotRead;
+    }
+    if (image.size() != *declared) {
         return BatchFault::NotAnImage;
     }
-    const int scale = image.width() / kSheetCells;
-    if (scale < 1 || image.width() % kSheetCells != 0 || image.height() % (kGlyphRows * scale) != 0 ||
-        image.height() == 0) {
-        return BatchFault::SheetSize;
-    }
-    const int glyphs = image.height() / (kGlyphRows * scale) * kGridColumns;
-    if (glyphs > kGlyphCount - at) {
-        return BatchFault::TooLarge;
-    }
+    image = image.convertToFormat(QImage::Format_ARGB32);
     for (int index = 0; index < glyphs; ++index) {
         const int left = index % kGridColumns * kGlyphRows * scale;
         const int top = index / kGridColumns * kGlyphRows * scale;
@@ -254,7 +347,7 @@ void addBatchOptions(kit::CommandLine& commandLine) {
         QStringLiteral("[FONT]"));
 }
 
-// --charset, --input and --import-png: at least one of them.
+// --charset, --input and --import-png: at least one of them, and no empty file name.
 QString readSources(const kit::ArgumentBytes& arguments, BatchRequest& request) {
     if (const std::optional<std::string> value = arguments.lastValue({"charset"})) {
         for (const CharsetRow& row : kCharsets) {
@@ -268,6 +361,13 @@ QString readSources(const kit::ArgumentBytes& arguments, BatchRequest& request) 
     }
     request.input = arguments.lastValue({"input"});
     request.pngSheet = arguments.lastValue({"import-png"});
+    // An empty name names no file: refused here, so that no error line shows an empty name.
+    if (request.input && request.input->empty()) {
+        return QStringLiteral("--input needs a file name");
+    }
+    if (request.pngSheet && request.pngSheet->empty()) {
+        return QStringLiteral("--import-png needs a file name");
+    }
     if (!request.charset && !request.input && !request.pngSheet) {
         return QStringLiteral("batch mode needs --input, --charset or --import-png");
     }
@@ -277,6 +377,11 @@ QString readSources(const kit::ArgumentBytes& arguments, BatchRequest& request) 
 // --output and --format.
 QString readFormat(const kit::ArgumentBytes& arguments, BatchRequest& request) {
     request.output = arguments.lastValue({"o", "output"});
+    if (request.output == "-") {
+        request.output.reset();  // standard output, as with no -o
+    } else if (request.output && request.output->empty()) {
+        return QStringLiteral("the output file name is empty");
+    }
     if (const std::optional<std::string> value = arguments.lastValue({"format"})) {
         const auto known = std::find_if(std::begin(kFormats), std::end(kFormats),
                                         [&](const FormatRow& row) { return *value == row.name; });
@@ -322,18 +427,22 @@ QString readNumbers(const QCommandLineParser& parser, BatchRequest& request) {
     return {};
 }
 
-// --name, a C identifier.
+// --name, a C identifier that is no keyword.
 QString readArrayName(const kit::ArgumentBytes& arguments, BatchRequest& request) {
     if (const std::optional<std::string> value = arguments.lastValue({"name"})) {
         if (!isIdentifier(*value)) {
             return QStringLiteral("--name must be a C identifier: ") + QString::fromStdString(*value);
+        }
+        if (std::find(std::begin(kCKeywords), std::end(kCKeywords), *value) != std::end(kCKeywords)) {
+            return QStringLiteral("--name must not be a C keyword: ") + QString::fromStdString(*value);
         }
         request.name = *value;
     }
     return {};
 }
 
-// Loads what the request names into `font`; false when a file could not be loaded.
+// Loads what the request names into `font`; false when a file could not be loaded. Run from a
+// shell, an input may be a pipe (/dev/stdin, a process substitution); a folder is refused.
 bool loadFont(const BatchRequest& request, FontBuffer& font) {
     bool loaded = true;
     if (request.charset) {
@@ -342,13 +451,15 @@ bool loadFont(const BatchRequest& request, FontBuffer& font) {
     // As the window's Open: the cursor on the load glyph, and a failed load leaves the font as it was.
     selectGlyph(font, request.at);
     if (request.input) {
-        if (const std::optional<BatchFault> fault = faultOf(loadFontFile(font, *request.input))) {
+        if (const std::optional<BatchFault> fault =
+                faultOf(loadFontFile(font, *request.input, kit::ReadFrom::AnyReadable))) {
             report(*request.input, *fault);
             loaded = false;
         }
     }
     if (request.pngSheet) {
-        if (const std::optional<BatchFault> fault = importPngSheet(font, *request.pngSheet, request.at)) {
+        if (const std::optional<BatchFault> fault =
+                importPngSheet(font, *request.pngSheet, request.at, kit::ReadFrom::AnyReadable)) {
             report(*request.pngSheet, *fault);
             loaded = false;
         }
@@ -359,7 +470,7 @@ bool loadFont(const BatchRequest& request, FontBuffer& font) {
 // To standard output, or in place of the output file, which must be none of the inputs.
 bool write(const BatchRequest& request, const std::string& bytes) {
     if (!request.output) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+        if (kit::replaceFile("-", bytes, kit::WriteTo::AnyOutput) != kit::ReplaceOutcome::Replaced) {
             report("-", BatchFault::WriteFailed);
             return false;
         }
@@ -376,7 +487,7 @@ bool write(const BatchRequest& request, const std::string& bytes) {
         report(path, BatchFault::SameAsInput);
         return false;
     }
-    switch (kit::replaceFile(path, bytes)) {
+    switch (kit::replaceFile(path, bytes, kit::WriteTo::AnyOutput)) {
         case kit::ReplaceOutcome::Replaced:
             return true;
         case kit::ReplaceOutcome::CannotCreate:

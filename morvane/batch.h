@@ -8,6 +8,7 @@
 #include "charsets.h"
 #include "font_export.h"
 #include "messages.h"
+#include "platform/file_access.h"
 #include "platform/startup.h"
 
 namespace morvane {
@@ -33,7 +34,11 @@ struct BatchRequest {
 // Reads a PNG sheet of 8 x 8 cells, 16 per row, each pixel `scale` x `scale` image pixels (the
 // scale is the width / 128) into glyph `at` onwards: a pixel whose luminance (over white, for a
 // transparent one) is below half is set. The font changes only when the sheet is read in full.
-[[nodiscard]] std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& path, int at);
+// The PNG signature and the size its header declares are checked before anything else is read,
+// so a file that is no PNG, or a sheet of another shape, is refused at once whatever its length.
+// `from` says whether a pipe is read (the command line) or refused (the window).
+[[nodiscard]] std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& path, int at,
+                                                       kit::ReadFrom from);
 
 // The batch mode: its options, and the run a command line asks for. File names, the set, the
 // format and the array's name are read from argv's bytes, so that a name that is not UTF-8

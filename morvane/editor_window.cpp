@@ -657,7 +657,8 @@ void EditorWindow::importSheet() {
         return;
     }
     const std::string path = QFile::encodeName(files.first()).toStdString();
-    if (const std::optional<BatchFault> fault = importPngSheet(fontBuffer, path, fontBuffer.cursor)) {
+    if (const std::optional<BatchFault> fault =
+            importPngSheet(fontBuffer, path, fontBuffer.cursor, kit::ReadFrom::OrdinaryFiles)) {
         showMessage(messageFor(*fault == BatchFault::SheetSize ? Notice::SheetRefused : Notice::ReadError,
                                files.first()));
     }
@@ -665,6 +666,9 @@ void EditorWindow::importSheet() {
 
 void EditorWindow::showMessage(const Message& message) {
     QMessageBox box(QMessageBox::NoIcon, message.title, message.text, QMessageBox::Ok, this);
+    // A text may hold a file name, which is shown as it is: never taken for rich text, whose tags
+    // would change what the box shows and could make it load images.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

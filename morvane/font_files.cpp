@@ -11,12 +11,14 @@
 
 namespace morvane {
 
-LoadResult loadFontFile(FontBuffer& font, const std::filesystem::path& path) {
-    // Only a plain file is read. A pipe or a terminal would hold the window until some other
-    // program writes to it; a folder has no bytes to read.
+LoadResult loadFontFile(FontBuffer& font, const std::filesystem::path& path, kit::ReadFrom from) {
+    // A folder has no bytes to read. The window reads only plain files: a pipe or a terminal would
+    // hold it until some other program writes to it. The command line reads pipes as well.
     std::error_code ignored;
     const std::filesystem::file_status status = std::filesystem::status(path, ignored);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    const bool refused = from == kit::ReadFrom::OrdinaryFiles ? !std::filesystem::is_regular_file(status)
+                                                              : std::filesystem::is_directory(status);
+    if (std::filesystem::exists(status) && refused) {
         return LoadResult::CannotRead;
     }
     std::ifstream in(path, std::ios::binary);

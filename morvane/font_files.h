@@ -6,6 +6,7 @@
 #include <string>
 
 #include "glyph_buffer.h"
+#include "platform/file_access.h"
 
 namespace morvane {
 
@@ -20,7 +21,8 @@ enum class LoadResult {
     Loaded,
     TooLarge,    // does not fit between the cursor glyph and the end: silently not loaded
     CannotOpen,  // missing or unreadable file
-    CannotRead,  // not a plain file (a folder, a pipe) or reading failed; the buffer is unchanged
+    CannotRead,  // a folder, a pipe when only ordinary files are taken, or reading failed; the
+                 // buffer is unchanged
 };
 
 enum class SaveResult {
@@ -30,8 +32,9 @@ enum class SaveResult {
 };
 
 // Reads the whole file into the buffer from the first row of the cursor glyph, if it fits.
-// The buffer changes only on Loaded.
-[[nodiscard]] LoadResult loadFontFile(FontBuffer& font, const std::filesystem::path& path);
+// The buffer changes only on Loaded. At most one byte more than fits is read, from a pipe too.
+[[nodiscard]] LoadResult loadFontFile(FontBuffer& font, const std::filesystem::path& path,
+                                      kit::ReadFrom from = kit::ReadFrom::OrdinaryFiles);
 
 // The bytes a save writes: `size` bytes from glyph 0 or from the cursor glyph, cut at the end of the buffer.
 struct SaveRange {

@@ -98,11 +98,20 @@ std::string readSpeed(const QCommandLineParser& parser, int& framesPerStep) {
 }
 
 // The folder, the output, the snapshot and the screens, as the bytes of argv; why not when a name
-// is missing.
+// is missing or empty. An empty name reaches no file: taken as given, an empty folder would mean the
+// screens' folders and an empty screen would be run as an unreadable one.
 std::string readNames(const QCommandLineParser& parser, const kit::ArgumentBytes& arguments,
                       BatchRequest& request) {
     request.settings.codeFolder = arguments.lastValue({kOutputDir}).value_or(std::string());
-    request.outputFile = arguments.lastValue({kOutputShort, kOutput}).value_or(std::string());
+    if (parser.isSet(QLatin1String(kOutputDir)) && request.settings.codeFolder.empty()) {
+        return "--output-dir needs a folder name";
+    }
+    const std::optional<std::string> output = arguments.lastValue({kOutputShort, kOutput});
+    if (output && output->empty()) {
+        return "the output file name is empty";
+    }
+    request.outputFile =
+        output == "-" ? std::string() : output.value_or(std::string());  // "-": standard output
     request.snapshotFile = arguments.lastValue({kSnapshot}).value_or(std::string());
     if (parser.isSet(QLatin1String(kSnapshot)) && request.snapshotFile.empty()) {
         return "--snapshot needs a file name";
@@ -110,6 +119,10 @@ std::string readNames(const QCommandLineParser& parser, const kit::ArgumentBytes
     request.screenPaths = arguments.positional();
     if (request.screenPaths.empty()) {
         return messageFor(MessageId::NoItems).text.toStdString();
+    }
+    if (std::find(request.screenPaths.begin(), request.screenPaths.end(), std::string()) !=
+        request.screenPaths.end()) {
+        return "a screen file name is empty";
     }
     return {};
 }
@@ -124,10 +137,6 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool writeStandardOutput(std::string_view bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
-}
-
 // The lines, each ended by a line feed, to the output file or standard output; false, with the
 // line that says so, when they could not be written.
 bool writeLines(const std::vector<std::string>& lines, const std::string& outputFile) {
@@ -136,13 +145,9 @@ bool writeLines(const std::vector<std::string>& lines, const std::string& output
         text += line;
         text += '\n';
     }
-    if (outputFile.empty()) {
-        if (!writeStandardOutput(text)) {
-            report("standard output", FileProblem::UnwritableOutput);
-            return false;
-        }
-    } else if (kit::replaceFile(outputFile, text) != kit::ReplaceOutcome::Replaced) {
-        report(outputFile, FileProblem::UnwritableOutput);
+    if (kit::replaceFile(outputFile.empty() ? "-" : outputFile, text, kit::WriteTo::AnyOutput) !=
+        kit::ReplaceOutcome::Replaced) {
+        report(outputFile.empty() ? "standard output" : outputFile, FileProblem::UnwritableOutput);
         return false;
     }
     return true;
@@ -157,8 +162,35 @@ bool outputIsAScreen(const BatchRequest& request) {
     return false;
 }
 
+// The output is written last: were it the snapshot or a code file of the run, under any name or
+// through a link, it would replace what the run has just written. Checked before anything is
+// written, when the files may not exist yet.
+bool outputIsWrittenByTheRun(const BatchRequest& request) {
+    const std::string& output = request.outputFile;
+    if (output.empty()) {
+        return false;
+    }
+    if (!request.snapshotFile.empty()) {
+        if (namesSameFile(output, request.snapshotFile)) {
+            report(output, FileProblem::OutputIsSnapshot);
+            return true;
+        }
+        return false;
+    }
+    if (request.settings.estimateOnly) {
+        return false;  // no code file is written
+    }
+    for (std::size_t i = 0; i < request.screenPaths.size(); ++i) {
+        if (namesSameFile(output, codeFilePath(request.screenPaths, i, request.settings))) {
+            report(output, FileProblem::OutputIsCodeFile);
+            return true;
+        }
+    }
+    return false;
+}
+
 int runSnapshot(const BatchRequest& request) {
-    if (outputIsAScreen(request)) {
+    if (outputIsAScreen(request) || outputIsWrittenByTheRun(request)) {
         return 1;
     }
     const SnapshotResult result =
@@ -193,7 +225,7 @@ int runCodeFiles(const BatchRequest& request) {
         report(codeFolder, FileProblem::NoSuchFolder);
         return 1;
     }
-    if (outputIsAScreen(request)) {
+    if (outputIsAScreen(request) || outputIsWrittenByTheRun(request)) {
         return 1;
     }
 

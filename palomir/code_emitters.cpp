@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -95,14 +96,28 @@ namespace {
 namespace fs = std::filesystem;
 
 // A path with symbolic links, "." and ".." resolved as far as the file system allows,
-// so that two spellings of one file compare equal.
+// so that two spellings of one file compare equal. A link whose target does not exist yet is
+// followed too: a write through it creates that target.
 std::string comparablePath(const std::string& path) {
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(fs::path(path), error);
-    if (error) {
-        resolved = fs::absolute(fs::path(path), error).lexically_normal();
+    constexpr int kMaxLinks = 40;  // the system's own limit on a chain of links
+    fs::path named(path);
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(named, error))) {
+            break;
+        }
+        const fs::path target = fs::read_symlink(named, error);
         if (error) {
-            resolved = fs::path(path).lexically_normal();
+            break;
+        }
+        named = target.is_absolute() ? target : named.parent_path() / target;
+    }
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(named, error);
+    if (error) {
+        resolved = fs::absolute(named, error).lexically_normal();
+        if (error) {
+            resolved = named.lexically_normal();
         }
     }
     return resolved.string();
@@ -118,6 +133,28 @@ void noteOnce(std::vector<std::string>& list, const std::string& path) {
 }
 
 }  // namespace
+
+std::string codeFilePath(const std::vector<std::string>& screenPaths, std::size_t pairIndex,
+                         const RunSettings& settings) {
+    if (settings.codeFolder.empty()) {
+        return outputPath(screenPaths[pairIndex], pairIndex, settings.format);
+    }
+    // outputPath keeps what comes up to the last separator, so the folder ends with one.
+    std::string folder = settings.codeFolder;
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return outputPath(folder, pairIndex, settings.format);
+}
+
+bool namesSameFile(const std::string& first, const std::string& second) {
+    const std::optional<kit::FileId> firstId = kit::fileIdOf(first);
+    const std::optional<kit::FileId> secondId = kit::fileIdOf(second);
+    if (firstId && secondId) {
+        return *firstId == *secondId;
+    }
+    return comparablePath(first) == comparablePath(second);
+}
 
 void loadPair(const std::vector<std::string>& screenPaths, std::size_t i, ScreenBuffers& buffers,
               std::vector<std::string>& unreadable) {
@@ -144,26 +181,18 @@ RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSe
         }
     }
 
-    // outputPath keeps what comes up to the last separator, so the folder ends with one.
-    std::string codeFolder = settings.codeFolder;
-    if (!codeFolder.empty() && codeFolder.back() != '/') {
-        codeFolder += '/';
-    }
-
     std::vector<Store> stores;
     std::vector<std::uint8_t> binCode;
     std::string incText;
     std::int64_t runTotal = 0;  // 64 bits: a long list must not overflow the sum
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& firstPath = screenPaths[i];
         loadPair(screenPaths, i, buffers, result.unreadableScreens);
         scanDifferences(buffers.oldScreen, buffers.newScreen, settings.order, settings.includeAttributes,
                         stores);
         const std::int32_t size = pairSize(stores.size());
 
         if (!settings.estimateOnly) {
-            const std::string codePath =
-                outputPath(codeFolder.empty() ? firstPath : codeFolder, i, settings.format);
+            const std::string codePath = codeFilePath(screenPaths, i, settings);
             bool written = false;
             if (screenFiles.count(comparablePath(codePath)) != 0) {
                 noteOnce(result.codeFilesNamingScreens, codePath);

@@ -50,6 +50,16 @@ constexpr std::uint8_t kOpRet = 0xC9;    // RET
 [[nodiscard]] std::string outputPath(const std::string& firstScreenPath, std::size_t pairIndex,
                                      OutputFormat format);
 
+// The code file of pair `pairIndex` of the list as a run with these settings writes it: outputPath
+// of the pair's first screen, or of settings.codeFolder when that is set.
+[[nodiscard]] std::string codeFilePath(const std::vector<std::string>& screenPaths, std::size_t pairIndex,
+                                       const RunSettings& settings);
+
+// Whether two names reach one file: the same device and inode when both exist (links followed),
+// otherwise the same path once symbolic links, "." and ".." are resolved as far as they go, so that
+// a file yet to be written is found under any spelling of its name, or through a link to it.
+[[nodiscard]] bool namesSameFile(const std::string& first, const std::string& second);
+
 // Bytes of machine code of a routine with that many stores: 256 set instructions of one
 // byte, three bytes per store, one RET.
 [[nodiscard]] std::int32_t pairSize(std::size_t storeCount);

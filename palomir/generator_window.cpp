@@ -370,6 +370,9 @@ void GeneratorWindow::showMessage(const Message& message) {
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, message.title, message.text, QMessageBox::Ok, this);
+    // The texts hold file names and report lines, never markup: a name such as "<b>x</b>" is shown
+    // as it is spelt, not taken for rich text.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -104,6 +104,10 @@ QString reasonFor(FileProblem problem, const SnapshotResult& snapshot) {
             return QStringLiteral("No such folder");
         case FileProblem::OutputIsScreen:
             return QStringLiteral("Can't write output file (%1)").arg(QString::fromLatin1(kNamesAScreen));
+        case FileProblem::OutputIsSnapshot:
+            return QStringLiteral("Can't write output file (would overwrite the snapshot file)");
+        case FileProblem::OutputIsCodeFile:
+            return QStringLiteral("Can't write output file (would overwrite a code file of the run)");
         case FileProblem::UnwritableOutput:
             return QStringLiteral("Can't write output file");
         case FileProblem::SnapshotIsScreen:

@@ -36,6 +36,8 @@ enum class FileProblem {
     CodeFileNamingScreen,   // a code file was left alone: it is a screen file of the list
     NoSuchFolder,           // the folder given for the code files does not exist
     OutputIsScreen,         // the output file is a screen file of the list
+    OutputIsSnapshot,       // the output file is the snapshot file of the run
+    OutputIsCodeFile,       // the output file is a code file of the run
     UnwritableOutput,       // the output file or standard output could not be written
     SnapshotIsScreen,       // the snapshot file is a screen file of the list
     SnapshotTooLarge,       // the sequence does not fit into the RAM: the figures come with it

@@ -17,24 +17,53 @@ enum class ReplaceOutcome {
     WriteFailed,   // the bytes did not all reach the disk; the old file is as it was
 };
 
-// Replaces the content of the file at `path` (created when missing) with `bytes`. The bytes go to
-// a temporary file in the same folder, which is flushed to disk and renamed over the file only when
-// complete, so a failure at any point leaves the old file byte for byte as it was and no temporary
-// file behind. A replaced file keeps its permission bits, and one that we may not write (read-only)
-// is refused as a plain open for writing would refuse it; a symbolic link is followed, so the file
-// it points to is replaced and the link stays; a hard link to another name is split off, not written
-// through.
-[[nodiscard]] ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes);
+enum class WriteTo {
+    // What a window saves: an ordinary file. A pipe or a device is refused (a pipe with no reader
+    // would block the window).
+    OrdinaryFiles,
+    // What a run from the command line writes: also "-" for standard output, the names of the
+    // process's own open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), written
+    // through that descriptor as the shell opened it (appending where it appends), and devices,
+    // pipes and sockets, written in place (so /dev/null takes the output).
+    AnyOutput,
+};
+
+// Replaces the content of the ordinary file at `path` (created when missing) with `bytes`.
+// - The bytes go to a temporary file in the same folder, unnamed where the file system allows, which
+//   is flushed to disk and given the file's name only when complete: a failure, a signal or a
+//   crash at any point leaves the old file byte for byte as it was and no temporary file behind.
+// - The name is opened for writing as given, so the kernel decides whether a symbolic link may be
+//   followed (not one planted in a shared sticky folder by another user) and whether the file may
+//   be written (not a read-only one); the file that open reached is the one replaced, and the link
+//   stays. A hard link to another name is split off, not written through.
+// - A replaced file keeps its owner, group and permission bits; a new one gets the umask's. Where
+//   the new file cannot be given the old one's owner (another user's file that we may write, in a
+//   group folder), the finished content is copied over the old in place instead, after its space
+//   is reserved, so that the file keeps its owner.
+// errno tells why after CannotCreate (0 when the refusal is ours: a pipe for a window, a name that
+// moved while it was opened).
+[[nodiscard]] ReplaceOutcome replaceFile(const std::string& path, std::string_view bytes,
+                                         WriteTo to = WriteTo::OrdinaryFiles);
 
 // Takes one piece of the new content; false once a piece did not reach the temporary file.
 using ContentSink = std::function<bool(std::string_view)>;
 
 // The same replacement with the content handed over in pieces, so that a file larger than memory
 // can be written: `produce` passes every piece to the sink in order and returns false when the
-// content could not be made (or a piece was refused). Only when it returns true is the temporary
-// file renamed over the old one; otherwise the old file stays as it was and WriteFailed is returned.
+// content could not be made (or a piece was refused). Only when it returns true does the new file
+// take the old one's place; otherwise the old file stays as it was and WriteFailed is returned. An
+// exception from `produce` leaves the old file and no temporary file, and goes on to the caller.
 [[nodiscard]] ReplaceOutcome replaceFileInPieces(const std::string& path,
-                                                 const std::function<bool(const ContentSink&)>& produce);
+                                                 const std::function<bool(const ContentSink&)>& produce,
+                                                 WriteTo to = WriteTo::OrdinaryFiles);
+
+// Standard input, output and error that were closed when the program started are held by
+// /dev/null before anything else opens a file (which would otherwise take their numbers and
+// receive what was meant for them). Called first thing at start-up.
+void holdStandardDescriptors();
+
+// Whether standard descriptor `fd` (0, 1 or 2) was closed at start: writing the output there fails.
+[[nodiscard]] bool standardDescriptorClosedAtStart(int fd);
 
 // Which file a name reaches: device and inode, so symbolic and hard links count.
 struct FileId {

@@ -2,8 +2,12 @@
 // mode or the window, and one clear line when there is no display.
 #include "platform/startup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include <QApplication>
@@ -13,6 +17,7 @@
 #include <QWidget>
 
 #include "platform/error_line.h"
+#include "platform/file_access.h"
 
 namespace kit {
 
@@ -55,6 +60,29 @@ int wrongCommandLine(const ProgramInfo& info, const std::string& reason) {
     return 2;
 }
 
+// Prints an answer (the help, the version) on standard output; one that did not all get there (a
+// full disk, a closed output) is a failure, exit code 1.
+int answer(const ProgramInfo& info, const std::string& text) {
+    if (replaceFile("-", text, WriteTo::AnyOutput) == ReplaceOutcome::Replaced) {
+        return 0;
+    }
+    printError(errorLine(info.name, "standard output", std::strerror(errno != 0 ? errno : EIO)));
+    return 1;
+}
+
+// Runs the batch mode. Running out of memory anywhere in it is one line and exit code 1: a file
+// being replaced is left as it was, as for any failed write.
+int runBatch(const ProgramInfo& info, const BatchRun& batchRun) {
+    try {
+        return batchRun.run();
+    } catch (const std::bad_alloc&) {
+        printError(std::string(info.name) + ": out of memory\n");
+    } catch (const std::length_error&) {
+        printError(std::string(info.name) + ": out of memory\n");
+    }
+    return 1;
+}
+
 // Reads the command line with no window and no display, so that --help, --version and the batch
 // mode work from a shell or a build script: answers print on standard output, a wrong command
 // line gets one line on standard error.
@@ -86,11 +114,11 @@ Start readCommandLine(int& argc, char* argv[], const Program& program, int& exit
         return Start::Wrong;
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        exitCode = answer(program.info, parser.helpText().toStdString());
         return Start::Answered;
     }
     if (parser.isSet(version)) {
-        std::printf("%s %s\n", program.info.name, program.info.version);
+        exitCode = answer(program.info, std::string(program.info.name) + " " + program.info.version + "\n");
         return Start::Answered;
     }
     if (!parser.isSet(batch)) {
@@ -178,6 +206,7 @@ void CommandLine::addBatchOption(const QCommandLineOption& option) {
 }
 
 int startProgram(int argc, char* argv[], const Program& program) {
+    holdStandardDescriptors();  // before Qt opens anything that could take number 0, 1 or 2
     QCoreApplication::setApplicationName(QString::fromLatin1(program.info.name));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(program.info.version));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(program.info.appId));
@@ -191,7 +220,7 @@ int startProgram(int argc, char* argv[], const Program& program) {
             return exitCode;
         case Start::Batch: {
             const QCoreApplication app(argc, argv);  // no window and no display
-            return batchRun.run();
+            return runBatch(program.info, batchRun);
         }
         case Start::Window:
             break;

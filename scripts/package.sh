@@ -60,6 +60,13 @@ for program in morvane lumbrek vintrel palomir; do
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" --help | grep -q -- "--version" || fail "$program --help"
 done
 
+# `cmake --install` under a strict umask still gives folders everyone can read and enter.
+installed="$(mktemp -d)"
+(umask 077 && cmake --install build/release --prefix "$installed/usr" >/dev/null)
+closed="$(find "$installed/usr" -type d ! -perm -0755)"
+[ -z "$closed" ] || fail "folders installed under umask 077 are not 0755: $closed"
+rm -rf "$installed"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The command line of a program, with no display: --help and --version answer on standard output
-# with exit code 0, a wrong option gets one line on standard error and exit code 2, and Qt's own
+# with exit code 0 (1 with one line when the answer cannot be written), a wrong option gets one line on standard error and exit code 2, and Qt's own
 # options and (where the program takes one) a file after "--" pass on to the window, which then
 # finds no display (exit code 1).
 #   command_line_test.sh <program executable> <version>
@@ -45,6 +45,22 @@ for wrong in --no-such-option -q; do
     echo "ok ($wrong): $(cat "$err")"
   else
     fail "$wrong"
+  fi
+done
+
+# An answer that does not reach its reader is a failure: a full disk, a closed standard output
+# (which must not be taken over by whatever the program opens next).
+for where in full closed; do
+  if [ "$where" = full ]; then
+    env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$program" --version >/dev/full 2>"$err"; code=$?
+  else
+    env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$program" --version >&- 2>"$err"; code=$?
+  fi
+  : >"$out"
+  if [ "$code" -eq 1 ] && [ "$(wc -l <"$err")" -eq 1 ] && grep -q "^$name: standard output: " "$err"; then
+    echo "ok (--version to a $where output): $(cat "$err")"
+  else
+    fail "--version to a $where output"
   fi
 done
 

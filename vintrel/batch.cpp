@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -25,6 +25,8 @@
 #include "substitution_table.h"
 #include "table_files.h"
 #include "text_transforms.h"
+
+#include <sys/stat.h>
 
 namespace vintrel {
 
@@ -45,15 +47,15 @@ struct TableStep {
     PresetKind preset = PresetKind::SimpleSet;
 };
 
-enum class Capitalisation { None, AfterDot, AfterSpace };
+constexpr char kStandardStream[] = "-";
 
 // What a batch command line asks for; its run keeps it.
 struct BatchJob {
-    std::vector<TableStep> steps;       // in command-line order, from the window's starting table
-    std::optional<std::int32_t> width;  // the input cut into lines of this length first (>= 1)
-    Capitalisation capitalisation = Capitalisation::None;  // replaces the decoded text, as the window's
-    std::string input;                                     // empty or "-": standard input
-    std::string output;                                    // empty: standard output
+    std::vector<TableStep> steps;                  // in command-line order, from the window's starting table
+    std::optional<std::int32_t> width;             // the input cut into lines of this length first (>= 1)
+    std::optional<Capitalisation> capitalisation;  // replaces the decoded text, as the window's
+    std::string input = kStandardStream;           // "-": standard input
+    std::string output;                            // empty: standard output
 };
 
 // The batch options that change the table, one per menu preset or table file, applied in the order given.
@@ -120,9 +122,8 @@ std::vector<TableStep> tableSteps(const kit::ArgumentBytes& arguments) {
     return steps;
 }
 
-constexpr char kStandardStream[] = "-";
-
-// Read, decoded and written a piece at a time when no step needs the whole text.
+// The input is read, transformed and written a piece of this size at a time: no step needs the
+// whole text.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 
 // Writes the one line of a failure: "<program>: <file>: " and the first line of the window's
@@ -136,22 +137,9 @@ struct Reporter {
     }
 };
 
-std::optional<std::string> readStandardInput() {
-    std::string bytes;
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-        bytes.append(buffer, got);
-    }
-    if (std::ferror(stdin)) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-// A file's bytes, only an ordinary file's, as the window reads them.
-std::optional<std::string> readFile(const std::string& path) {
-    kit::FileRead read = kit::readWholeFile(path);
+// A table file's bytes: from the command line, a pipe (a shell's process substitution) is read too.
+std::optional<std::string> readTableFile(const std::string& path) {
+    kit::FileRead read = kit::readWholeFile(path, kit::ReadFrom::AnyReadable);
     if (read.outcome != kit::ReadOutcome::Read) {
         return std::nullopt;
     }
@@ -159,7 +147,7 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 bool fromStandardInput(const BatchJob& job) {
-    return job.input.empty() || job.input == kStandardStream;
+    return job.input == kStandardStream;
 }
 
 // The output names one of the files read: writing it would replace an input.
@@ -186,7 +174,7 @@ bool buildTable(const std::vector<TableStep>& steps, SubstitutionTable& table, c
     for (const TableStep& step : steps) {
         switch (step.kind) {
             case TableStepKind::TableFile:
-                if (const std::optional<std::string> bytes = readFile(step.value)) {
+                if (const std::optional<std::string> bytes = readTableFile(step.value)) {
                     (void)applyTableFile(table, *bytes);
                 } else {
                     report(step.value, Outcome::CannotReadTable);
@@ -210,59 +198,85 @@ bool buildTable(const std::vector<TableStep>& steps, SubstitutionTable& table, c
     return allRead;
 }
 
-// What the window's output editor holds after the same commands.
-std::string outputFor(const BatchJob& job, const SubstitutionTable& table, std::string text) {
-    if (job.width) {
-        text = cutIntoLines(text, static_cast<std::size_t>(*job.width));
-    }
-    // The window leaves the decoded text in place when there is nothing to capitalise.
-    if (text.empty()) {
-        return decodeText(table, text, 0);
-    }
-    switch (job.capitalisation) {
-        case Capitalisation::None:
-            break;
-        case Capitalisation::AfterDot:
-            return capitalizeAfterDot(text);
-        case Capitalisation::AfterSpace:
-            return capitalizeAfterSpace(text);
-    }
-    return decodeText(table, text, 0);
-}
-
-bool writeOutput(const std::string& output, const std::string& bytes, const Reporter& report) {
-    if (output.empty() || output == kStandardStream) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-            report(kStandardStream, Outcome::CannotCreateOutput);
-            return false;
+// What the window's output editor holds after the same commands, made a piece of the input at a
+// time: cut into lines, then capitalised in place of decoding, or decoded. The line cutting and the
+// capitalisation carry their state from piece to piece, so the outputs, joined, are the whole text's.
+class OutputMaker {
+public:
+    OutputMaker(const BatchJob& job, const SubstitutionTable& decodedWith) : table(decodedWith) {
+        if (job.width) {
+            cutter.emplace(static_cast<std::size_t>(*job.width));
         }
-        return true;
+        if (job.capitalisation) {
+            capitaliser.emplace(*job.capitalisation);
+        }
     }
-    if (kit::replaceFile(output, bytes) != kit::ReplaceOutcome::Replaced) {
-        report(output, Outcome::CannotCreateOutput);
-        return false;
-    }
-    return true;
-}
 
-// The input opened for reading in pieces: only an ordinary file, as a whole-file read takes it.
+    // The output of the next piece of the input; valid until the next call.
+    std::string_view next(std::string_view piece) {
+        if (!cutter && !capitaliser) {
+            decodeTextInto(table, piece, 0, decoded);
+            return decoded;
+        }
+        text.clear();
+        if (cutter) {
+            cutter->cut(piece, text);
+        } else {
+            text.assign(piece);
+        }
+        return made();
+    }
+
+    // What is still to be written once the input has ended: the last line's break.
+    std::string_view end() {
+        text.clear();
+        if (cutter) {
+            cutter->finish(text);
+        }
+        return made();
+    }
+
+private:
+    std::string_view made() {
+        if (capitaliser) {
+            capitaliser->apply(text);
+            return text;
+        }
+        decodeTextInto(table, text, 0, decoded);
+        return decoded;
+    }
+
+    const SubstitutionTable& table;
+    std::optional<LineCutter> cutter;
+    std::optional<Capitaliser> capitaliser;
+    std::string text;     // a piece cut or to capitalise, its buffer kept from piece to piece
+    std::string decoded;  // the same for the decoded bytes
+};
+
+// The input opened for reading in pieces: standard input, or any file that can be read but a folder
+// (a named pipe, a device, /dev/stdin, a shell's process substitution). -1 when it cannot be opened
+// or is a folder.
 int openInput(const BatchJob& job) {
     if (fromStandardInput(job)) {
         return STDIN_FILENO;
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(job.input), error)) {
+    int fd = -1;
+    do {  // a named pipe's open waits for its writer, and a signal may cut the wait short
+        fd = ::open(job.input.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+        ::close(fd);
         return -1;
     }
-    return ::open(job.input.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
 }
 
-// Every piece of the input, decoded through the table, to sink in order. False when a read failed
+// Every piece of the input, made into output, to sink in order. False when a read failed
 // (readFailed set) or the sink refused a piece.
-bool decodeInPieces(int fd, const SubstitutionTable& table, const kit::ContentSink& sink, bool& readFailed) {
-    // Not cleared first: read() fills what is decoded.
+bool outputInPieces(int fd, OutputMaker& maker, const kit::ContentSink& sink, bool& readFailed) {
+    // Not cleared first: read() fills what is used.
     const std::unique_ptr<char[]> chunk = std::make_unique_for_overwrite<char[]>(kChunkBytes);
-    std::string decoded;
     for (;;) {
         const ssize_t got = ::read(fd, chunk.get(), kChunkBytes);
         if (got < 0) {
@@ -272,42 +286,37 @@ bool decodeInPieces(int fd, const SubstitutionTable& table, const kit::ContentSi
             readFailed = true;
             return false;
         }
+        const std::string_view made =
+            got == 0 ? maker.end() : maker.next(std::string_view(chunk.get(), static_cast<std::size_t>(got)));
+        if (!made.empty() && !sink(made)) {
+            return false;
+        }
         if (got == 0) {
             return true;
-        }
-        decodeTextInto(table, std::string_view(chunk.get(), static_cast<std::size_t>(got)), 0, decoded);
-        if (!sink(decoded)) {
-            return false;
         }
     }
 }
 
-// The plain decode, streamed: the same bytes as outputFor, never the whole text in memory.
+// The run, streamed: never the whole text in memory.
 int runStreamed(const BatchJob& job, const SubstitutionTable& table, bool tablesRead,
                 const Reporter& report) {
-    const std::string inputName = fromStandardInput(job) ? std::string(kStandardStream) : job.input;
     const int fd = openInput(job);
     if (fd < 0) {
-        report(inputName, Outcome::CannotReadText);
+        report(job.input, Outcome::CannotReadText);
         return 1;
     }
+    OutputMaker maker(job, table);
     bool readFailed = false;
-    bool written = true;
-    if (job.output.empty() || job.output == kStandardStream) {
-        const kit::ContentSink toStandardOutput = [](std::string_view piece) {
-            return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
-        };
-        written = decodeInPieces(fd, table, toStandardOutput, readFailed) && std::fflush(stdout) == 0;
-    } else {
-        written = kit::replaceFileInPieces(job.output, [&](const kit::ContentSink& sink) {
-                      return decodeInPieces(fd, table, sink, readFailed);
-                  }) == kit::ReplaceOutcome::Replaced;
-    }
+    const bool written =
+        kit::replaceFileInPieces(
+            job.output.empty() ? std::string(kStandardStream) : job.output,
+            [&](const kit::ContentSink& sink) { return outputInPieces(fd, maker, sink, readFailed); },
+            kit::WriteTo::AnyOutput) == kit::ReplaceOutcome::Replaced;
     if (fd != STDIN_FILENO) {
         ::close(fd);
     }
     if (readFailed) {
-        report(inputName, Outcome::CannotReadText);
+        report(job.input, Outcome::CannotReadText);
         return 1;
     }
     if (!written) {
@@ -326,17 +335,7 @@ int runJob(const BatchJob& job) {
     }
     SubstitutionTable table;
     const bool tablesRead = buildTable(job.steps, table, report);
-    if (!job.width && job.capitalisation == Capitalisation::None) {
-        return runStreamed(job, table, tablesRead, report);
-    }
-    const std::optional<std::string> text =
-        fromStandardInput(job) ? readStandardInput() : readFile(job.input);
-    if (!text) {
-        report(fromStandardInput(job) ? std::string(kStandardStream) : job.input, Outcome::CannotReadText);
-        return 1;
-    }
-    const bool written = writeOutput(job.output, outputFor(job, table, *text), report);
-    return tablesRead && written ? 0 : 1;
+    return runStreamed(job, table, tablesRead, report);
 }
 
 void addOptions(kit::CommandLine& commandLine) {
@@ -386,22 +385,37 @@ kit::BatchRun readCommandLine(const QCommandLineParser& parser, const kit::Argum
     if (arguments.positional().size() > 1) {
         return refused(QStringLiteral("one input file at most in batch mode"));
     }
-    if (const std::optional<std::string> width = arguments.lastValue({kWidth})) {
-        // Read as the length requester reads its answer.
-        job.width = lineLengthFromAnswer(textFromArgument(*width));
+    // Every value given is checked, the last one taken.
+    for (const std::string& width : arguments.values({kWidth})) {
+        job.width = lineLengthFromArgument(width);
         if (!job.width) {
             const Message refusal = messageFor(Outcome::LineLengthRefused, QString());
-            return refused(QStringLiteral("--width %1: %2").arg(QString::fromUtf8(*width), refusal.title));
+            return refused(QStringLiteral("--width %1: %2").arg(QString::fromUtf8(width), refusal.title));
         }
     }
-    job.capitalisation = sentences ? Capitalisation::AfterDot
-                         : words   ? Capitalisation::AfterSpace
-                                   : Capitalisation::None;
-    job.output = arguments.lastValue({"o", "output"}).value_or(std::string());
+    if (sentences) {
+        job.capitalisation = Capitalisation::AfterDot;
+    } else if (words) {
+        job.capitalisation = Capitalisation::AfterSpace;
+    }
+    const std::optional<std::string> output = arguments.lastValue({"o", "output"});
+    if (output && output->empty()) {
+        return {{}, "the output file name is empty"};
+    }
+    job.output = output.value_or(std::string());  // none, or "-": standard output
     if (!arguments.positional().empty()) {
         job.input = arguments.positional().front();
     }
+    // An empty name (an unset shell variable) names no file: it must not read standard input.
+    if (job.input.empty()) {
+        return refused(QStringLiteral("empty input file name"));
+    }
     job.steps = tableSteps(arguments);
+    for (const TableStep& step : job.steps) {
+        if (step.kind == TableStepKind::TableFile && step.value.empty()) {
+            return refused(QStringLiteral("--table: empty file name"));
+        }
+    }
     return {[job = std::move(job)] { return runJob(job); }, {}};
 }
 

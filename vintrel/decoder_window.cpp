@@ -867,6 +867,8 @@ void DecoderWindow::loadTextFile(const std::string& path) {
 
 void DecoderWindow::showMessage(const Message& message) {
     QMessageBox box(QMessageBox::NoIcon, message.title, message.text, QMessageBox::Ok, this);
+    // The text ends with a file's name or a typed answer: shown as given, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -73,6 +73,35 @@ BENCHMARK_CAPTURE(streamTenMillionLinesAs, hex, lumbrek::CounterFormat::Hexadeci
 BENCHMARK_CAPTURE(streamTenMillionLinesAs, binary, lumbrek::CounterFormat::Binary, u"")
     ->Unit(benchmark::kMillisecond);
 
+// 100,000,000 characters as one line (counter 1 at 1, zero-filled to that width) or as 100 lines
+// of 1,000,000 (counter 1 from 1 to 100, zero-filled to that width), streamed into a sink that
+// drops them, side by side: a long line should cost what the same bytes in shorter lines cost.
+constexpr std::size_t kLongLineBytes = 100'000'000;
+
+void streamLongLines(benchmark::State& state, std::u16string end, std::u16string step, std::u16string width) {
+    lumbrek::GenerationInput input;
+    input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;
+    input.counters[0] = {u"1", std::move(end), std::move(step), lumbrek::CounterFormat::FillWithZeros,
+                         std::move(width)};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        const lumbrek::GenerationResult result =
+            lumbrek::streamLines(input, [&bytes](std::string_view chunk) {
+                benchmark::DoNotOptimize(chunk.data());
+                bytes += chunk.size();
+                return true;
+            });
+        benchmark::DoNotOptimize(result.outcome);
+    }
+    if (bytes != kLongLineBytes) {
+        state.SkipWithError("the lines do not hold 100,000,000 bytes");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK_CAPTURE(streamLongLines, oneLine, u"1", u"0", u"100000000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(streamLongLines, hundredLines, u"100", u"1", u"1000000")->Unit(benchmark::kMillisecond);
+
 // A buffer for the collected lines and the baselines: fresh, not zero-filled, huge pages asked
 // for its aligned middle (the window's process gets them from its malloc setting).
 std::unique_ptr<char[]> freshBuffer(std::size_t capacity) {

@@ -1,5 +1,6 @@
 // The batch mode, run as a user runs it: the built program started with no display.
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -57,6 +58,14 @@ std::vector<std::string> bytesOf(const QStringList& arguments) {
     return bytes;
 }
 
+std::vector<std::string> bytesOf(const QByteArrayList& arguments) {
+    std::vector<std::string> bytes;
+    for (const QByteArray& argument : arguments) {
+        bytes.push_back(argument.toStdString());
+    }
+    return bytes;
+}
+
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
@@ -94,14 +103,16 @@ private Q_SLOTS:
         }
     }
 
+    // Each row's arguments are bytes split at blanks, so that a row can give bytes that are not
+    // UTF-8.
     void commandLines_data() {
-        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArrayList>("arguments");
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
         QTest::addColumn<int>("exitCode");
-        const auto row = [](const char* name, const QString& arguments, const QByteArray& out,
+        const auto row = [](const char* name, const QByteArray& arguments, const QByteArray& out,
                             const QByteArray& err, int exitCode) {
-            QTest::newRow(name) << arguments.split(QLatin1Char(' ')) << out << err << exitCode;
+            QTest::newRow(name) << arguments.split(' ') << out << err << exitCode;
         };
         const QByteArray none;
         row("decimal with EOL", "-b --slot 1=counter1 --counter1 1:3:1 --eol", "1\r\n2\r\n3\r\n", none, 0);
@@ -123,6 +134,11 @@ private Q_SLOTS:
         row("list file and items in order",
             "-b --slot 1=list3 --item3 w --list3 {dir}/items.txt --item3 end --lf --eol",
             "w\nx\ny\n\nz\nend\n", none, 0);
+        row("text that is not UTF-8",
+            "-b --slot 1=text:\xFF\xC3 --slot 2=counter1 --slot 3=text:\xE9\x80 --eol --lf",
+            "\xFF\xC3"
+            "0\xE9\x80\n",
+            none, 0);
         row("output file", "-b --slot 1=counter1 --counter1 1:2:1 -o {dir}/out.txt", none, none, 0);
         row("all None", "-b", none, "lumbrek: Too much 'None'. No idea what to do\n", 1);
         row("wrong counter", "-b --slot 3=counter2 --counter2 5:1:1", none,
@@ -132,6 +148,8 @@ private Q_SLOTS:
             "lumbrek: {dir}/missing.txt: No such file or directory\n", 1);
         row("folder as input", "-b --slot 1=list1 --list1 {dir}/folder", none,
             "lumbrek: {dir}/folder: Is a directory\n", 1);
+        row("empty list file name", "-b --slot 1=list1 --item1 a --list1= --item1 b", none,
+            "lumbrek: --list1: the file name is empty (see lumbrek --help)\n", 2);
         row("output in a missing folder", "-b --slot 1=counter1 -o {dir}/none/out.txt", none,
             "lumbrek: {dir}/none/out.txt: No such file or directory\n", 1);
         row("output is the input", "-b --slot 1=list1 --list1 {dir}/items.txt -o {dir}/items.txt", none,
@@ -139,6 +157,14 @@ private Q_SLOTS:
         row("output is the input through a link",
             "-b --slot 1=list1 --list1 {dir}/items.txt -o {dir}/link.txt", none,
             "lumbrek: {dir}/link.txt: is also an input; it is not written over\n", 1);
+        row("items after one --item1", "-b --slot 1=list1 --item1 a b c", none,
+            "lumbrek: argument b: the batch mode takes options only; each item needs its own --item1, "
+            "--item2 or --item3 (see lumbrek --help)\n",
+            2);
+        row("argument after --", "-b --slot 1=counter1 -- --eol", none,
+            "lumbrek: argument --eol: the batch mode takes options only; each item needs its own --item1, "
+            "--item2 or --item3 (see lumbrek --help)\n",
+            2);
         row("wrong option", "-b --no-such-option", none,
             "lumbrek: Unknown option 'no-such-option'. (see lumbrek --help)\n", 2);
         row("no slot 8", "-b --slot 8=counter1", none,
@@ -156,12 +182,14 @@ private Q_SLOTS:
             "lumbrek: --output needs --batch (see lumbrek --help)\n", 2);
     }
     void commandLines() {
-        QFETCH(QStringList, arguments);
+        QFETCH(QByteArrayList, arguments);
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
         QFETCH(int, exitCode);
         // The window's selector names hold blanks, which the table's rows split at.
-        arguments.replaceInStrings(QStringLiteral("counter_3_roman"), QStringLiteral("counter 3 roman"));
+        for (QByteArray& argument : arguments) {
+            argument.replace("counter_3_roman", "counter 3 roman");
+        }
         QFile::remove(dir.filePath(QStringLiteral("out.txt")));
         const Run run = runProgram(bytesOf(arguments), dir.path());
         QCOMPARE(run.err, QByteArray(err).replace("{dir}", dir.path().toUtf8()));
@@ -169,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(fileBytes(items), QByteArray("x\r\ny\n\nz"));
         QCOMPARE(fileBytes(dir.filePath(QStringLiteral("out.txt"))),
-                 QByteArray(arguments.contains(QStringLiteral("-o")) && exitCode == 0 ? "12" : "(no file)"));
+                 QByteArray(arguments.contains("-o") && exitCode == 0 ? "12" : "(no file)"));
     }
 
     // An output file is replaced only once every line is written: through a symbolic link the
@@ -228,6 +256,39 @@ private Q_SLOTS:
                  QByteArray("lumbrek: --slot 1=\xE0: not N=text:STRING, N=counter1, N=list1, ... "
                             "with N from 1 to 7 (see lumbrek --help)\n"));
         QCOMPARE(wrongSlot.exitCode, 2);
+    }
+
+    // Keeps the README's example honest: the Makefile of its "Batch use" section, taken from the
+    // README as it stands, builds its table with the built program through make, and the table
+    // holds the addresses of the screen's 192 pixel lines, top to bottom.
+    void readmeMakefileBuildsTheScreenLineAddresses() {
+        QFile readme(QStringLiteral(lumbrek_README));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QByteArray text = readme.readAll();
+        const qsizetype start = text.indexOf("```make\n");
+        QVERIFY(start >= 0);
+        const qsizetype end = text.indexOf("```", start + 8);
+        QVERIFY(end > start);
+        const QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        writeFile(folder.filePath(QStringLiteral("Makefile")), text.mid(start + 8, end - start - 8));
+
+        const std::string programFolder = QFileInfo(QStringLiteral(lumbrek_EXECUTABLE)).path().toStdString();
+        const char* const path = std::getenv("PATH");
+        const kit_test::ProgramRun make = kit_test::runProgram(
+            "/bin/sh", {"-c", "make build/lines.asm"},
+            {folder.path().toStdString(),
+             {},
+             {"PATH=" + programFolder + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+        QCOMPARE(QByteArray::fromStdString(make.err), QByteArray());
+        QCOMPARE(make.exitCode, 0);
+
+        QByteArray addresses;
+        for (int y = 0; y < 192; ++y) {
+            const int address = 0x4000 + ((y & 0xC0) << 5) + ((y & 0x07) << 8) + ((y & 0x38) << 2);
+            addresses += "\tDEFW %" + QByteArray::number(address, 2).rightJustified(16, '0') + "\n";
+        }
+        QCOMPARE(fileBytes(folder.filePath(QStringLiteral("build/lines.asm"))), addresses);
     }
 
     // The batch output with CR LF is the text that "GO!" puts into the cleared output field.

@@ -2,6 +2,7 @@
 #include "generation_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -725,6 +726,82 @@ INSTANTIATE_TEST_SUITE_P(
                         r.slot(1, K::Counter1).slot(2, K::String, u".").slot(3, K::Counter2);
                     }}),
     [](const testing::TestParamInfo<SteppedCase>& row) { return std::string(row.param.name); });
+
+// Where two texts first differ, npos when they are equal: long texts are not printed whole.
+std::size_t firstDifference(std::string_view a, std::string_view b) {
+    const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return left == a.end() && right == b.end() ? std::string_view::npos
+                                               : static_cast<std::size_t>(left - a.begin());
+}
+
+class LongLines : public testing::TestWithParam<SteppedCase> {};
+
+// A line longer than a chunk is written in pieces, each split where a chunk fills: the bytes are
+// those of every value written anew, in full chunks but the last, with either line end.
+TEST_P(LongLines, GiveTheBytesOfValueByValueInFullChunks) {
+    for (const bool lineFeedOnly : {false, true}) {
+        Request r;
+        r.eol();
+        r.input.lineFeedOnly = lineFeedOnly;
+        GetParam().describe(r);
+        const std::string expected = linesValueByValue(r);
+        std::string streamed;
+        std::vector<std::size_t> chunks;
+        EXPECT_EQ(r.stream(streamed, chunks).outcome, O::Text);
+        EXPECT_EQ(firstDifference(streamed, expected), std::string_view::npos) << "LF only: " << lineFeedOnly;
+        std::vector<std::size_t> fullChunks(expected.size() / kChunkBytes, kChunkBytes);
+        if (expected.size() % kChunkBytes != 0) {
+            fullChunks.push_back(expected.size() % kChunkBytes);
+        }
+        EXPECT_EQ(chunks, fullChunks) << "LF only: " << lineFeedOnly;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongLines,
+    testing::Values(
+        // 70,000 bytes a line: the zeros are a run, the sign and digits follow it.
+        SteppedCase{"FillWiderThanAChunk", alone(u"-11", u"12", u"1", F::FillWithZeros, u"70000")},
+        // 99,999 to 100,001 M's, a rest or none (a round thousand) after them.
+        SteppedCase{"RomanLongerThanAChunk", alone(u"99999000", u"100001002", u"1001", F::Roman)},
+        // A two-byte character split between chunks, a long prefix, an item and digits after it.
+        SteppedCase{"TextPrefixAndItem",
+                    [](Request& r) {
+                        r.counter(1, u"-2", u"2", u"1", F::Hexadecimal, std::u16string(40'000, u'x'));
+                        r.counter(2, u"5", u"6", u"1", F::Binary, u"%").list(1, {std::string(30'001, 'i')});
+                        r.slot(1, K::String, std::u16string(30'000, u'\u00e9')).slot(2, K::Counter1);
+                        r.slot(3, K::List1).slot(4, K::Counter2).slot(5, K::String, u";");
+                    }},
+        // 131,072 bytes a line with CR LF: the last chunk ends where a chunk ends.
+        SteppedCase{"EndsWhereAChunkEnds",
+                    [](Request& r) {
+                        r.counter(1, u"1", u"2", u"1").slot(1, K::String, std::u16string(131'069, u'a'));
+                        r.slot(2, K::Counter1);
+                    }}),
+    [](const testing::TestParamInfo<SteppedCase>& row) { return std::string(row.param.name); });
+
+// The longest line a counter makes, 2^31 - 1 zero-filled bytes, streams in the time its bytes
+// take, in full chunks: handing a line on by moving the rest of it down after every chunk takes
+// half an hour.
+TEST(LongLines, TheLongestFillStreamsInLinearTime) {
+    Request r;
+    r.counter(1, u"1", u"1", u"0", F::FillWithZeros, u"2147483647").slot(1, K::Counter1);
+    const auto started = std::chrono::steady_clock::now();
+    std::uint64_t bytes = 0;
+    std::size_t wrongChunks = 0;
+    std::string tail;
+    const GenerationResult result = streamLines(r.input, [&](std::string_view chunk) {
+        bytes += chunk.size();
+        wrongChunks += chunk.size() != kChunkBytes && bytes != 2'147'483'647U ? 1U : 0U;
+        tail = chunk.substr(chunk.size() - std::min<std::size_t>(chunk.size(), 3));
+        // A minute is thousands of times what the bytes take: stop a run that is quadratic.
+        return std::chrono::steady_clock::now() - started < std::chrono::minutes(1);
+    });
+    EXPECT_EQ(result.outcome, O::Text);
+    EXPECT_EQ(bytes, 2'147'483'647U);
+    EXPECT_EQ(wrongChunks, 0U);
+    EXPECT_EQ(tail, "001");
+}
 
 }  // namespace
 }  // namespace lumbrek

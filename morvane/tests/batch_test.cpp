@@ -1,5 +1,6 @@
 // Tests of the batch mode: the real program, started with no display, on a table of command lines.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -71,6 +72,15 @@ struct CommandCase {
 };
 
 const std::string kBlank8(8, '\0');
+
+// A --name that the c format refuses: exit code 2 and its usage line.
+CommandCase refusedArrayName(const char* caseName, const std::string& name, const std::string& rule) {
+    return {caseName,
+            {"--charset", "zx", "--format", "c", "--name", name},
+            2,
+            "",
+            "morvane: --name must " + rule + ": " + name + " (see morvane --help)\n"};
+}
 
 const CommandCase kCommandCases[] = {
     // Raw, to standard output: 2048 bytes from glyph 0 unless told.
@@ -172,6 +182,40 @@ const CommandCase kCommandCases[] = {
      2,
      "",
      "morvane: --name must be a C identifier: 2x (see morvane --help)\n"},
+    // --name: a C identifier, and no keyword of C17 or C23 (letter case counts).
+    refusedArrayName("ArrayNameIsAKeyword", "int", "not be a C keyword"),
+    refusedArrayName("ArrayNameIsAC99Keyword", "restrict", "not be a C keyword"),
+    refusedArrayName("ArrayNameIsAnUnderscoreKeyword", "_Bool", "not be a C keyword"),
+    refusedArrayName("ArrayNameIsAC11Keyword", "_Thread_local", "not be a C keyword"),
+    refusedArrayName("ArrayNameIsAC23Keyword", "typeof_unqual", "not be a C keyword"),
+    refusedArrayName("ArrayNameIsAC23Constant", "nullptr", "not be a C keyword"),
+    refusedArrayName("ArrayNameIsAC23Type", "_BitInt", "not be a C keyword"),
+    refusedArrayName("ArrayNameWithAHyphen", "a-b", "be a C identifier"),
+    refusedArrayName("ArrayNameNotAscii", "\xC3\xA9t\xC3\xA9", "be a C identifier"),
+    refusedArrayName("ArrayNameEmpty", "", "be a C identifier"),
+    {"ArrayNameThatOnlyLooksLikeAKeyword",
+     {"--charset", "zx", "--format", "c", "--count", "1", "--name", "Int"},
+     0,
+     "const unsigned char Int[] = {\n"
+     "    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  /* glyph 0 */\n"
+     "};\n",
+     ""},
+    // An empty input name names no file: refused before anything is read or written.
+    {"EmptyInputName",
+     {"--input", "", "-o", "@/out"},
+     2,
+     "",
+     "morvane: --input needs a file name (see morvane --help)\n"},
+    {"EmptySheetName",
+     {"--charset", "zx", "--import-png=", "-o", "@/out"},
+     2,
+     "",
+     "morvane: --import-png needs a file name (see morvane --help)\n"},
+    {"FolderAsSheet",
+     {"--import-png", "@", "-o", "@/out"},
+     1,
+     "",
+     "morvane: @: error reading file: not a plain file, or reading failed\n"},
     {"FontArgument",
      {"--charset", "zx", "@/glyph.fnt"},
      2,
@@ -218,6 +262,86 @@ TEST_F(Batch, OutputThatIsAnInputIsRefused) {
     const kit_test::ProgramRun sheet = run({"--import-png", "@/odd.png", "-o", "@/odd.png"});
     EXPECT_EQ(sheet.exitCode, 1);
     EXPECT_TRUE(QImage(QString::fromStdString((dir / "odd.png").string())).size() == QSize(130, 128));
+}
+
+// The start of a PNG file whose header declares `width` x `height` pixels of 8-bit gray, then
+// the header of its pixel data, checksums right: all that a reader sees before any pixel.
+std::string pngHead(std::uint32_t width, std::uint32_t height) {
+    const auto bigEndian = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    };
+    const auto chunk = [&bigEndian](const std::string& typeAndData) {
+        std::uint32_t crc = 0xFFFFFFFF;  // CRC-32 of the type and data, bit by bit
+        for (const char byte : typeAndData) {
+            crc ^= static_cast<unsigned char>(byte);
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+            }
+        }
+        return bigEndian(static_cast<std::uint32_t>(typeAndData.size() - 4)) + typeAndData + bigEndian(~crc);
+    };
+    return std::string("\x89PNG\r\n\x1A\n", 8) +
+           chunk("IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\0\0\0\0", 5)) +
+           chunk("IDAT");
+}
+
+// A sheet is refused by its first bytes, whatever follows: files of 1 GiB (sparse, so cheap to
+// make) are not read whole first. A sheet that Qt would refuse to decode for its size is refused
+// before Qt writes a line of its own.
+TEST_F(Batch, SheetsAreRefusedByTheirHeaderAlone) {
+    struct Row {
+        const char* file;
+        std::string head;
+        std::string reason;
+    };
+    const std::string notAnImage = "not an image that can be read";
+    const std::string wrongShape = "the sheet must be 16 cells of 8 x 8 pixels per row (times a scale)";
+    const Row rows[] = {
+        {"zeros.png", "", notAnImage},
+        {"gif.png", "GIF89a\x80\0\x80\0", notAnImage},  // an image, but no PNG
+        {"wide.png", pngHead(130, 128), wrongShape},
+        {"largest.png", pngHead(0x7FFFFFFF, 0x7FFFFFFF), wrongShape},
+        {"tall.png", pngHead(128, 136), "does not fit between the load glyph and glyph 255"},
+        {"huge.png", pngHead(128 * 1024, 128 * 1024), notAnImage},  // a sheet at scale 1024
+    };
+    for (const Row& row : rows) {
+        const fs::path path = dir / row.file;
+        kit_test::writeBytes(path, row.head);
+        ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0);
+        const kit_test::ProgramRun result = run({"--import-png", path.string(), "-o", "@/out"});
+        EXPECT_EQ(result.exitCode, 1) << row.file;
+        EXPECT_EQ(result.err, "morvane: " + path.string() + ": " + row.reason + "\n");
+        EXPECT_FALSE(fs::exists(dir / "out")) << row.file;
+    }
+}
+
+// Inputs are read from pipes as a shell hands them over: standard input and a process substitution.
+TEST_F(Batch, InputsAreReadFromPipes) {
+    ASSERT_EQ(run({"--input", "@/font.fnt", "--format", "png", "-o", "@/sheet.png"}).exitCode, 0);
+    const std::string sheet = kit_test::readBytes(dir / "sheet.png");
+    struct Row {
+        const char* shell;
+        const char* command;  // "$0" is the program
+        std::string input;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"/bin/sh", "cat | \"$0\" --batch --input /dev/stdin --format raw768", kGlyph,
+         kGlyph + std::string(760, '\0')},
+        {"/bin/bash", "\"$0\" --batch --input <(cat) --format raw768", kGlyph,
+         kGlyph + std::string(760, '\0')},
+        {"/bin/sh", "cat | \"$0\" --batch --import-png /dev/stdin", sheet, wholeFont()},
+        {"/bin/bash", "\"$0\" --batch --import-png <(cat)", sheet, wholeFont()},
+    };
+    for (const Row& row : rows) {
+        kit_test::ProgramStart start;
+        start.input = row.input;
+        const kit_test::ProgramRun result =
+            kit_test::runProgram(row.shell, {"-c", row.command, morvane_EXECUTABLE}, start);
+        EXPECT_EQ(result.exitCode, 0) << row.command << "\n" << result.err;
+        EXPECT_EQ(result.out, row.out) << row.command;
+    }
 }
 
 // A mistyped input name writes nothing: an older output stays as it was.

@@ -14,6 +14,7 @@
 #include <QDrag>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -21,6 +22,7 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QUrl>
 #include <QtTest>
 
@@ -29,6 +31,8 @@
 #include "modal_dialogs.h"
 #include "platform/command_line.h"
 #include "window_checks.h"
+
+#include <sys/stat.h>
 
 using namespace morvane;
 
@@ -310,6 +314,7 @@ private slots:
     void loadThroughTheRequester();
     void exportWritesTheFormatOfTheChosenFilter();
     void importPngReadsASheetAtTheCursor();
+    void namesInMessageBoxesAreNotRichText();
     void unreadableFilesShowTheirPath();
     void saveAddsTheExtensionAndCutsAtTheEnd();
     void failedSaveShowsTheErrorBox();
@@ -702,8 +707,7 @@ void EditorWindowTest::quitPaths() {
     window->onGadget(cellId(3), GadgetEvent::LeftClick);
     QTest::keyClick(window->windowHandle(), Qt::Key_Insert);  // an unsaved change asks nothing
     switch (path) {
-        case 0:
-        {
+        case 0: {
             // Closed once the key event is done, not from inside it.
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(window->windowHandle(), &press);
@@ -1114,6 +1118,33 @@ void EditorWindowTest::importPngReadsASheetAtTheCursor() {
     }
 }
 
+// A file name with tags in it shows as the characters it has: the tags are neither markup nor a
+// reason to load an image.
+void EditorWindowTest::namesInMessageBoxesAreNotRichText() {
+    const QString folder = tempDir.filePath(QStringLiteral("<h1>x<"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString sheet = folder + QStringLiteral("/h1><img src=cat.png>");
+    QImage odd(250, 16, QImage::Format_Mono);
+    odd.fill(0);
+    QVERIFY(odd.save(sheet, "PNG"));
+    kit_test::ModalDialogs dialogs;
+    dialogs.chooseFile(QStringLiteral("Import PNG sheet"), sheet);
+    dialogs.expect(
+        QStringLiteral("QMessageBox"), QStringLiteral("Error!"), [&dialogs, sheet](QWidget& widget) {
+            auto& box = static_cast<QMessageBox&>(widget);
+            const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            // What QLabel takes for rich text: told so, or left to guess and finding a tag on the first line.
+            const bool rich = label == nullptr || label->textFormat() == Qt::RichText ||
+                              (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            if (rich || !label->text().startsWith(sheet + QStringLiteral(":\n"))) {
+                dialogs.problems << QStringLiteral("the name is not shown as plain text");
+            }
+            box.button(QMessageBox::Ok)->click();
+        });
+    commandAction(*window, CommandId::ImportPng)->trigger();
+    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+}
+
 void EditorWindowTest::unreadableFilesShowTheirPath() {
     QVERIFY(loadAt(*window, 0, QByteArray(2048, '\x5A'), tempDir.path()));
     const QByteArray before = fontShown(*window);
@@ -1134,6 +1165,16 @@ void EditorWindowTest::unreadableFilesShowTheirPath() {
         kit_test::ModalDialogs dialogs;
         dialogs.expectMessage("Error!", "error reading file:\n" + folder);
         QVERIFY(dropped(cellOf(*window, 0), files));
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
+    {
+        // A named pipe is refused by Import PNG too, without waiting for a writer.
+        const QString pipe = tempDir.filePath("pipe.png");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        kit_test::ModalDialogs dialogs;
+        dialogs.chooseFile(QStringLiteral("Import PNG sheet"), pipe);
+        dialogs.expectMessage("Error!", "error reading file:\n" + pipe);
+        commandAction(*window, CommandId::ImportPng)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
     QCOMPARE(fontShown(*window), before);

@@ -190,6 +190,56 @@ std::vector<CommandLineRow> commandLineRows() {
          "palomir: @/link.scr: Can't write output file (would overwrite a screen file of the list)\n",
          {{"@/b.scr", screenWith({})}},
          {"@/0.bin"}},
+        {"output file named like a code file of the run",
+         {"-b", "-o", "@/0.bin", "@/a.scr", "@/b.scr"},
+         1,
+         "",
+         "palomir: @/0.bin: Can't write output file (would overwrite a code file of the run)\n",
+         {{"@/a.scr", screenWith({{0, '\xFF'}})}, {"@/b.scr", screenWith({})}},
+         {"@/0.bin", "@/1.bin"}},
+        {"output file spelt otherwise as the last code file in the code folder",
+         {"-b", "--output-dir", "@/out", "--output=@/out/../out/./1.bin", "@/a.scr", "@/b.scr"},
+         1,
+         "",
+         "palomir: @/out/../out/./1.bin: Can't write output file (would overwrite a code file of the "
+         "run)\n",
+         {},
+         {"@/out/0.bin", "@/out/1.bin"}},
+        {"output file that links to a code file yet to be written",
+         {"-b", "--output-dir", "@/out", "-o", "@/lines.lnk", "@/a.scr", "@/b.scr"},
+         1,
+         "",
+         "palomir: @/lines.lnk: Can't write output file (would overwrite a code file of the run)\n",
+         {},
+         {"@/out/0.bin", "@/out/1.bin"}},
+        {"output file that is a second name of an existing code file",
+         {"-b", "--output-dir", "@/shots", "-o", "@/twin.txt", "@/a.scr"},
+         1,
+         "",
+         "palomir: @/twin.txt: Can't write output file (would overwrite a code file of the run)\n",
+         {{"@/shots/0.bin", screenWith({})}, {"@/twin.txt", screenWith({})}},
+         {}},
+        {"output file named like a code file when only estimating",
+         {"-b", "--estimate", "-o", "@/0.bin", "@/a.scr", "@/b.scr"},
+         0,
+         "",
+         "",
+         {{"@/0.bin", kLines}},
+         {"@/1.bin"}},
+        {"empty code folder",
+         {"-b", "--output-dir", "", "@/a.scr", "@/b.scr"},
+         2,
+         "",
+         "palomir: --output-dir needs a folder name (see palomir --help)\n",
+         {},
+         {"@/0.bin", "@/1.bin"}},
+        {"empty screen name",
+         {"-b", "@/a.scr", "", "@/b.scr"},
+         2,
+         "",
+         "palomir: a screen file name is empty (see palomir --help)\n",
+         {},
+         {"@/0.bin", "@/1.bin", "@/2.bin"}},
         {"no screens", {"-b", "--format", "inc"}, 2, "", "palomir: No Items! (see palomir --help)\n", {}, {}},
         {"wrong format",
          {"-b", "--format", "txt", "@/a.scr"},
@@ -237,8 +287,9 @@ std::vector<CommandLineRow> commandLineRows() {
 }
 
 // a.scr, -a.scr and \xE0.scr (0xFF at 0x4000), b.scr (zeros), a link to b.scr, the empty folders
-// out/ and \xE0/, a folder blocked/ whose 0.bin is a folder and a folder shots/ whose 0.bin is a
-// screen of zeros.
+// out/ and \xE0/, a folder blocked/ whose 0.bin is a folder, a folder shots/ whose 0.bin is a
+// screen of zeros with a second name twin.txt, and lines.lnk, a link to out/1.bin, which does not
+// exist.
 void makeCommandLineFolder(const std::string& folder) {
     for (const char* name : {"/a.scr", "/-a.scr", "/\xE0.scr"}) {
         kit_test::writeBytes(folder + name, screenWith({{0, '\xFF'}}));
@@ -250,6 +301,8 @@ void makeCommandLineFolder(const std::string& folder) {
     fs::create_directories(folder + "/blocked/0.bin");
     fs::create_directory(folder + "/shots");
     kit_test::writeBytes(folder + "/shots/0.bin", screenWith({}));
+    fs::create_hard_link(folder + "/shots/0.bin", folder + "/twin.txt");
+    fs::create_symlink(folder + "/out/1.bin", folder + "/lines.lnk");
 }
 
 // A snapshot run from a folder "@" made for it, and the list, settings and format that
@@ -379,6 +432,46 @@ std::vector<SnapshotRow> snapshotRows() {
          "",
          "",
          "palomir: @/shot.z80: Can't write snapshot file (would overwrite a screen file of the list)\n"},
+        {"report over the snapshot",
+         {"-b", "--snapshot", "@/demo.z80", "-o", "@/demo.z80", "@/a.scr", "@/b.scr"},
+         1,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: @/demo.z80: Can't write output file (would overwrite the snapshot file)\n"},
+        {"report over the snapshot spelt otherwise",
+         {"-b", "--snapshot", "@/demo.z80", "--output", "@/./demo.z80", "@/a.scr"},
+         1,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: @/./demo.z80: Can't write output file (would overwrite the snapshot file)\n"},
+        {"report through a link to the snapshot yet to be written",
+         {"-b", "--snapshot", "@/demo.z80", "-o", "@/report.lnk", "@/a.scr"},
+         1,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: @/report.lnk: Can't write output file (would overwrite the snapshot file)\n"},
+        {"report over an existing snapshot",
+         {"-b", "--snapshot", "@/shot.z80", "-o", "@/shot.z80", "@/a.scr"},
+         1,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: @/shot.z80: Can't write output file (would overwrite the snapshot file)\n"},
         {"speed 0",
          {"-b", "--snapshot", "@/demo.z80", "--speed", "0", "@/a.scr"},
          2,
@@ -442,12 +535,14 @@ std::vector<SnapshotRow> snapshotRows() {
     };
 }
 
-// a.scr (0xFF at 0x4000), b.scr (zeros), shot.z80 (a screen of zeros under a snapshot's name) and
-// full0..2.scr, screens of 0x55, 0xAA and 0x0F whose pairs change every byte, too many for the RAM.
+// a.scr (0xFF at 0x4000), b.scr (zeros), shot.z80 (a screen of zeros under a snapshot's name),
+// report.lnk (a link to demo.z80, which does not exist) and full0..2.scr, screens of 0x55, 0xAA and
+// 0x0F whose pairs change every byte, too many for the RAM.
 void makeSnapshotFolder(const std::string& folder) {
     kit_test::writeBytes(folder + "/a.scr", screenWith({{0, '\xFF'}}));
     kit_test::writeBytes(folder + "/b.scr", screenWith({}));
     kit_test::writeBytes(folder + "/shot.z80", screenWith({}));
+    fs::create_symlink(folder + "/demo.z80", folder + "/report.lnk");
     const char fills[] = {'\x55', '\xAA', '\x0F'};
     for (int i = 0; i < 3; ++i) {
         kit_test::writeBytes(folder + "/full" + std::to_string(i) + ".scr", std::string(6912, fills[i]));

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -614,6 +615,33 @@ private slots:
         QFile file(screen);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), qint64(6912));
+    }
+
+    // A name that reads as markup is shown as it is spelt, in a box that takes no text for rich text.
+    void namesLikeMarkupAreShownAsTyped() {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("<h1>x</h1><img src=cat.png>");
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({missing})), Qt::CopyAction);
+
+        struct {
+            QString text;
+            Qt::TextFormat format = Qt::AutoText;
+        } shown;
+        kit_test::ModalDialogs dialogs;
+        dialogs.expect("QMessageBox", "error", [&shown](QWidget& widget) {
+            auto& box = static_cast<QMessageBox&>(widget);
+            if (const auto* label = box.findChild<QLabel*>("qt_msgbox_label")) {
+                shown.text = label->text();
+                shown.format = label->textFormat();
+            }
+            box.button(QMessageBox::Ok)->click();
+        });
+        clickGo();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+        // The code file goes into the folder "<h1>x<", which does not exist either.
+        QCOMPARE(shown.text, "Can't read screen files:\n" + missing + "\n\nCan't write code files:\n" +
+                                 dir.filePath("<h1>x</0.bin"));
+        QCOMPARE(shown.format, Qt::PlainText);
     }
 
     // Hundreds of failures make a text taller than the screen: it scrolls inside a box of the

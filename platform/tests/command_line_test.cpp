@@ -162,7 +162,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowFileArguments, ::testing::ValuesIn(kWindow
 TEST(ErrorLine, NamesTheProgramTheSubjectAsItsBytesAndTheReason) {
     EXPECT_EQ(errorLine("vintrel", "\xE0.txt", "No such file or directory"),
               "vintrel: \xE0.txt: No such file or directory\n");
-    EXPECT_EQ(errorLine("palomir", "a\0b"sv, "Is a directory"), "palomir: a\0b: Is a directory\n"s);
+}
+
+// A name cannot forge a second line or drive the terminal: control characters are written out, in
+// the subject and in the reason (which may quote a value), and everything else stays as it is.
+TEST(ErrorLine, WritesOutControlCharactersOfNames) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"a\0b"sv, "a\\x00b"},
+        {"a\nmorvane: b: fine", "a\\x0Amorvane: b: fine"},
+        {"x\x1B[2J\x7F\t", "x\\x1B[2J\\x7F\\x09"},
+        {"C1 \xC2\x9B and \xC2\x85, not \xC2\xA0 or \xC3\xA9",
+         "C1 \\u009B and \\u0085, not \xC2\xA0 or \xC3\xA9"},
+        {"raw \x9B\xE0 and a trailing \xC2", "raw \x9B\xE0 and a trailing \xC2"},
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(errorLine("palomir", name, "Is a directory"),
+                  "palomir: "s.append(shown).append(": Is a directory\n"));
+        EXPECT_EQ(errorLine("palomir", "f", name), "palomir: f: "s.append(shown).append("\n"));
+        EXPECT_EQ(usageLine("palomir", name), "palomir: "s.append(shown).append(" (see palomir --help)\n"));
+    }
 }
 
 TEST(UsageLine, PointsAtHelp) {

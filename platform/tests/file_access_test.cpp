@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <grp.h>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -26,6 +27,7 @@
 #include "file_faults.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace kit {
 namespace {
@@ -465,6 +467,215 @@ TEST_F(PieceProducer, ThatThrowsLeavesTheOldFileAndNoTemporary) {
                  std::runtime_error);
     EXPECT_EQ(readBytes(dir / "old.bin"), "old");
     EXPECT_EQ(tree(), std::set<std::string>{"old.bin"});
+}
+
+// ---- outputs of a run from the command line: descriptors, devices and pipes
+
+// A log the shell opened for appending, handed to the run as descriptor `fd`; gone with the test.
+class AppendedLog : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        writeBytes(dir / "build.log", "old\n");
+        fd = ::open((dir / "build.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+    }
+    void TearDown() override {
+        ::close(fd);
+        ScratchFolder::TearDown();
+    }
+    int fd = -1;
+};
+
+// The names under which a process sees its own descriptors are written through the descriptor as
+// it was opened: the log keeps its earlier lines. A window's save still replaces the file reached.
+TEST_F(AppendedLog, NamedByItsDescriptorIsAppendedTo) {
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string name = prefix + std::to_string(fd);
+        EXPECT_EQ(replaceFile(name, prefix + "\n", WriteTo::AnyOutput), Replaced) << name;
+    }
+    EXPECT_EQ(readBytes(dir / "build.log"), "old\n/dev/fd/\n/proc/self/fd/\n");
+    EXPECT_EQ(tree(), std::set<std::string>{"build.log"});
+    // A descriptor that is not open is an ordinary name, which does not exist.
+    EXPECT_EQ(replaceFile("/dev/fd/987654", "x", WriteTo::AnyOutput), CannotCreate);
+}
+
+TEST(AnyOutput, DevicesAndPipesAreWrittenInPlace) {
+    EXPECT_EQ(replaceFile("/dev/null", "gone", WriteTo::AnyOutput), Replaced);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(replaceFile("/dev/null", "gone"), CannotCreate);  // a window saves ordinary files only
+    EXPECT_EQ(replaceFile("/dev/full", "full", WriteTo::AnyOutput), WriteFailed);
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    auto reader = std::async(std::launch::async, [out = ends[0]] {
+        std::string got(64, '\0');
+        const ssize_t n = ::read(out, got.data(), got.size());
+        ::close(out);
+        got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return got;
+    });
+    EXPECT_EQ(replaceFile("/dev/fd/" + std::to_string(ends[1]), "through the pipe", WriteTo::AnyOutput),
+              Replaced);
+    ::close(ends[1]);
+    EXPECT_EQ(reader.get(), "through the pipe");
+    EXPECT_EQ(replaceFile("", "x", WriteTo::AnyOutput), CannotCreate);  // an empty name names nothing
+}
+
+// ---- whose file is replaced: links in shared folders, owners and groups (as root)
+
+// Skips a test that needs to act as other users.
+#define SKIP_UNLESS_ROOT()                                         \
+    if (::geteuid() != 0) {                                        \
+        GTEST_SKIP() << "needs root to make files of other users"; \
+    }
+
+bool symlinksProtected() {
+    const std::string setting = readBytes("/proc/sys/fs/protected_symlinks");
+    return !setting.empty() && setting[0] == '1';
+}
+
+// Another user (uid 4321) planted out.txt in a shared sticky folder, pointing at the victim's own
+// file: the kernel refuses to follow it for anyone else, and so does the replace. The victim's own
+// link in the same folder is followed.
+TEST_F(ScratchFolder, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
+    SKIP_UNLESS_ROOT();
+    if (!symlinksProtected()) {
+        GTEST_SKIP() << "fs.protected_symlinks is off on this machine";
+    }
+    fs::create_directory(dir / "shared");
+    fs::permissions(dir / "shared", fs::perms(01777));
+    fs::permissions(dir, fs::perms::all, fs::perm_options::add);
+    writeBytes(dir / "notes.txt", kOld);
+    fs::create_symlink(dir / "notes.txt", dir / "shared" / "out.txt");
+    ASSERT_EQ(::lchown((dir / "shared" / "out.txt").c_str(), 4321, 4321), 0);
+    fs::create_symlink(dir / "notes.txt", dir / "shared" / "mine.txt");
+
+    for (const WriteTo to : {WriteTo::OrdinaryFiles, WriteTo::AnyOutput}) {
+        EXPECT_EQ(replaceFile((dir / "shared" / "out.txt").string(), kNew, to), CannotCreate);
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(readBytes(dir / "notes.txt"), kOld);
+    }
+    EXPECT_EQ(replaceFile((dir / "shared" / "mine.txt").string(), kNew), Replaced);
+    EXPECT_EQ(readBytes(dir / "notes.txt"), kNew);
+    EXPECT_TRUE(fs::is_symlink(dir / "shared" / "mine.txt"));
+}
+
+struct Owner {
+    uid_t user;
+    gid_t group;
+    mode_t mode;
+    ino_t inode;
+};
+
+Owner ownerOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return {info.st_uid, info.st_gid, info.st_mode & 07777, info.st_ino};
+}
+
+// While alive, file access is that of user 1235, a member of group 3000 only.
+class AsGroupMember {
+public:
+    AsGroupMember() {
+        const gid_t groups[] = {3000};
+        EXPECT_EQ(::setgroups(1, groups), 0);
+        EXPECT_EQ(::setegid(3000), 0);
+        EXPECT_EQ(::seteuid(1235), 0);
+    }
+    ~AsGroupMember() {
+        EXPECT_EQ(::seteuid(0), 0);
+        EXPECT_EQ(::setegid(0), 0);
+        EXPECT_EQ(::setgroups(0, nullptr), 0);
+    }
+    AsGroupMember(const AsGroupMember&) = delete;
+    AsGroupMember& operator=(const AsGroupMember&) = delete;
+};
+
+TEST_F(ScratchFolder, AReplacedFileKeepsItsOwnerGroupAndMode) {
+    SKIP_UNLESS_ROOT();
+    writeBytes(dir / "theirs.bin", kOld);
+    ASSERT_EQ(::chown((dir / "theirs.bin").c_str(), 1234, 3000), 0);
+    fs::permissions(dir / "theirs.bin", fs::perms(0600));
+    EXPECT_EQ(replaceFile((dir / "theirs.bin").string(), kNew), Replaced);
+    const Owner after = ownerOf(dir / "theirs.bin");
+    EXPECT_EQ(readBytes(dir / "theirs.bin"), kNew);
+    EXPECT_EQ(after.user, 1234u);
+    EXPECT_EQ(after.group, 3000u);
+    EXPECT_EQ(after.mode, 0600u);
+}
+
+// In a group folder, one member writes a file another member owns: the new file could not be given
+// that owner, so the content is written over the old in place and the file stays its owner's.
+TEST_F(ScratchFolder, AnotherMembersFileInAGroupFolderKeepsItsOwner) {
+    SKIP_UNLESS_ROOT();
+    fs::permissions(dir, fs::perms(0777));
+    fs::create_directory(dir / "group");
+    ASSERT_EQ(::chown((dir / "group").c_str(), 1234, 3000), 0);
+    fs::permissions(dir / "group", fs::perms(02775));
+    writeBytes(dir / "group" / "shared.bin", kOld);
+    ASSERT_EQ(::chown((dir / "group" / "shared.bin").c_str(), 1234, 3000), 0);
+    fs::permissions(dir / "group" / "shared.bin", fs::perms(0664));
+    const Owner before = ownerOf(dir / "group" / "shared.bin");
+    {
+        const AsGroupMember member;
+        EXPECT_EQ(replaceFile((dir / "group" / "shared.bin").string(), kNew), Replaced);
+        // Too big for the disk's room is refused before the old content is touched.
+        const kit_test::FileSizeLimit limit(1000);
+        EXPECT_EQ(replaceFile((dir / "group" / "shared.bin").string(), kOld), WriteFailed);
+    }
+    const Owner after = ownerOf(dir / "group" / "shared.bin");
+    EXPECT_EQ(readBytes(dir / "group" / "shared.bin"), kNew);
+    EXPECT_EQ(after.user, 1234u);
+    EXPECT_EQ(after.group, 3000u);
+    EXPECT_EQ(after.mode, 0664u);
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(tree(), (std::set<std::string>{"group", "group/shared.bin"}));
+}
+
+// ---- an end by a signal in the middle of a replace
+
+// The program is ended by SIGTERM (and SIGINT, SIGHUP) half-way through the new content: the old
+// file stays as it was and no temporary file is left behind.
+TEST_F(ScratchFolder, ASignalHalfWayLeavesTheOldFileAndNoTemporary) {
+    writeBytes(dir / "out.txt", kOld);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static_cast<void>(
+                replaceFileInPieces((dir / "out.txt").string(), [signal](const ContentSink& sink) {
+                    sink(kNew);
+                    ::raise(signal);
+                    return sink(kNew);
+                }));
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(readBytes(dir / "out.txt"), kOld);
+        EXPECT_EQ(tree(), std::set<std::string>{"out.txt"});
+    }
+}
+
+// ---- standard descriptors closed at start
+
+TEST(StandardDescriptors, ClosedAtStartAreHeldAndRefuseTheOutput) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(STDOUT_FILENO);
+        holdStandardDescriptors();
+        const int other = ::open("/dev/null", O_RDONLY);  // must not take number 1
+        const bool held = other != STDOUT_FILENO && standardDescriptorClosedAtStart(STDOUT_FILENO) &&
+                          !standardDescriptorClosedAtStart(STDERR_FILENO);
+        const bool refused = replaceFile("-", "lost", WriteTo::AnyOutput) == CannotCreate && errno == EBADF;
+        ::_exit(held && refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // ---- file identity: sameFile, namesOneOf, fileIdOf

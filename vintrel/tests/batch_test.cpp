@@ -17,6 +17,7 @@
 #include "run_program.h"
 #include "substitution_table.h"
 #include "table_files.h"
+#include "text_transforms.h"
 
 using namespace vintrel;
 
@@ -175,6 +176,45 @@ private slots:
             << QStringList{"-b", "--width", "x"} << QByteArray() << 2 << QByteArray() << wrong;
         QTest::newRow("two inputs") << QStringList{"-b", "{}/in.txt", "{}/in.txt"} << QByteArray() << 2
                                     << QByteArray() << wrong;
+        // An empty name (an unset shell variable) names no file: it neither reads standard input nor
+        // writes anything.
+        const QByteArray emptyInput("vintrel: empty input file name (see vintrel --help)\n");
+        const QByteArray emptyTable("vintrel: --table: empty file name (see vintrel --help)\n");
+        QTest::newRow("empty input name") << QStringList{"-b", "", "-o", "{}/out.bin"} << QByteArray("abc")
+                                          << 2 << QByteArray() << emptyInput;
+        QTest::newRow("empty input name after --") << QStringList{"-b", "--keyboard-lower", "--", ""}
+                                                   << QByteArray("abc") << 2 << QByteArray() << emptyInput;
+        QTest::newRow("empty table name") << QStringList{"-b", "--table", "", "-o", "{}/out.bin"}
+                                          << QByteArray("abc") << 2 << QByteArray() << emptyTable;
+        QTest::newRow("empty table name after =")
+            << QStringList{"-b", "--table=", "{}/in.txt"} << QByteArray() << 2 << QByteArray() << emptyTable;
+        // Every numeric option: the whole value a number from 1 to 2147483647, or a wrong command line.
+        struct NumberRow {
+            const char* option;
+            const char* value;
+            const char* out;  // nullptr: refused
+        };
+        const NumberRow numbers[] = {
+            {"--width", "$3", "abc\r\nde\r\n"},
+            {"--width", "2147483647", "abcde\r\n"},
+            {"--width", "10abc", nullptr},
+            {"--width", "4294967297", nullptr},  // was read as 1, wrapping around
+            {"--width", "2147483648", nullptr},
+            {"--width", "3 ", nullptr},
+            {"--width", "", nullptr},
+        };
+        for (const NumberRow& number : numbers) {
+            const QString value = QString::fromUtf8(number.value);
+            QTest::addRow("%s \"%s\"", number.option, number.value)
+                << QStringList{"-b", number.option, value} << QByteArray("abcde") << (number.out ? 0 : 2)
+                << QByteArray(number.out ? number.out : "")
+                << (number.out ? QByteArray()
+                               : QByteArray("vintrel: ") + number.option + " " + number.value +
+                                     ": Ошибка ввода (see vintrel --help)\n");
+        }
+        QTest::newRow("a wrong width before a right one")
+            << QStringList{"-b", "--width", "10abc", "--width", "3"} << QByteArray("abcde") << 2
+            << QByteArray() << QByteArray("vintrel: --width 10abc: Ошибка ввода (see vintrel --help)\n");
         QTest::newRow("batch option without --batch")
             << QStringList{"-o", "{}/out.bin", "{}/in.txt"} << QByteArray() << 2 << QByteArray() << wrong;
     }
@@ -385,6 +425,106 @@ private slots:
         QCOMPARE(run.code, 0);
         QVERIFY(toFile ? run.out.isEmpty() : readFile(dir.filePath("out.bin")) == "old");
         QCOMPARE(toFile ? readFile(dir.filePath("out.bin")) : run.out, expected);
+    }
+
+    void inputsThatAreNoOrdinaryFile_data() {
+        // Run by bash in the scratch folder, with $0 the program.
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("/dev/stdin, a pipe") << "printf priwet | \"$0\" -b --keyboard-capitals /dev/stdin" << 0
+                                            << QByteArray("\xCF\xD0\xC8\xC2\xC5\xD2") << QByteArray();
+        QTest::newRow("/dev/stdin, a pipe, cut into lines to a file")
+            << "printf abcde | \"$0\" -b --width 2 /dev/stdin -o out.bin && cat out.bin" << 0
+            << QByteArray("ab\r\ncd\r\ne\r\n") << QByteArray();
+        QTest::newRow("process substitution, text and table")
+            << "\"$0\" -b --table <(printf '066=XY\\r\\n') <(printf ABC)" << 0 << QByteArray("AXYC")
+            << QByteArray();
+        // The writer is let go by an open of our own if the program never opened the pipe.
+        const QString namedPipe = QStringLiteral(
+            "mkfifo pipe && { printf 'ab. cD' > pipe & } && \"$0\" -b --capitalise-sentences pipe; "
+            "code=$?; : <> pipe; wait; exit $code");
+        QTest::newRow("a named pipe") << namedPipe << 0 << QByteArray("Ab. Cd") << QByteArray();
+        QTest::newRow("a folder") << "printf abc | \"$0\" -b folder" << 1 << QByteArray()
+                                  << QByteArray("vintrel: folder: Error reading\n");
+    }
+
+    // Any input that can be read is: a pipe by its name in /dev, a process substitution, a named pipe.
+    void inputsThatAreNoOrdinaryFile() {
+        QFETCH(QString, script);
+        QFETCH(int, code);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        const kit_test::ProgramRun run =
+            kit_test::runProgram("/bin/bash", {"-c", script.toStdString(), vintrel_EXECUTABLE},
+                                 {QFile::encodeName(dir.path()).toStdString(), {}, {}});
+        QCOMPARE(QByteArray::fromStdString(run.err), err);
+        QCOMPARE(run.exitCode, code);
+        QCOMPARE(QByteArray::fromStdString(run.out), out);
+    }
+
+    void transformsOfATextLargerThanAReadMatchTheWholeText_data() {
+        QTest::addColumn<int>("width");      // 0: not cut
+        QTest::addColumn<QString>("rule");   // "sentences", "words", or empty: decoded
+        QTest::addColumn<QString>("fedBy");  // "file", "standard input", or "pipe" (named /dev/stdin)
+        const QString file = QStringLiteral("file");
+        const QString standardInput = QStringLiteral("standard input");
+        const QString pipe = QStringLiteral("pipe");
+        const QString sentences = QStringLiteral("sentences");
+        const QString words = QStringLiteral("words");
+        QTest::newRow("width 1, from a file") << 1 << QString() << file;
+        QTest::newRow("width just over a read, through a pipe") << 262147 << QString() << pipe;
+        QTest::newRow("capitals after dots, through a pipe") << 0 << sentences << pipe;
+        QTest::newRow("capitals after spaces, from standard input") << 0 << words << standardInput;
+        QTest::newRow("width 3, capitals after spaces, from a file") << 3 << words << file;
+        QTest::newRow("width 7, capitals after dots, from standard input") << 7 << sentences << standardInput;
+    }
+
+    // Cut and capitalised a read at a time, and through a pipe in the pieces it gives, the text comes
+    // out as the window's commands make it of the whole text.
+    void transformsOfATextLargerThanAReadMatchTheWholeText() {
+        QFETCH(int, width);
+        QFETCH(QString, rule);
+        QFETCH(QString, fedBy);
+        // Several of the batch mode's 256 KiB reads and a part of one: every byte value, with frequent
+        // spaces, dots and runs of spaces, and a small letter where each read (and a pipe's 64 KiB)
+        // begins.
+        std::string text(5 * 256 * 1024 + 101, ' ');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (i % 5 != 0 && i % 11 != 0) {
+                text[i] = i % 37 == 0 ? '.' : static_cast<char>((i * 31 + i / 256 + 'a') % 256);
+            }
+        }
+        writeFile(dir.filePath("big.bin"), QByteArray::fromStdString(text));
+        std::vector<std::string> arguments{"-b", "--keyboard-lower"};
+        if (width > 0) {
+            arguments.insert(arguments.end(), {"--width", std::to_string(width)});
+        }
+        if (!rule.isEmpty()) {
+            arguments.push_back("--capitalise-" + rule.toStdString());
+        }
+        kit_test::ProgramRun run;
+        const std::string folder = QFile::encodeName(dir.path()).toStdString();
+        if (fedBy == "pipe") {
+            std::vector<std::string> bash{"-c", "cat big.bin | \"$0\" \"$@\" /dev/stdin", vintrel_EXECUTABLE};
+            bash.insert(bash.end(), arguments.begin(), arguments.end());
+            run = kit_test::runProgram("/bin/bash", bash, {folder, {}, {}});
+        } else {
+            arguments.push_back(fedBy == "file" ? "big.bin" : "-");
+            run = kit_test::runProgram(vintrel_EXECUTABLE, arguments,
+                                       {folder, fedBy == "file" ? "" : text, {}});
+        }
+        SubstitutionTable table;
+        (void)applyPreset(table, PresetKind::SimpleSet);
+        (void)applyKeyboardPairs(table, true);
+        const std::string cut = width > 0 ? cutIntoLines(text, static_cast<std::size_t>(width)) : text;
+        const std::string expected = rule == "sentences" ? capitalizeAfterDot(cut)
+                                     : rule == "words"   ? capitalizeAfterSpace(cut)
+                                                         : decodeText(table, cut, 0);
+        QCOMPARE(QByteArray::fromStdString(run.err), QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out == expected);  // megabytes: QCOMPARE would print them
     }
 
     void failedOutputSaveShowsTheErrorBoxAndKeepsTheOldFile() {

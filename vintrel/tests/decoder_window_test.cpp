@@ -847,6 +847,30 @@ private slots:
         QCOMPARE(window->outputText(), bytes("A{0}B\r\n"));
     }
 
+    // A box shows a file's name and a typed answer as given: markup in them is never rendered.
+    void messagesShowNamesAndAnswersAsPlainText() {
+        const auto expectPlain = [this](const QString& title, const QString& text) {
+            dialogs->expect("QMessageBox", title, [this, title, text](QWidget& modal) {
+                auto& box = static_cast<QMessageBox&>(modal);
+                if (box.text() != text || box.textFormat() != Qt::PlainText) {
+                    dialogs->problems << "box \"" + title + "\" does not show \"" + text + "\" as plain text";
+                }
+                box.button(QMessageBox::Ok)->click();
+            });
+        };
+        const QString name = dir.path() + "/<h1>x</h1><img src=cat.png>";
+        expectPlain("error", "Error reading\n" + name);
+        window->loadTextFile(nameBytes(name));
+        checkDialogs();
+
+        window->setInputText("abc");
+        answerLengthRequester(*dialogs, "<b>5</b>");
+        expectPlain("Ошибка ввода", "Введено:\n<b>5</b>");
+        window->onMenu(CommandId::SplitLines);
+        checkDialogs();
+        QCOMPARE(window->inputText(), bytes("abc"));
+    }
+
     void splitRequester() {
         window->setInputText("abcdef");
         answerLengthRequester(*dialogs, "4");
