@@ -3,7 +3,8 @@
 # "-o /dev/stdout" (and the other names of descriptor 1) writes through the descriptor as the shell
 # opened it, so an appended log keeps its earlier lines; "-o /dev/null" takes the output; a standard
 # output closed by the shell is not taken over by another file (one line, exit code 1); an empty
-# output name is a wrong command line (exit code 2).
+# output name is a wrong command line (exit code 2); a name's control characters are written out in
+# the error line.
 #   batch_output_test.sh <program executable> <batch arguments...>
 # The arguments run in a scratch folder holding in.txt ("abc" and a line feed) and two screens,
 # a.scr (all zero) and b.scr (one byte set).
@@ -51,4 +52,11 @@ run "$@" >&- 2>err; code=$?
 
 run "$@" -o "" >got 2>err; code=$?
 [ "$code" -eq 2 ] && [ "$(wc -l <err)" -eq 1 ] && [ ! -s got ] && echo "ok (-o ''): $(cat err)" || fail "-o ''" "$code"
+
+# A name cannot forge a second error line or drive the terminal: its control characters are
+# written out.
+hostile="$(printf 'no/such\nprog: b: fine\033[2J')"
+run "$@" -o "$hostile" >got 2>err; code=$?
+[ "$code" -eq 1 ] && [ "$(wc -l <err)" -eq 1 ] && ! grep -q "$(printf '\033')" err && grep -q 'no/such\\x0Aprog: b: fine\\x1B\[2J' err &&
+  echo "ok (a name with a line feed and an escape): $(cat err)" || fail "a name with a line feed and an escape" "$code"
 exit $status

@@ -633,6 +633,24 @@ TEST_F(ScratchFolder, AnotherMembersFileInAGroupFolderKeepsItsOwner) {
     EXPECT_EQ(tree(), (std::set<std::string>{"group", "group/shared.bin"}));
 }
 
+// A file whose whole path is near the system's limit (PATH_MAX) can be replaced: the temporary
+// file is named relative to its folder, never by a longer path.
+TEST_F(ScratchFolder, AFileWhosePathIsNearTheSystemLimitIsReplaced) {
+    fs::path deep = dir;
+    while (deep.string().size() < 4000) {
+        deep /= std::string(200, 'd');
+    }
+    fs::create_directories(deep);
+    const fs::path file = deep / std::string(4094 - deep.string().size() - 1, 'f');
+    ASSERT_EQ(file.string().size(), 4094u);
+    writeBytes(file, kOld);
+    EXPECT_EQ(replaceFile(file.string(), kNew), Replaced);
+    EXPECT_EQ(readBytes(file), kNew);
+    EXPECT_EQ(fs::remove(file), true);
+    EXPECT_EQ(replaceFile(file.string(), kNew), Replaced);
+    EXPECT_EQ(readBytes(file), kNew);
+}
+
 // ---- an end by a signal in the middle of a replace
 
 // The program is ended by SIGTERM (and SIGINT, SIGHUP) half-way through the new content: the old

@@ -3,6 +3,7 @@
 #include "platform/startup.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -29,6 +30,7 @@ struct Recorded {
     Strings positional;
     bool quiet = false;
     bool ranWithNoWindow = false;
+    bool runsOutOfMemory = false;  // the run throws std::bad_alloc
 };
 Recorded recorded;
 
@@ -50,6 +52,9 @@ BatchRun readRecording(const QCommandLineParser& parser, const ArgumentBytes& ar
                 const QCoreApplication* app = QCoreApplication::instance();
                 recorded.ranWithNoWindow =
                     app != nullptr && qobject_cast<const QApplication*>(app) == nullptr;
+                if (recorded.runsOutOfMemory) {
+                    throw std::bad_alloc();
+                }
                 return 7;
             },
             {}};
@@ -184,6 +189,16 @@ TEST(StartProgramBatch, GetsItsNamesAsTheBytesGiven) {
     EXPECT_EQ(recorded.output, "\xE0.bin");
     EXPECT_EQ(recorded.positional, (Strings{"\xE1.scr", "\xE2.scr"}));
     EXPECT_TRUE(recorded.quiet);
+}
+
+// Memory running out anywhere in a batch run ends it with one line and exit code 1, not an abort.
+TEST(StartProgramBatch, OutOfMemoryIsOneLineAndExitCodeOne) {
+    recorded = Recorded();
+    recorded.runsOutOfMemory = true;
+    const Outcome run = start({"-b", "x.scr"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "prog: out of memory\n");
+    EXPECT_EQ(run.out, "");
 }
 
 TEST(StartProgramHelp, ListsTheProgramsOptionsAndHidesQts) {
