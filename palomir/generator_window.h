@@ -24,7 +24,8 @@ namespace palomir {
 
 struct Message;
 
-// Gadget numbers name the gadgets in events; they are part of the design: do not renumber.
+// Gadget numbers name the gadgets in events; they are part of the design: do not renumber. The
+// next free number is 9.
 enum class GadgetId : int {
     FileList = 0,
     EstimateList = 1,
@@ -37,7 +38,8 @@ enum class GadgetId : int {
     WayTwoOption = 8,
 };
 
-// Command numbers name the items of the file list's menu; do not renumber.
+// Command numbers name the items of the file list's menu; do not renumber. The next free number
+// is 1.
 enum class CommandId : int {
     SaveSnapshot = 0,
 };

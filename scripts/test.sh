@@ -8,8 +8,9 @@
 #     and check the Debian package. CTEST-ARGS (say -L palomir or -R Snapshot) reach every ctest run.
 #   scripts/test.sh --quick PROGRAM [CTEST-ARGS...]
 #     the quick loop: the same debug build (ASan, UBSan, -Werror) of PROGRAM only (and the platform
-#     layer it links), with its tests and no benchmarks, clang, fuzz or package steps; then its
-#     tests through ctest. PROGRAM "platform" builds and tests the platform layer alone.
+#     layer it links) in build/quick-PROGRAM, with its tests and no benchmarks, clang, fuzz or
+#     package steps; then its tests through ctest. PROGRAM "platform" builds and tests the
+#     platform layer alone.
 # Each step prints what it cost, in seconds.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -29,10 +30,13 @@ if [ "${1:-}" = "--quick" ]; then
   shift 2
   kit_ensure_packages "${kit_build_packages[@]}" pasmo z80asm libz80ex-dev
   cd "$kit_root"
-  cmake --preset quick -DKIT_PROGRAMS="$programs" -DKIT_PLATFORM_TESTS="$platform_tests" >/dev/null
-  cmake --build --preset quick -j "$(kit_jobs)"
+  # One tree per target (build/quick-palomir, ...), so that moving from one program to another
+  # does not rebuild from nothing.
+  tree="build/quick-$target"
+  cmake --preset quick -B "$tree" -DKIT_PROGRAMS="$programs" -DKIT_PLATFORM_TESTS="$platform_tests" >/dev/null
+  cmake --build "$tree" -j "$(kit_jobs)"
   step "built $target"
-  ctest --preset quick -j "$(kit_jobs)" "$@"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$tree" --output-on-failure -j "$(kit_jobs)" "$@"
   step "tested"
   exit
 fi
