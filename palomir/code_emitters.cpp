@@ -99,19 +99,7 @@ namespace fs = std::filesystem;
 // so that two spellings of one file compare equal. A link whose target does not exist yet is
 // followed too: a write through it creates that target.
 std::string comparablePath(const std::string& path) {
-    constexpr int kMaxLinks = 40;  // the system's own limit on a chain of links
-    fs::path named(path);
-    for (int i = 0; i < kMaxLinks; ++i) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(named, error))) {
-            break;
-        }
-        const fs::path target = fs::read_symlink(named, error);
-        if (error) {
-            break;
-        }
-        named = target.is_absolute() ? target : named.parent_path() / target;
-    }
+    const fs::path named(kit::followedLinks(path));
     std::error_code error;
     fs::path resolved = fs::weakly_canonical(named, error);
     if (error) {

@@ -534,6 +534,10 @@ ReplaceOutcome replaceFileInPieces(const std::string& path,
     return replaceRegular(target, existing.get(), produce);
 }
 
+std::string followedLinks(const std::string& path) {
+    return followLinks(fs::path(path)).string();
+}
+
 std::optional<FileId> fileIdOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {

@@ -65,6 +65,10 @@ void holdStandardDescriptors();
 // Whether standard descriptor `fd` (0, 1 or 2) was closed at start: writing the output there fails.
 [[nodiscard]] bool standardDescriptorClosedAtStart(int fd);
 
+// The name a chain of symbolic links starting at `path` ends at, read link by link (each relative
+// link from its own folder); that name may not exist yet. `path` itself when it is no link.
+[[nodiscard]] std::string followedLinks(const std::string& path);
+
 // Which file a name reaches: device and inode, so symbolic and hard links count.
 struct FileId {
     std::uint64_t device = 0;

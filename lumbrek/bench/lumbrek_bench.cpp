@@ -41,11 +41,8 @@ lumbrek::GenerationInput tenMillionLines(lumbrek::CounterFormat format, std::u16
     return input;
 }
 
-// The lines streamed in chunks into a sink that drops them, as the batch mode writes them to
-// /dev/null: zero-filled to 8 digits, hexadecimal and binary (below), or decimal
-// (streamTenMillionLines).
-void streamTenMillionLinesAs(benchmark::State& state, lumbrek::CounterFormat format, std::u16string option) {
-    const lumbrek::GenerationInput input = tenMillionLines(format, std::move(option));
+// Streams the lines of `input` once per iteration into a sink that drops them; the bytes of one run.
+std::size_t streamIntoNothing(benchmark::State& state, const lumbrek::GenerationInput& input) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
@@ -57,6 +54,15 @@ void streamTenMillionLinesAs(benchmark::State& state, lumbrek::CounterFormat for
             });
         benchmark::DoNotOptimize(result.outcome);
     }
+    return bytes;
+}
+
+// The lines streamed in chunks into a sink that drops them, as the batch mode writes them to
+// /dev/null: zero-filled to 8 digits, hexadecimal and binary (below), or decimal
+// (streamTenMillionLines).
+void streamTenMillionLinesAs(benchmark::State& state, lumbrek::CounterFormat format, std::u16string option) {
+    const lumbrek::GenerationInput input = tenMillionLines(format, std::move(option));
+    const std::size_t bytes = streamIntoNothing(state, input);
     state.SetItemsProcessed(state.iterations() * kEngineLines);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
@@ -83,17 +89,7 @@ void streamLongLines(benchmark::State& state, std::u16string end, std::u16string
     input.lineSlots[0].kind = lumbrek::SlotKind::Counter1;
     input.counters[0] = {u"1", std::move(end), std::move(step), lumbrek::CounterFormat::FillWithZeros,
                          std::move(width)};
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        const lumbrek::GenerationResult result =
-            lumbrek::streamLines(input, [&bytes](std::string_view chunk) {
-                benchmark::DoNotOptimize(chunk.data());
-                bytes += chunk.size();
-                return true;
-            });
-        benchmark::DoNotOptimize(result.outcome);
-    }
+    const std::size_t bytes = streamIntoNothing(state, input);
     if (bytes != kLongLineBytes) {
         state.SkipWithError("the lines do not hold 100,000,000 bytes");
     }
