@@ -35,6 +35,7 @@ struct BatchRequest {
 
 // The names of the batch options, as the parser and the argument bytes know them.
 constexpr char kFormat[] = "format";
+constexpr char kCode[] = "code";
 constexpr char kWay[] = "way";
 constexpr char kAttributes[] = "attributes";
 constexpr char kEstimate[] = "estimate";
@@ -47,6 +48,10 @@ constexpr char kSpeed[] = "speed";
 constexpr std::pair<const char*, OutputFormat> kFormats[] = {
     {"bin", OutputFormat::Bin},
     {"inc", OutputFormat::Inc},
+};
+constexpr std::pair<const char*, CodeForm> kCodeForms[] = {
+    {"default", CodeForm::Default},
+    {"fast", CodeForm::Fast},
 };
 constexpr std::pair<const char*, ScanOrder> kWays[] = {
     {"1", ScanOrder::Linear},
@@ -65,11 +70,19 @@ bool pickValue(const QString& given, const std::pair<const char*, T> (&choices)[
     return false;
 }
 
-// --format and --way; why not when one is none of its words.
+// --format, --code and --way; why not when one is none of its words.
 std::string readWords(const QCommandLineParser& parser, RunSettings& settings) {
     const QString format = parser.value(QLatin1String(kFormat));
     if (parser.isSet(QLatin1String(kFormat)) && !pickValue(format, kFormats, settings.format)) {
         return "--format takes bin or inc, not '" + format.toStdString() + "'";
+    }
+    const QString code = parser.value(QLatin1String(kCode));
+    if (parser.isSet(QLatin1String(kCode)) && !pickValue(code, kCodeForms, settings.form)) {
+        return "--code takes default or fast, not '" + code.toStdString() + "'";
+    }
+    // The snapshot's player keeps B, DE and HL across its calls, which the fast form changes.
+    if (settings.form == CodeForm::Fast && parser.isSet(QLatin1String(kSnapshot))) {
+        return "--code fast does not apply to --snapshot";
     }
     const QString way = parser.value(QLatin1String(kWay));
     if (parser.isSet(QLatin1String(kWay)) && !pickValue(way, kWays, settings.order)) {
@@ -250,6 +263,11 @@ void addOptions(kit::CommandLine& commandLine) {
     commandLine.addBatchOption(
         {kFormat, QStringLiteral("Batch mode: the form of the code files, bin (the default) or inc."),
          QStringLiteral("bin|inc")});
+    commandLine.addBatchOption(
+        {kCode,
+         QStringLiteral("Batch mode: the routines, default (the default) or fast (fewer T-states and bytes, "
+                        "changes AF, BC, DE and HL)."),
+         QStringLiteral("default|fast")});
     commandLine.addBatchOption({kWay,
                                 QStringLiteral("Batch mode: the order of the stores, 1 (the default) or 2."),
                                 QStringLiteral("1|2")});

@@ -172,12 +172,17 @@ RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSe
     std::vector<Store> stores;
     std::vector<std::uint8_t> binCode;
     std::string incText;
+    FastRoutine fast;
     std::int64_t runTotal = 0;  // 64 bits: a long list must not overflow the sum
     for (std::size_t i = 0; i < count; ++i) {
         loadPair(screenPaths, i, buffers, result.unreadableScreens);
         scanDifferences(buffers.oldScreen, buffers.newScreen, settings.order, settings.includeAttributes,
                         stores);
-        const std::int32_t size = pairSize(stores.size());
+        if (settings.form == CodeForm::Fast) {
+            fast.plan(stores);
+        }
+        const std::int32_t size =
+            settings.form == CodeForm::Fast ? fast.cost().bytes : pairSize(stores.size());
 
         if (!settings.estimateOnly) {
             const std::string codePath = codeFilePath(screenPaths, i, settings);
@@ -187,14 +192,22 @@ RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSe
             } else {
                 switch (settings.format) {
                     case OutputFormat::Bin: {
-                        emitBin(stores, binCode);
+                        if (settings.form == CodeForm::Fast) {
+                            fast.emitBin(binCode);
+                        } else {
+                            emitBin(stores, binCode);
+                        }
                         const std::string_view code(reinterpret_cast<const char*>(binCode.data()),
                                                     binCode.size());
                         written = kit::replaceFile(codePath, code) == kit::ReplaceOutcome::Replaced;
                         break;
                     }
                     case OutputFormat::Inc:
-                        emitInc(stores, incText);
+                        if (settings.form == CodeForm::Fast) {
+                            fast.emitInc(incText);
+                        } else {
+                            emitInc(stores, incText);
+                        }
                         written = kit::replaceFile(codePath, incText) == kit::ReplaceOutcome::Replaced;
                         break;
                 }

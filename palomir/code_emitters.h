@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "difference_scan.h"
+#include "fast_routine.h"
 
 namespace palomir {
 
@@ -19,8 +20,9 @@ struct RunSettings {
     OutputFormat format = OutputFormat::Bin;
     ScanOrder order = ScanOrder::Linear;
     bool includeAttributes = false;
-    bool estimateOnly = false;  // count sizes only, touch no file
-    std::string codeFolder;     // where the code files go; empty: the folder of each pair's first screen
+    CodeForm form = CodeForm::Default;  // Fast: each pair's FastRoutine, its size in the estimate lines
+    bool estimateOnly = false;          // count sizes only, touch no file
+    std::string codeFolder;  // where the code files go; empty: the folder of each pair's first screen
 };
 
 // What a run produced. The estimate lines are always complete (one per pair and the
@@ -80,7 +82,8 @@ void loadPair(const std::vector<std::string>& screenPaths, std::size_t i, Screen
               std::vector<std::string>& unreadable);
 
 // Walks every pair of the list (n >= 1): loads both screens into the buffers, writes the
-// pair's code file unless estimateOnly is set, and lists the pair's size and the total.
+// pair's code file (in settings.form) unless estimateOnly is set, and lists the pair's size and
+// the total.
 // Paths are bytes as the system gives them. A code file replaces an older one only once all
 // of it is written. A screen that fails to load leaves the buffer as the last load left it;
 // the run lists it. A code file whose path names one of the list's own screen files is never

@@ -12,6 +12,7 @@
 
 #include "code_emitters.h"
 #include "difference_scan.h"
+#include "fast_routine.h"
 
 namespace {
 
@@ -153,6 +154,115 @@ void BM_RunThousandFilesOnDisk(benchmark::State& state) {
 }
 // Argument: 0 Bin, 1 Inc, 2 estimate only.
 BENCHMARK(BM_RunThousandFilesOnDisk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Synthetic animations of 50 frames: a 16x16 sprite moving one pixel a frame over a patterned
+// background, a line of text scrolling one byte left a frame, and a random dissolve (a random 140
+// bytes of a picture into another each frame). Every pair is planned and emitted in both forms;
+// the counters are T-states and code bytes per changed byte of each form over the animation.
+enum class Animation { Sprite, Scroller, Dissolve };
+
+std::vector<ScreenDump> animationFrames(Animation animation) {
+    constexpr int kFrames = 50;
+    std::mt19937 random(17);
+    std::vector<ScreenDump> frames;
+    ScreenDump background{};
+    for (std::size_t p = 0; p < kBitmapBytes; ++p) {
+        background[p] = (p / 32) % 2 == 0 ? 0x55 : 0xAA;
+    }
+    std::fill(background.begin() + kAttributeOffset, background.end(), std::uint8_t{0x38});
+    const auto pixelOffset = [](int y, int column) {
+        return static_cast<std::size_t>((y & 0xC0) << 5 | (y & 0x07) << 8 | (y & 0x38) << 2 | column);
+    };
+    switch (animation) {
+        case Animation::Sprite:
+            for (int f = 0; f < kFrames; ++f) {
+                ScreenDump screen = background;
+                const int x = 20 + 3 * f;
+                const int y = 40 + f;
+                for (int row = 0; row < 16; ++row) {
+                    const std::uint32_t bits = (0xFFFFu >> (row % 4)) << (8 - x % 8);  // a ragged block
+                    for (int b = 0; b < 3; ++b) {
+                        screen[pixelOffset(y + row, x / 8 + b)] |=
+                            static_cast<std::uint8_t>(bits >> (16 - 8 * b));
+                    }
+                }
+                frames.push_back(screen);
+            }
+            break;
+        case Animation::Scroller: {
+            std::vector<std::uint8_t> text(kFrames + 32);
+            for (std::uint8_t& column : text) {
+                column = static_cast<std::uint8_t>(random() % 3 == 0 ? 0 : random());
+            }
+            for (int f = 0; f < kFrames; ++f) {
+                ScreenDump screen = background;
+                for (int line = 0; line < 8; ++line) {
+                    for (int column = 0; column < 32; ++column) {
+                        const std::uint8_t glyph = text[static_cast<std::size_t>(f + column)];
+                        screen[pixelOffset(160 + line, column)] =
+                            static_cast<std::uint8_t>(glyph >> (line % 4) | glyph << (8 - line % 4));
+                    }
+                }
+                frames.push_back(screen);
+            }
+            break;
+        }
+        case Animation::Dissolve: {
+            ScreenDump target{};
+            for (std::uint8_t& byte : target) {
+                byte = static_cast<std::uint8_t>(random());
+            }
+            ScreenDump screen = background;
+            for (int f = 0; f < kFrames; ++f) {
+                for (int k = 0; k < 140; ++k) {
+                    const std::size_t p = random() % kScreenBytes;
+                    screen[p] = target[p];
+                }
+                frames.push_back(screen);
+            }
+            break;
+        }
+    }
+    return frames;
+}
+
+void BM_AnimationCodeForm(benchmark::State& state) {
+    const std::vector<ScreenDump> frames = animationFrames(static_cast<Animation>(state.range(0)));
+    const bool fast = state.range(1) == 1;
+    std::vector<Store> stores;
+    std::vector<std::uint8_t> code;
+    FastRoutine routine;
+    std::int64_t changed = 0;
+    std::int64_t tStates = 0;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        changed = tStates = bytes = 0;
+        for (std::size_t f = 0; f + 1 < frames.size(); ++f) {
+            scanDifferences(frames[f], frames[f + 1], ScanOrder::Linear, true, stores);
+            RoutineCost cost = defaultRoutineCost(stores.size());
+            if (fast) {
+                routine.plan(stores);
+                routine.emitBin(code);
+                cost = routine.cost();
+            } else {
+                emitBin(stores, code);
+            }
+            benchmark::DoNotOptimize(code.data());
+            changed += static_cast<std::int64_t>(stores.size());
+            tStates += cost.tStates;
+            bytes += cost.bytes;
+        }
+    }
+    const double perByte = changed == 0 ? 0.0 : 1.0 / static_cast<double>(changed);
+    state.counters["changed/pair"] = static_cast<double>(changed) / static_cast<double>(frames.size() - 1);
+    state.counters["T/changed"] = static_cast<double>(tStates) * perByte;
+    state.counters["bytes/changed"] = static_cast<double>(bytes) * perByte;
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(frames.size() - 1),
+                           benchmark::Counter::kIsRate);
+}
+// Arguments: the animation (0 sprite, 1 scroller, 2 dissolve), the form (0 default, 1 fast).
+BENCHMARK(BM_AnimationCodeForm)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 }  // namespace
 

@@ -248,6 +248,44 @@ std::vector<CommandLineRow> commandLineRows() {
          "palomir: --format takes bin or inc, not 'txt' (see palomir --help)\n",
          {},
          {"@/0.bin"}},
+        {"fast code, bin",
+         {"-b", "--code", "fast", "@/a.scr", "@/b.scr"},
+         0,
+         "0.per pic:5\n1.per pic:6\ntotal:11\n",
+         "",
+         // XOR A, LD (0x4000),A, RET; LD HL,0x4000, LD (HL),0xFF, RET
+         {{"@/0.bin", std::string("\xAF\x32\x00\x40\xC9", 5)},
+          {"@/1.bin", std::string("\x21\x00\x40\x36\xFF\xC9", 6)}},
+         {}},
+        {"default code named",
+         {"-b", "--code=default", "@/a.scr", "@/b.scr"},
+         0,
+         kLines,
+         "",
+         {{"@/0.bin", kToZero}, {"@/1.bin", kToFF}},
+         {}},
+        {"fast code, inc",
+         {"-b", "--code", "fast", "--format", "inc", "@/a.scr", "@/b.scr"},
+         0,
+         "0.per pic:5\n1.per pic:6\ntotal:11\n",
+         "",
+         {{"@/0.inc", " xor a\r\n ld($4000),a\r\n ret\r\n"},
+          {"@/1.inc", " ld hl,$4000\r\n ld(hl),$FF\r\n ret\r\n"}},
+         {}},
+        {"wrong code",
+         {"-b", "--code", "quick", "@/a.scr"},
+         2,
+         "",
+         "palomir: --code takes default or fast, not 'quick' (see palomir --help)\n",
+         {},
+         {"@/0.bin"}},
+        {"fast code with a snapshot",
+         {"-b", "--code", "fast", "--snapshot", "@/s.z80", "@/a.scr"},
+         2,
+         "",
+         "palomir: --code fast does not apply to --snapshot (see palomir --help)\n",
+         {},
+         {"@/s.z80"}},
         {"wrong way",
          {"-b", "--way=3", "@/a.scr"},
          2,
@@ -724,9 +762,10 @@ private slots:
         const ScratchFolder scratch;
         const kit_test::ProgramRun finished = runPalomir({"--help"}, scratch.path);
         QCOMPARE(finished.exitCode, 0);
-        for (const char* option : {"-b, --batch", "--format <bin|inc>", "--way <1|2>", "--attributes",
-                                   "--estimate", "--output-dir <folder>", "-o, --output <file>",
-                                   "--snapshot <file>", "--speed <frames>", "[screens...]"}) {
+        for (const char* option :
+             {"-b, --batch", "--format <bin|inc>", "--code <default|fast>", "--way <1|2>", "--attributes",
+              "--estimate", "--output-dir <folder>", "-o, --output <file>", "--snapshot <file>",
+              "--speed <frames>", "[screens...]"}) {
             QVERIFY2(finished.out.find(option) != std::string::npos, option);
         }
     }

@@ -524,11 +524,8 @@ TEST(AnyOutput, DevicesAndPipesAreWrittenInPlace) {
 
 // ---- whose file is replaced: links in shared folders, owners and groups (as root)
 
-// Skips a test that needs to act as other users.
-#define SKIP_UNLESS_ROOT()                                         \
-    if (::geteuid() != 0) {                                        \
-        GTEST_SKIP() << "needs root to make files of other users"; \
-    }
+// Acting as other users needs root; a test that does skips otherwise, with this reason.
+constexpr const char* kNeedsRoot = "needs root to make files of other users";
 
 bool symlinksProtected() {
     const std::string setting = readBytes("/proc/sys/fs/protected_symlinks");
@@ -539,7 +536,9 @@ bool symlinksProtected() {
 // file: the kernel refuses to follow it for anyone else, and so does the replace. The victim's own
 // link in the same folder is followed.
 TEST_F(ScratchFolder, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
-    SKIP_UNLESS_ROOT();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << kNeedsRoot;
+    }
     if (!symlinksProtected()) {
         GTEST_SKIP() << "fs.protected_symlinks is off on this machine";
     }
@@ -593,7 +592,9 @@ public:
 };
 
 TEST_F(ScratchFolder, AReplacedFileKeepsItsOwnerGroupAndMode) {
-    SKIP_UNLESS_ROOT();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << kNeedsRoot;
+    }
     writeBytes(dir / "theirs.bin", kOld);
     ASSERT_EQ(::chown((dir / "theirs.bin").c_str(), 1234, 3000), 0);
     fs::permissions(dir / "theirs.bin", fs::perms(0600));
@@ -608,7 +609,9 @@ TEST_F(ScratchFolder, AReplacedFileKeepsItsOwnerGroupAndMode) {
 // In a group folder, one member writes a file another member owns: the new file could not be given
 // that owner, so the content is written over the old in place and the file stays its owner's.
 TEST_F(ScratchFolder, AnotherMembersFileInAGroupFolderKeepsItsOwner) {
-    SKIP_UNLESS_ROOT();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << kNeedsRoot;
+    }
     fs::permissions(dir, fs::perms(0777));
     fs::create_directory(dir / "group");
     ASSERT_EQ(::chown((dir / "group").c_str(), 1234, 3000), 0);
