@@ -47,8 +47,6 @@ public:
     // Plans the routine for a pair's changed bytes (any order; as scanDifferences gives them, say).
     void plan(const std::vector<Store>& stores);
 
-    // Whether plan chose the default form.
-    [[nodiscard]] bool isDefaultForm() const { return defaultChosen; }
     [[nodiscard]] RoutineCost cost() const { return plannedCost; }
 
     // The planned routine as machine code, or as assembler text in the style of emitInc (one

@@ -32,13 +32,6 @@ void appendShown(std::string& line, std::string_view text) {
 
 }  // namespace
 
-std::string shownText(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    appendShown(shown, text);
-    return shown;
-}
-
 std::string errorLine(std::string_view program, std::string_view subject, std::string_view reason) {
     std::string line;
     line.reserve(program.size() + subject.size() + reason.size() + 5);

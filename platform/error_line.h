@@ -6,17 +6,14 @@
 
 namespace kit {
 
-// `text` with its control characters written out (\x0A for a line feed, \x1B for an escape, \u0085
-// for a C1 control in UTF-8), the other bytes as they are: a name as a terminal may show it.
-[[nodiscard]] std::string shownText(std::string_view text);
-
 // "<program>: <subject>: <reason>" and a line feed; the subject (usually a file name) goes out as
-// the bytes it is, its control characters written out as shownText writes them (the reason too).
+// the bytes it is, but for its control characters, written out (\x0A for a line feed, \x1B for an
+// escape, \u0085 for a C1 control in UTF-8; the reason's too), so that one line stays one line.
 [[nodiscard]] std::string errorLine(std::string_view program, std::string_view subject,
                                     std::string_view reason);
 
 // "<program>: <reason> (see <program> --help)" and a line feed: a command line that cannot be run.
-// The reason's control characters are written out as shownText writes them.
+// The reason's control characters are written out as errorLine writes them.
 [[nodiscard]] std::string usageLine(std::string_view program, std::string_view reason);
 
 // Writes a line to standard error as one write, so that lines of runs that share a log stay whole.

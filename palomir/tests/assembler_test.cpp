@@ -173,7 +173,6 @@ TEST_P(AssemblerOracle, FastIncAssemblesToItsBin) {
     for (const std::vector<Store>& stores : fastFormPairs()) {
         FastRoutine routine;
         routine.plan(stores);
-        ASSERT_FALSE(routine.isDefaultForm());
         std::string text;
         routine.emitInc(text);
         std::vector<std::uint8_t> code;

@@ -226,12 +226,6 @@ void checkPair(const Pair& pair, bool attributes) {
     std::vector<std::uint8_t> code;
     routine.emitBin(code);
     ASSERT_EQ(static_cast<std::int32_t>(code.size()), cost.bytes);
-    if (routine.isDefaultForm()) {
-        std::vector<std::uint8_t> defaultCode;
-        emitBin(stores, defaultCode);
-        EXPECT_EQ(code, defaultCode);
-        EXPECT_EQ(cost, defaultCost);
-    }
 
     std::mt19937 random(5);
     for (const std::uint16_t load : {std::uint16_t{0x5B00}, std::uint16_t{0x9E37}}) {
@@ -298,7 +292,6 @@ TEST(FastRoutine, SmallPairsGiveTheHandAssembledCode) {
         EXPECT_EQ(routine.cost().tStates, row.tStates);
         std::vector<std::uint8_t> code;
         routine.emitBin(code);
-        EXPECT_FALSE(routine.isDefaultForm());
         EXPECT_EQ(code, row.code);
     }
 }
