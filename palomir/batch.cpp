@@ -80,10 +80,6 @@ std::string readWords(const QCommandLineParser& parser, RunSettings& settings) {
     if (parser.isSet(QLatin1String(kCode)) && !pickValue(code, kCodeForms, settings.form)) {
         return "--code takes default or fast, not '" + code.toStdString() + "'";
     }
-    // The snapshot's player keeps B, DE and HL across its calls, which the fast form changes.
-    if (settings.form == CodeForm::Fast && parser.isSet(QLatin1String(kSnapshot))) {
-        return "--code fast does not apply to --snapshot";
-    }
     const QString way = parser.value(QLatin1String(kWay));
     if (parser.isSet(QLatin1String(kWay)) && !pickValue(way, kWays, settings.order)) {
         return "--way takes 1 or 2, not '" + way.toStdString() + "'";

@@ -261,6 +261,8 @@ void GeneratorWindow::onMenu(CommandId id) {
         case CommandId::SaveSnapshot:
             saveSnapshot();
             break;
+        case CommandId::FastCode:
+            break;  // the item keeps its own check, which runSettings reads
     }
 }
 
@@ -333,6 +335,7 @@ RunSettings GeneratorWindow::runSettings() const {
                                                                                : ScanOrder::DisplayLines;
     settings.includeAttributes = gadget<QCheckBox>(GadgetId::ScanAttributesBox)->isChecked();
     settings.estimateOnly = gadget<QCheckBox>(GadgetId::EstimateBox)->isChecked();
+    settings.form = commands[CommandId::FastCode]->isChecked() ? CodeForm::Fast : CodeForm::Default;
     return settings;
 }
 

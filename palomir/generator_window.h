@@ -39,9 +39,10 @@ enum class GadgetId : int {
 };
 
 // Command numbers name the items of the file list's menu; do not renumber. The next free number
-// is 1.
+// is 2.
 enum class CommandId : int {
     SaveSnapshot = 0,
+    FastCode = 1,
 };
 
 enum class GadgetEvent {
@@ -80,6 +81,8 @@ inline constexpr std::size_t kGadgetCount = std::size(kGadgets);
 // are no shortcuts.
 inline constexpr kit::MenuRow<CommandId> kFileListMenu[] = {
     {kit::MenuEntry::Item, "Save snapshot\u2026", CommandId::SaveSnapshot},
+    // Checked: runs and snapshots use the fast form of the routines (CodeForm::Fast).
+    {kit::MenuEntry::Item, "Fast code", CommandId::FastCode, {}, kit::Check::Off},
 };
 
 // A list box that takes dropped files as a copy and hands the drop on.
@@ -125,7 +128,8 @@ private:
     void createFileListMenu();
 
     void startRun();
-    // The file list's menu, at fileListMenuAt: "Save snapshot…", usable with items in the list.
+    // The file list's menu, at fileListMenuAt: "Save snapshot…", usable with items in the list, and
+    // "Fast code", always usable.
     void showFileListMenu();
     // Asks for the snapshot's name and speed and writes it for the list, with the run settings.
     void saveSnapshot();

@@ -23,8 +23,9 @@ constexpr std::uint32_t kRamEnd = 0x10000;
 //   0xFE00  the interrupt vector table, 257 bytes of 0xFD, so that with I = 0xFE any byte on the
 //           bus gives the vector 0xFDFD
 //   0xFF01  the player
-//   ...     the stack, growing down from kStackTop (at most the CALL's return address and that of
-//           an interrupt during a routine; a .sna loader puts the start address just below it)
+//   ...     the stack, growing down from kStackTop (at most HL, pushed by the fast player, the
+//           CALL's return address and that of an interrupt during a routine; a .sna loader puts the
+//           start address just below it)
 // The address table and the routines grow up from 0x5B00 to the handler. The top is the place for
 // the vector table: with I in 0x40..0x7F a 48K machine's display breaks up. All of the fixed part
 // counts as used: its spare bytes are no use to a routine.
@@ -37,7 +38,7 @@ constexpr std::uint16_t kStackTop = 0xFFFE;
 constexpr std::int64_t kFixedBytes = kRamEnd - kHandlerAddress;
 constexpr std::int64_t kLowAreaBytes = kHandlerAddress - kRamStart;
 
-// The player. The words marked "patched" are filled in by layOut.
+// The player of default routines. The words marked "patched" are filled in by layOut.
 constexpr std::array<std::uint8_t, 42> kPlayer = {
     0xF3,                    // 0xFF01          DI
     0x31, 0x00, 0x00,        // 0xFF02          LD SP,kStackTop (patched)
@@ -63,11 +64,48 @@ constexpr std::array<std::uint8_t, 42> kPlayer = {
     0x20, 0xE6,              // 0xFF27          JR NZ,step
     0x18, 0xE1,              // 0xFF29          JR restart
 };
-constexpr std::size_t kPlayerStackPatch = 2;
-constexpr std::size_t kPlayerTablePatch = 12;
-constexpr std::size_t kPlayerFramesPatch = 15;
-constexpr std::size_t kPlayerEndLowPatch = 32;
-constexpr std::size_t kPlayerEndHighPatch = 37;
+
+// The player of fast routines, which change B, C, D, E, H and L as well as A and F: of these only
+// HL, the table pointer, is needed after the call (B and DE are loaded afresh every step), so it is
+// pushed before the call and popped after it, 21 T-states a step. The rest is the player above.
+constexpr std::array<std::uint8_t, 44> kFastPlayer = {
+    0xF3,                    // 0xFF01          DI
+    0x31, 0x00, 0x00,        // 0xFF02          LD SP,kStackTop (patched)
+    0x3E, 0xFE,              // 0xFF05          LD A,0xFE
+    0xED, 0x47,              // 0xFF07          LD I,A
+    0xED, 0x5E,              // 0xFF09          IM 2
+    0xFB,                    // 0xFF0B          EI
+    0x21, 0x00, 0x00,        // 0xFF0C restart: LD HL,table (patched)
+    0x06, 0x00,              // 0xFF0F step:    LD B,framesPerStep (patched)
+    0x76,                    // 0xFF11 wait:    HALT
+    0x10, 0xFD,              // 0xFF12          DJNZ wait
+    0x5E,                    // 0xFF14          LD E,(HL)
+    0x23,                    // 0xFF15          INC HL
+    0x56,                    // 0xFF16          LD D,(HL)
+    0x23,                    // 0xFF17          INC HL
+    0xED, 0x53, 0x1E, 0xFF,  // 0xFF18          LD (call+1),DE
+    0xE5,                    // 0xFF1C          PUSH HL
+    0xCD, 0x00, 0x00,        // 0xFF1D call:    CALL routine (set just above)
+    0xE1,                    // 0xFF20          POP HL
+    0x7D,                    // 0xFF21          LD A,L
+    0xFE, 0x00,              // 0xFF22          CP low(tableEnd) (patched)
+    0x20, 0xE9,              // 0xFF24          JR NZ,step
+    0x7C,                    // 0xFF26          LD A,H
+    0xFE, 0x00,              // 0xFF27          CP high(tableEnd) (patched)
+    0x20, 0xE4,              // 0xFF29          JR NZ,step
+    0x18, 0xDF,              // 0xFF2B          JR restart
+};
+
+// Where layOut patches a player.
+struct PlayerPatches {
+    std::size_t stack;
+    std::size_t table;
+    std::size_t frames;
+    std::size_t endLow;
+    std::size_t endHigh;
+};
+constexpr PlayerPatches kPlayerPatches = {2, 12, 15, 32, 37};
+constexpr PlayerPatches kFastPlayerPatches = {2, 12, 15, 34, 39};
 
 constexpr std::array<std::uint8_t, 2> kHandler = {
     0xFB,  // EI
@@ -78,6 +116,8 @@ static_assert(kVectorByte * 0x101 == kHandlerAddress);
 static_assert(kPlayer[5] == kVectorTableAddress >> 8);
 static_assert(kPlayer[25] + 256 * kPlayer[26] == kPlayerAddress + 28);  // the CALL's operand
 static_assert(kPlayerAddress + kPlayer.size() + 8 <= kStackTop);        // room for the stack
+static_assert(kFastPlayer[25] + 256 * kFastPlayer[26] == kPlayerAddress + 29);
+static_assert(kPlayerAddress + kFastPlayer.size() + 8 <= kStackTop);  // HL, the CALL and an interrupt
 
 // Everything the snapshot holds, before it is written in a format.
 struct Layout {
@@ -100,6 +140,7 @@ Layout layOut(const std::vector<std::string>& screenPaths, const RunSettings& se
     ScreenBuffers buffers;
     ScreenDump firstScreen{};
     std::vector<Store> stores;
+    FastRoutine fast;
     std::vector<std::vector<std::uint8_t>> routines(count);
     for (std::size_t i = 0; i < count; ++i) {
         loadPair(screenPaths, i, buffers, result.unreadableScreens);
@@ -108,10 +149,16 @@ Layout layOut(const std::vector<std::string>& screenPaths, const RunSettings& se
         }
         scanDifferences(buffers.oldScreen, buffers.newScreen, settings.order, settings.includeAttributes,
                         stores);
-        emitBin(stores, routines[i]);
         SnapshotPair pair;
+        if (settings.form == CodeForm::Fast) {
+            fast.plan(stores);
+            fast.emitBin(routines[i]);
+            pair.tStates = fast.cost().tStates;
+        } else {
+            emitBin(stores, routines[i]);
+            pair.tStates = routineTStates(stores.size());
+        }
         pair.bytes = static_cast<std::int32_t>(routines[i].size());
-        pair.tStates = routineTStates(stores.size());
         pair.longerThanFrame = pair.tStates > kFrameTStates;
         result.report.pairs.push_back(pair);
     }
@@ -150,13 +197,19 @@ Layout layOut(const std::vector<std::string>& screenPaths, const RunSettings& se
 
     std::copy(kHandler.begin(), kHandler.end(), memory.begin() + kHandlerAddress);
     std::fill_n(memory.begin() + kVectorTableAddress, kVectorTableBytes, kVectorByte);
-    std::copy(kPlayer.begin(), kPlayer.end(), memory.begin() + kPlayerAddress);
-    putWord(memory, kPlayerAddress + kPlayerStackPatch, kStackTop);
-    putWord(memory, kPlayerAddress + kPlayerTablePatch, table);
+    const bool fastPlayer = settings.form == CodeForm::Fast;
+    if (fastPlayer) {
+        std::copy(kFastPlayer.begin(), kFastPlayer.end(), memory.begin() + kPlayerAddress);
+    } else {
+        std::copy(kPlayer.begin(), kPlayer.end(), memory.begin() + kPlayerAddress);
+    }
+    const PlayerPatches& patches = fastPlayer ? kFastPlayerPatches : kPlayerPatches;
+    putWord(memory, kPlayerAddress + patches.stack, kStackTop);
+    putWord(memory, kPlayerAddress + patches.table, table);
     const int frames = std::clamp(framesPerStep, kMinFramesPerStep, kMaxFramesPerStep);
-    memory[kPlayerAddress + kPlayerFramesPatch] = static_cast<std::uint8_t>(frames);
-    memory[kPlayerAddress + kPlayerEndLowPatch] = static_cast<std::uint8_t>(tableEnd & 0xFF);
-    memory[kPlayerAddress + kPlayerEndHighPatch] = static_cast<std::uint8_t>(tableEnd >> 8);
+    memory[kPlayerAddress + patches.frames] = static_cast<std::uint8_t>(frames);
+    memory[kPlayerAddress + patches.endLow] = static_cast<std::uint8_t>(tableEnd & 0xFF);
+    memory[kPlayerAddress + patches.endHigh] = static_cast<std::uint8_t>(tableEnd >> 8);
     return layout;
 }
 

@@ -30,7 +30,7 @@ inline constexpr std::int64_t kFrameTStates = 69888;
 
 struct SnapshotPair {
     std::int32_t bytes = 0;        // the routine's length: the size of the pair's .bin file
-    std::int64_t tStates = 0;      // routineTStates of its stores
+    std::int64_t tStates = 0;      // routineTStates of its stores, or the fast routine's cost
     bool longerThanFrame = false;  // tStates > kFrameTStates
 };
 
@@ -63,9 +63,10 @@ struct SnapshotResult {
 inline constexpr int kMinFramesPerStep = 1;
 inline constexpr int kMaxFramesPerStep = 255;
 
-// Loads the screens (paths are bytes) in list order with the run's scan order and attribute
-// setting (settings.format, estimateOnly and codeFolder are not read), builds every pair's Bin
-// routine exactly as runGeneration would write it, lays out the player, and writes the snapshot
+// Loads the screens (paths are bytes) in list order with the run's scan order, attribute setting
+// and code form (settings.format, estimateOnly and codeFolder are not read), builds every pair's
+// Bin routine exactly as runGeneration would write it, lays out the player (one that keeps HL
+// across the call for the fast form, which changes it), and writes the snapshot
 // through a temporary file (kit::replaceFile). framesPerStep in
 // kMinFramesPerStep..kMaxFramesPerStep. Writes nothing unless the name has a snapshot format's
 // extension and is none of the screens, every screen was read and everything fits.

@@ -121,7 +121,8 @@ private:
     std::vector<QAction*> actions;
 };
 
-// Fills `menu` from rows of Item and Separator entries (a popup menu's table).
+// Fills `menu` from rows of Item and Separator entries (a popup menu's table); an item is checkable
+// as its row's check says.
 template <typename CommandId, typename Window>
 void buildPopupMenu(QMenu* menu, std::span<const MenuRow<CommandId>> rows, Window* window,
                     CommandActions<CommandId>& actions) {
@@ -129,7 +130,10 @@ void buildPopupMenu(QMenu* menu, std::span<const MenuRow<CommandId>> rows, Windo
         if (row.entry == MenuEntry::Separator) {
             menu->addSeparator();
         } else if (row.entry == MenuEntry::Item) {
-            actions.connect(menu->addAction(QString::fromUtf8(row.label)), row.id, window);
+            QAction* item = menu->addAction(QString::fromUtf8(row.label));
+            item->setCheckable(row.check != Check::None);
+            item->setChecked(row.check == Check::On);
+            actions.connect(item, row.id, window);
         }
     }
 }

@@ -279,13 +279,6 @@ std::vector<CommandLineRow> commandLineRows() {
          "palomir: --code takes default or fast, not 'quick' (see palomir --help)\n",
          {},
          {"@/0.bin"}},
-        {"fast code with a snapshot",
-         {"-b", "--code", "fast", "--snapshot", "@/s.z80", "@/a.scr"},
-         2,
-         "",
-         "palomir: --code fast does not apply to --snapshot (see palomir --help)\n",
-         {},
-         {"@/s.z80"}},
         {"wrong way",
          {"-b", "--way=3", "@/a.scr"},
          2,
@@ -366,6 +359,8 @@ std::vector<SnapshotRow> snapshotRows() {
     palomir::RunSettings wayTwoAttributes;
     wayTwoAttributes.order = palomir::ScanOrder::DisplayLines;
     wayTwoAttributes.includeAttributes = true;
+    palomir::RunSettings fastCode;
+    fastCode.form = palomir::CodeForm::Fast;
     const std::vector<std::string> ab = {"@/a.scr", "@/b.scr"};
     const std::vector<std::string> full = {"@/full0.scr", "@/full1.scr", "@/full2.scr"};
     return {
@@ -388,6 +383,16 @@ std::vector<SnapshotRow> snapshotRows() {
          3,
          SnapshotFormat::Sna,
          "@/demo.SNA",
+         "",
+         ""},
+        {"sna of fast routines",
+         {"-b", "--code", "fast", "--snapshot", "@/demo.sna", "@/a.scr", "@/b.scr"},
+         0,
+         ab,
+         fastCode,
+         1,
+         SnapshotFormat::Sna,
+         "@/demo.sna",
          "",
          ""},
         {"the slowest speed, one screen with itself",

@@ -685,8 +685,8 @@ private slots:
         QCOMPARE(estimateList()->count(), 301);
     }
 
-    // A right click on the file list opens a menu of one item, "Save snapshot…", usable only with
-    // items in the list.
+    // A right click on the file list opens a menu of "Save snapshot…", usable only with items in
+    // the list, and "Fast code", always usable.
     void fileListMenuOffersSaveSnapshot() {
         for (const bool withItems : {false, true}) {
             QTemporaryDir dir;
@@ -702,12 +702,69 @@ private slots:
             for (std::size_t i = 0; i < std::size(kFileListMenu); ++i) {
                 const QAction* item = menu->actions().at(qsizetype(i));
                 QCOMPARE(item->text(), QString::fromUtf8(kFileListMenu[i].label));
-                QCOMPARE(item->isEnabled(), withItems);
+                QCOMPARE(item->isEnabled(), withItems || kFileListMenu[i].id == CommandId::FastCode);
             }
             QCOMPARE(menu->actions().constFirst()->text(), QStringLiteral("Save snapshot\u2026"));
+            QCOMPARE(menu->actions().constLast()->text(), QStringLiteral("Fast code"));
             menu->close();
         }
         QCOMPARE(items(estimateList()), QStringList{"Estimate field"});  // the menu ran nothing
+    }
+
+    // "Fast code", the menu's last item, is checkable and off at first; each click on it turns it
+    // over, and "go!" then writes every pair's fast routine, or its default one again.
+    void fastCodeItemChoosesTheRoutines() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.scr");
+        const QString b = dir.filePath("b.scr");
+        writeScreen(a, {{0, '\x01'}, {1, '\x01'}, {6144, '\x38'}});
+        writeScreen(b, {{1, '\x05'}, {32, '\x05'}, {33, '\x05'}, {6145, '\x07'}});
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({a, b})), Qt::CopyAction);
+        const std::vector<std::string> paths = {a.toStdString(), b.toStdString()};
+
+        // Each pair's routine in either form, as the core makes it.
+        std::vector<QByteArray> defaultCode;
+        std::vector<QByteArray> fastCode;
+        ScreenBuffers buffers;
+        std::vector<std::string> unreadable;
+        std::vector<Store> stores;
+        FastRoutine fast;
+        std::vector<std::uint8_t> code;
+        for (std::size_t pair = 0; pair < paths.size(); ++pair) {
+            loadPair(paths, pair, buffers, unreadable);
+            scanDifferences(buffers.oldScreen, buffers.newScreen, ScanOrder::Linear, false, stores);
+            emitBin(stores, code);
+            defaultCode.emplace_back(reinterpret_cast<const char*>(code.data()), qsizetype(code.size()));
+            fast.plan(stores);
+            fast.emitBin(code);
+            fastCode.emplace_back(reinterpret_cast<const char*>(code.data()), qsizetype(code.size()));
+            QVERIFY(fastCode.back() != defaultCode.back());
+        }
+        QVERIFY(unreadable.empty());
+
+        QMenu* menu = rightClickFileList();
+        QVERIFY(menu != nullptr);
+        QVERIFY(!menu->actions().constLast()->isChecked());
+        menu->close();
+        for (const bool checked : {false, true, false}) {
+            menu = rightClickFileList();
+            QVERIFY(menu != nullptr);
+            QAction* item = menu->actions().constLast();
+            QCOMPARE(item->text(), QStringLiteral("Fast code"));
+            QVERIFY(item->isCheckable());
+            if (item->isChecked() == checked) {
+                menu->close();
+            } else {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            }
+            QCOMPARE(item->isChecked(), checked);
+            clickGo();
+            for (std::size_t pair = 0; pair < paths.size(); ++pair) {
+                const QByteArray written =
+                    fileStart(dir.filePath(QStringLiteral("%1.bin").arg(pair)), 1 << 16);
+                QCOMPARE(written, checked ? fastCode[pair] : defaultCode[pair]);
+            }
+        }
     }
 
     // "Save snapshot…" asks for a name and a speed, writes the list with the window's way and

@@ -305,6 +305,7 @@ struct RunCase {
     ScanOrder order;
     bool attributes;
     int framesPerStep;
+    CodeForm form = CodeForm::Default;
 };
 
 class SnapshotRun : public ::testing::TestWithParam<RunCase> {};
@@ -317,6 +318,7 @@ TEST_P(SnapshotRun, EveryStepShowsTheNextScreenOverTwoLoops) {
     RunSettings settings;
     settings.order = run.order;
     settings.includeAttributes = run.attributes;
+    settings.form = run.form;
 
     std::vector<std::uint8_t> bytes;
     const SnapshotResult result =
@@ -325,7 +327,9 @@ TEST_P(SnapshotRun, EveryStepShowsTheNextScreenOverTwoLoops) {
     const SnapshotReport& report = result.report;
     EXPECT_EQ(report.screenCount, count);
     EXPECT_EQ(report.bytesUsed + report.bytesFree, 0x10000 - 0x5B00);
-    EXPECT_EQ(report.bytesFree == 0, run.fixture == Fixture::ExactlyFitting);
+    if (run.form == CodeForm::Default) {
+        EXPECT_EQ(report.bytesFree == 0, run.fixture == Fixture::ExactlyFitting);
+    }
     ASSERT_EQ(report.pairs.size(), count);
 
     // The .bin files of the same run, which the routines must equal byte for byte.
@@ -389,6 +393,14 @@ std::vector<RunCase> runCases() {
             }
         }
     }
+    // The fast form, whose routines change B, C, D, E, H and L as well, with a few settings.
+    cases.push_back({Fixture::ThreeSmall, SnapshotFormat::Z80, ScanOrder::Linear, true, 1, CodeForm::Fast});
+    cases.push_back(
+        {Fixture::ThreeSmall, SnapshotFormat::Sna, ScanOrder::DisplayLines, false, 3, CodeForm::Fast});
+    cases.push_back({Fixture::Single, SnapshotFormat::Sna, ScanOrder::Linear, true, 1, CodeForm::Fast});
+    cases.push_back({Fixture::EveryByte, SnapshotFormat::Z80, ScanOrder::Linear, false, 1, CodeForm::Fast});
+    cases.push_back(
+        {Fixture::ExactlyFitting, SnapshotFormat::Sna, ScanOrder::DisplayLines, true, 3, CodeForm::Fast});
     return cases;
 }
 
@@ -398,7 +410,7 @@ std::string runCaseName(const ::testing::TestParamInfo<RunCase>& info) {
     return std::string(kFixtures[static_cast<int>(c.fixture)]) +
            (c.format == SnapshotFormat::Z80 ? "_z80" : "_sna") +
            (c.order == ScanOrder::Linear ? "_way1" : "_way2") + (c.attributes ? "_attributes" : "_bitmap") +
-           "_speed" + std::to_string(c.framesPerStep);
+           "_speed" + std::to_string(c.framesPerStep) + (c.form == CodeForm::Fast ? "_fast" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSettings, SnapshotRun, ::testing::ValuesIn(runCases()), runCaseName);
