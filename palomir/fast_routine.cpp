@@ -25,6 +25,8 @@ enum Kind : std::uint8_t {
     kXorA,    // XOR A       AF           4 T, 1 byte
     kLdNnA,   // LD (nn),A   32 nn        13 T, 3 bytes
     kRet,     // RET         C9           10 T, 1 byte
+    kLdRR,    // LD r,r'     40+8r+r'     4 T, 1 byte (r: H or L; r': B C D E A; r' is the operand)
+    kLdNnHl,  // LD (nn),HL  22 nn        16 T, 3 bytes (L to nn, H to nn+1)
 };
 
 struct Timing {
@@ -33,7 +35,7 @@ struct Timing {
 };
 
 // Indexed by Kind; each row as its comment above.
-constexpr std::array<Timing, 12> kTimings = {{
+constexpr std::array<Timing, 14> kTimings = {{
     {7, 2},   // LD r,n
     {10, 3},  // LD rr,nn
     {7, 1},   // LD (HL),r
@@ -46,6 +48,8 @@ constexpr std::array<Timing, 12> kTimings = {{
     {4, 1},   // XOR A
     {13, 3},  // LD (nn),A
     {10, 1},  // RET
+    {4, 1},   // LD r,r'
+    {16, 3},  // LD (nn),HL
 }};
 
 constexpr std::uint8_t kRegA = 7;
@@ -54,6 +58,10 @@ constexpr std::uint8_t kRegL = 5;
 constexpr std::uint8_t kPairHl = 2;
 constexpr int kHeldRegisters = 4;  // B, C, D, E
 constexpr int kUnknown = -1;
+
+// Whether two stores to adjacent addresses may go together as one LD (nn),HL: never, when that costs
+// fewer T-states (then bytes) than the two stores alone from where the registers are, or always.
+enum class PairStores : std::uint8_t { Never, WhenCheaper, Always };
 
 }  // namespace
 
@@ -112,6 +120,34 @@ public:
         }
     }
 
+    // Stores two values at address and address + 1 with LD (nn),HL after loading HL with them, if
+    // the rule allows; returns whether it did (otherwise nothing is added).
+    bool storePair(std::uint8_t low, std::uint8_t high, std::uint16_t address, PairStores rule) {
+        if (rule == PairStores::Never) {
+            return false;
+        }
+        const int wanted = high << 8 | low;
+        const std::array<Op, 2> load = hlLoad(wanted);
+        if (rule == PairStores::WhenCheaper) {
+            Planner apart(nullptr, hlFirst);
+            apart.copyRegisters(*this);
+            apart.store(low, address);
+            apart.store(high, static_cast<std::uint16_t>(address + 1));
+            const Timing together = plus(plus(timing(load[0]), timing(load[1])), kTimings[kLdNnHl]);
+            const bool cheaper =
+                together.tStates < apart.cost.tStates ||
+                (together.tStates == apart.cost.tStates && together.bytes < apart.cost.bytes);
+            if (!cheaper) {
+                return false;
+            }
+        }
+        add(load[0]);
+        add(load[1]);
+        add(kLdNnHl, 0, address);
+        hlValue = wanted;
+        return true;
+    }
+
     void finish() { add(kRet, 0, 0); }
 
     RoutineCost cost;
@@ -132,6 +168,49 @@ private:
             }
         }
         return kUnknown;
+    }
+
+    void copyRegisters(const Planner& other) {
+        heldInA = other.heldInA;
+        hlValue = other.hlValue;
+        heldValues = other.heldValues;
+    }
+
+    // The cheapest way to bring one half of HL (reg: H or L) from what it holds to a value (nothing
+    // when it holds it already): INC or DEC, a copy of a held register or of A, or LD r,n.
+    Op halfLoad(std::uint8_t reg, int holds, int value) const {
+        if (holds == value) {
+            return {kNothing, 0, 0};
+        }
+        if (holds != kUnknown && value == ((holds + 1) & 0xFF)) {
+            return {kIncR, reg, 0};
+        }
+        if (holds != kUnknown && value == ((holds - 1) & 0xFF)) {
+            return {kDecR, reg, 0};
+        }
+        const int heldIn = heldRegister(value);
+        if (heldIn != kUnknown) {
+            return {kLdRR, reg, static_cast<std::uint16_t>(heldIn)};
+        }
+        if (heldInA == value) {
+            return {kLdRR, reg, kRegA};
+        }
+        return {kLdRN, reg, static_cast<std::uint16_t>(value)};
+    }
+
+    // The cheapest instructions that load HL with a value: one half, both, or LD HL,nn.
+    std::array<Op, 2> hlLoad(int value) const {
+        const int holdsHigh = hlValue == kUnknown ? kUnknown : hlValue >> 8;
+        const int holdsLow = hlValue == kUnknown ? kUnknown : hlValue & 0xFF;
+        const std::array<Op, 2> halves = {halfLoad(kRegH, holdsHigh, value >> 8),
+                                          halfLoad(kRegL, holdsLow, value & 0xFF)};
+        const Timing byHalves = plus(timing(halves[0]), timing(halves[1]));
+        const Timing whole = kTimings[kLdRrNn];
+        if (byHalves.tStates < whole.tStates ||
+            (byHalves.tStates == whole.tStates && byHalves.bytes <= whole.bytes)) {
+            return halves;
+        }
+        return {Op{kLdRrNn, kPairHl, static_cast<std::uint16_t>(value)}, Op{kNothing, 0, 0}};
     }
 
     // The cheapest instruction that brings HL to the address (none when it is there already).
@@ -256,10 +335,16 @@ void FastRoutine::plan(const std::vector<Store>& stores) {
                              [](const Store& a, const Store& b) { return a.value < b.value; });
         }
     };
-    const auto run = [&](int held, bool preferHl, std::vector<Op>* out) {
+    const auto run = [&](int held, bool preferHl, PairStores pairs, std::vector<Op>* out) {
         Planner planner(out, preferHl);
         planner.hold(ranked, held);
-        for (const Store& store : orderedStores) {
+        for (std::size_t s = 0; s < orderedStores.size(); ++s) {
+            const Store& store = orderedStores[s];
+            if (s + 1 < orderedStores.size() && orderedStores[s + 1].address == store.address + 1 &&
+                planner.storePair(store.value, orderedStores[s + 1].value, store.address, pairs)) {
+                ++s;
+                continue;
+            }
             planner.store(store.value, store.address);
         }
         planner.finish();
@@ -269,21 +354,25 @@ void FastRoutine::plan(const std::vector<Store>& stores) {
     int bestHeld = -1;
     bool bestValuesAfter = false;
     bool bestPreferHl = false;
+    PairStores bestPairs = PairStores::Never;
     RoutineCost best;
     for (int held = 0; held <= std::min(kHeldRegisters, distinct); ++held) {
         for (bool valuesAfter : {true, false}) {
             order(held, valuesAfter);
             for (bool preferHl : {true, false}) {
-                const RoutineCost cost = run(held, preferHl, nullptr);
-                if (cost.bytes > defaultCost.bytes) {
-                    continue;
-                }
-                if (bestHeld < 0 || cost.tStates < best.tStates ||
-                    (cost.tStates == best.tStates && cost.bytes < best.bytes)) {
-                    bestHeld = held;
-                    bestValuesAfter = valuesAfter;
-                    bestPreferHl = preferHl;
-                    best = cost;
+                for (PairStores pairs : {PairStores::Never, PairStores::WhenCheaper, PairStores::Always}) {
+                    const RoutineCost cost = run(held, preferHl, pairs, nullptr);
+                    if (cost.bytes > defaultCost.bytes) {
+                        continue;
+                    }
+                    if (bestHeld < 0 || cost.tStates < best.tStates ||
+                        (cost.tStates == best.tStates && cost.bytes < best.bytes)) {
+                        bestHeld = held;
+                        bestValuesAfter = valuesAfter;
+                        bestPreferHl = preferHl;
+                        bestPairs = pairs;
+                        best = cost;
+                    }
                 }
             }
         }
@@ -296,7 +385,7 @@ void FastRoutine::plan(const std::vector<Store>& stores) {
         return;
     }
     order(bestHeld, bestValuesAfter);
-    plannedCost = run(bestHeld, bestPreferHl, &instructions);
+    plannedCost = run(bestHeld, bestPreferHl, bestPairs, &instructions);
 }
 
 void FastRoutine::emitBin(std::vector<std::uint8_t>& code) const {
@@ -345,6 +434,12 @@ void FastRoutine::emitBin(std::vector<std::uint8_t>& code) const {
                 break;
             case kRet:
                 code.push_back(kOpRet);
+                break;
+            case kLdRR:
+                code.push_back(static_cast<std::uint8_t>(0x40 | op.reg << 3 | op.operand));
+                break;
+            case kLdNnHl:
+                code.insert(code.end(), {0x22, low, high});
                 break;
         }
     }
@@ -425,6 +520,17 @@ void FastRoutine::emitInc(std::string& text) const {
                 break;
             case kRet:
                 text += " ret";
+                break;
+            case kLdRR:
+                text += " ld ";
+                text += kRegisterNames[op.reg];
+                text += ',';
+                text += kRegisterNames[op.operand];
+                break;
+            case kLdNnHl:
+                text += " ld(";
+                appendHex(text, op.operand, 4);
+                text += "),hl";
                 break;
         }
         text += "\r\n";

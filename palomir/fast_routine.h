@@ -37,9 +37,12 @@ struct RoutineCost {
 //
 // How: the most common new values are held in B, C, D and E; HL walks along nearby addresses (INC L,
 // INC H, LD L,n, LD HL,nn, ...) and stores with LD (HL),r, LD (HL),A or LD (HL),n; elsewhere A is set
-// (XOR A, INC A, DEC A, LD A,r or LD A,n, only when a store needs it) and stored with LD (nn),A.
+// (XOR A, INC A, DEC A, LD A,r or LD A,n, only when a store needs it) and stored with LD (nn),A; two
+// stores to adjacent addresses may go together as LD (nn),HL, HL loaded with their values (LD HL,nn,
+// or one or both halves by INC, DEC, LD r,n or a copy of a held register or A).
 // Each store takes the way that costs fewest T-states (then bytes) from where the registers are;
-// several orders of the stores and numbers of held values are costed exactly and the cheapest kept.
+// several orders of the stores, numbers of held values and rules for pairing stores are costed exactly
+// and the cheapest kept.
 // It is taken only if it needs no more T-states and no more bytes than the default form; otherwise
 // the routine is the default form, byte for byte.
 class FastRoutine {

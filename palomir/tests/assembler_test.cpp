@@ -160,6 +160,17 @@ std::vector<std::vector<Store>> fastFormPairs() {
         }
         add(after);
     }
+    // Small sets whose plans copy held registers or A into H and L for LD (nn),HL, step HL down by
+    // DEC L after a LD (nn),HL, and walk it down across a 256-byte boundary by DEC HL.
+    pairs.push_back({{0x12, 0x57C5}, {0x11, 0x57C4}, {0x11, 0x57C7}, {0x13, 0x57C8}, {0x10, 0x57C6}});
+    pairs.push_back({{0x11, 0x5A60}, {0x10, 0x5A5F}, {0x12, 0x5A62}, {0x10, 0x5A63}, {0x11, 0x5A64}});
+    pairs.push_back(
+        {{0x12, 0x4ABF}, {0x10, 0x4AC0}, {0x10, 0x4ABD}, {0x10, 0x4ABC}, {0x10, 0x4BC0}, {0x12, 0x4AC4}});
+    pairs.push_back(
+        {{0x10, 0x443B}, {0x10, 0x423C}, {0x10, 0x4239}, {0x10, 0x423E}, {0x10, 0x423F}, {0x10, 0x4240}});
+    pairs.push_back({{0x12, 0x45B4}, {0x14, 0x43B4}, {0x11, 0x44B4}, {0x12, 0x43B7}});
+    pairs.push_back(
+        {{0x10, 0x4E00}, {0x12, 0x4F00}, {0x13, 0x4EFF}, {0x16, 0x4D02}, {0x12, 0x4CFB}, {0x10, 0x4D00}});
     return pairs;
 }
 
@@ -200,7 +211,8 @@ TEST_P(AssemblerOracle, FastIncAssemblesToItsBin) {
     const std::set<std::string> instructions = {
         " ld bc,",   " ld de,",   " ld b,",    " ld d,",    " ld hl,",   " ld l,",   " ld h,", " ld a,",
         " ld(hl),b", " ld(hl),c", " ld(hl),d", " ld(hl),e", " ld(hl),a", " ld(hl),", " inc l", " dec l",
-        " inc h",    " dec h",    " inc hl",   " dec hl",   " xor a",    " inc a",   " ld(",   " ret"};
+        " inc h",    " dec h",    " inc hl",   " dec hl",   " xor a",    " inc a",   " ld(",   " ret",
+        " ld h,c",   " ld l,b",   " ld l,c",   " ld h,a",   " ld l,a"};
     std::set<std::string> missing;
     std::set_difference(instructions.begin(), instructions.end(), mnemonics.begin(), mnemonics.end(),
                         std::inserter(missing, missing.end()));
