@@ -262,7 +262,7 @@ void addOptions(kit::CommandLine& commandLine) {
     commandLine.addBatchOption(
         {kCode,
          QStringLiteral("Batch mode: the routines, default (the default) or fast (fewer T-states and bytes, "
-                        "changes AF, BC, DE and HL)."),
+                        "changes AF, BC, DE, HL and IX)."),
          QStringLiteral("default|fast")});
     commandLine.addBatchOption({kWay,
                                 QStringLiteral("Batch mode: the order of the stores, 1 (the default) or 2."),

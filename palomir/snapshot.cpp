@@ -6,6 +6,7 @@
 #include <cstring>
 #include <libspectrum.h>
 #include <mutex>
+#include <span>
 #include <string_view>
 
 #include "platform/file_access.h"
@@ -65,9 +66,11 @@ constexpr std::array<std::uint8_t, 42> kPlayer = {
     0x18, 0xE1,              // 0xFF29          JR restart
 };
 
-// The player of fast routines, which change B, C, D, E, H and L as well as A and F: of these only
+// The player of fast routines, which change B, C, D, E, H, L and IX as well as A and F: of these only
 // HL, the table pointer, is needed after the call (B and DE are loaded afresh every step), so it is
-// pushed before the call and popped after it, 21 T-states a step. The rest is the player above.
+// pushed before the call and popped after it, 21 T-states a step. The rest is the player above. A
+// routine that writes with PUSH turns interrupts off meanwhile and back on before it returns; a frame
+// interrupt that falls in that time is lost and the step waits a frame longer.
 constexpr std::array<std::uint8_t, 44> kFastPlayer = {
     0xF3,                    // 0xFF01          DI
     0x31, 0x00, 0x00,        // 0xFF02          LD SP,kStackTop (patched)
@@ -117,7 +120,8 @@ static_assert(kPlayer[5] == kVectorTableAddress >> 8);
 static_assert(kPlayer[25] + 256 * kPlayer[26] == kPlayerAddress + 28);  // the CALL's operand
 static_assert(kPlayerAddress + kPlayer.size() + 8 <= kStackTop);        // room for the stack
 static_assert(kFastPlayer[25] + 256 * kFastPlayer[26] == kPlayerAddress + 29);
-static_assert(kPlayerAddress + kFastPlayer.size() + 8 <= kStackTop);  // HL, the CALL and an interrupt
+// HL, the CALL, the routine's own stack and an interrupt.
+static_assert(kPlayerAddress + kFastPlayer.size() + 6 + kFastRoutineStack <= kStackTop);
 
 // Everything the snapshot holds, before it is written in a format.
 struct Layout {
@@ -198,11 +202,9 @@ Layout layOut(const std::vector<std::string>& screenPaths, const RunSettings& se
     std::copy(kHandler.begin(), kHandler.end(), memory.begin() + kHandlerAddress);
     std::fill_n(memory.begin() + kVectorTableAddress, kVectorTableBytes, kVectorByte);
     const bool fastPlayer = settings.form == CodeForm::Fast;
-    if (fastPlayer) {
-        std::copy(kFastPlayer.begin(), kFastPlayer.end(), memory.begin() + kPlayerAddress);
-    } else {
-        std::copy(kPlayer.begin(), kPlayer.end(), memory.begin() + kPlayerAddress);
-    }
+    const auto player =
+        fastPlayer ? std::span<const std::uint8_t>(kFastPlayer) : std::span<const std::uint8_t>(kPlayer);
+    std::copy(player.begin(), player.end(), memory.begin() + kPlayerAddress);
     const PlayerPatches& patches = fastPlayer ? kFastPlayerPatches : kPlayerPatches;
     putWord(memory, kPlayerAddress + patches.stack, kStackTop);
     putWord(memory, kPlayerAddress + patches.table, table);

@@ -85,6 +85,23 @@ void BM_PairScanAndEmitBin(benchmark::State& state) {
 }
 BENCHMARK(BM_PairScanAndEmitBin)->Args({0, 0})->Args({1000, 0})->Args({1000, 1})->Args({6912, 1});
 
+// The same in the fast form, next to BM_PairScanAndEmitBin/6912/1 (every byte changed, random values).
+void BM_PairScanAndPlanFast(benchmark::State& state) {
+    const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
+    std::vector<Store> stores;
+    std::vector<std::uint8_t> code;
+    FastRoutine routine;
+    for (auto _ : state) {
+        scanDifferences(pair.before, pair.after, ScanOrder::DisplayLines, true, stores);
+        routine.plan(stores);
+        routine.emitBin(code);
+        benchmark::DoNotOptimize(code.data());
+    }
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PairScanAndPlanFast)->Arg(1000)->Arg(6912)->Unit(benchmark::kMillisecond);
+
 void BM_PairScanAndEmitInc(benchmark::State& state) {
     const ScreenPair pair = makePair(static_cast<std::size_t>(state.range(0)), 1);
     std::vector<Store> stores;

@@ -3,9 +3,10 @@
 // attribute setting the input picks, plans the fast routine and runs its machine code in a Z80
 // emulator at a load address the input picks. Checks that it costs no more T-states and bytes than
 // the default form, that its code has the planned length, and that the run leaves exactly the second
-// screen in the scanned area, writes no other byte (a changed screen byte only), returns with SP
-// just above the return address, keeps every register the contract keeps (the alternate set, IX,
-// IY, I, the interrupt state and mode) and takes exactly the planned T-states.
+// screen in the scanned area, writes no other byte (a changed screen byte or the stack it declares
+// below the return address), returns with SP just above the return address, keeps every register the
+// contract keeps (the alternate set, IY, I, the interrupt state and mode) and takes exactly the
+// planned T-states.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -88,7 +89,7 @@ constexpr std::uint16_t kStackStart = 0xFF00;
 
 struct Machine {
     std::array<std::uint8_t, 0x10000> memory{};
-    std::array<bool, 0x10000> mayWrite{};  // the changed screen bytes
+    std::array<bool, 0x10000> mayWrite{};  // the changed screen bytes and the declared stack
     bool strayWrite = false;
     std::uint16_t strayAddress = 0;
     Z80EX_CONTEXT* cpu = nullptr;
@@ -122,8 +123,8 @@ Machine& machine() {
 
 // The registers a fast routine must keep, and the values they are given before the call (the
 // interrupt flags and mode come from the input).
-constexpr std::array<Z80_REG_T, 6> kKept = {regAF_, regBC_, regDE_, regHL_, regIX, regIY};
-constexpr std::array<Z80EX_WORD, 6> kKeptValues = {0x1357, 0x2468, 0x3579, 0x468A, 0x579B, 0x68AC};
+constexpr std::array<Z80_REG_T, 5> kKept = {regAF_, regBC_, regDE_, regHL_, regIY};
+constexpr std::array<Z80EX_WORD, 5> kKeptValues = {0x1357, 0x2468, 0x3579, 0x468A, 0x68AC};
 
 [[clang::no_sanitize("coverage")]] void check(const ScreenDump& oldScreen, const ScreenDump& newScreen,
                                               ScanOrder order, bool attributes, std::uint16_t load,
@@ -161,6 +162,9 @@ constexpr std::array<Z80EX_WORD, 6> kKeptValues = {0x1357, 0x2468, 0x3579, 0x468
     for (const Store& store : stores) {
         m.mayWrite[store.address] = true;
     }
+    for (int below = 1; below <= palomir::kFastRoutineStack; ++below) {
+        m.mayWrite[static_cast<std::size_t>(kStackStart - below)] = true;
+    }
     m.strayWrite = false;
 
     z80ex_reset(m.cpu);
@@ -169,7 +173,7 @@ constexpr std::array<Z80EX_WORD, 6> kKeptValues = {0x1357, 0x2468, 0x3579, 0x468
     for (std::size_t r = 0; r < kKept.size(); ++r) {
         z80ex_set_reg(m.cpu, kKept[r], kKeptValues[r]);
     }
-    for (Z80_REG_T reg : {regAF, regBC, regDE, regHL}) {
+    for (Z80_REG_T reg : {regAF, regBC, regDE, regHL, regIX}) {
         z80ex_set_reg(m.cpu, reg, changedValue);
     }
     const auto iff = static_cast<Z80EX_WORD>(interruptState % 2);
@@ -195,7 +199,7 @@ constexpr std::array<Z80EX_WORD, 6> kKeptValues = {0x1357, 0x2468, 0x3579, 0x468
     }
     if (m.strayWrite) {
         std::fprintf(stderr, "a write to 0x%04X\n", static_cast<unsigned>(m.strayAddress));
-        fail("the routine writes a byte other than a changed screen byte");
+        fail("the routine writes a byte other than a changed screen byte or its stack");
     }
     if (tStates != cost.tStates) {
         std::fprintf(stderr, "%zu stores: %lld T-states run, %lld planned\n", stores.size(),

@@ -34,8 +34,9 @@ public:
     RoutineMachine(const RoutineMachine&) = delete;
     RoutineMachine& operator=(const RoutineMachine&) = delete;
 
-    // Runs the routine; false when it has not returned within `limit` T-states.
-    bool call(std::uint16_t load, std::int64_t limit) {
+    // Runs the routine, entered with interrupts on or off; false when it has not returned within
+    // `limit` T-states.
+    bool call(std::uint16_t load, std::int64_t limit, bool interruptsOn) {
         memory[kStackTop] = kReturnAddress & 0xFF;
         memory[kStackTop + 1] = kReturnAddress >> 8;
         z80ex_set_reg(cpu_, regPC, load);
@@ -46,6 +47,9 @@ public:
         for (Z80_REG_T reg : {regAF, regBC, regDE, regHL}) {
             z80ex_set_reg(cpu_, reg, 0x5A5A);
         }
+        z80ex_set_reg(cpu_, regIFF1, interruptsOn ? 1 : 0);
+        z80ex_set_reg(cpu_, regIFF2, interruptsOn ? 1 : 0);
+        interruptsAtEntry = interruptsOn;
         tStates = 0;
         while (tStates < limit) {
             tStates += z80ex_step(cpu_);
@@ -63,17 +67,18 @@ public:
                 return false;
             }
         }
-        return z80ex_get_reg(cpu_, regSP) == kStackTop + 2;
+        const Z80EX_WORD iff = interruptsAtEntry ? 1 : 0;
+        return z80ex_get_reg(cpu_, regIFF1) == iff && z80ex_get_reg(cpu_, regIFF2) == iff &&
+               z80ex_get_reg(cpu_, regSP) == kStackTop + 2;
     }
 
     std::array<std::uint8_t, 0x10000> memory{};
     std::int64_t tStates = 0;
 
 private:
-    static constexpr std::array<Z80_REG_T, 9> kKept = {regAF_, regBC_, regDE_,  regHL_, regIX,
-                                                       regIY,  regI,   regIFF1, regIFF2};
-    static constexpr std::array<Z80EX_WORD, 9> kKeptValues = {0x1111, 0x2222, 0x3333, 0x4444, 0x5555,
-                                                              0x6666, 0x3F,   1,      1};
+    static constexpr std::array<Z80_REG_T, 6> kKept = {regAF_, regBC_, regDE_, regHL_, regIY, regI};
+    static constexpr std::array<Z80EX_WORD, 6> kKeptValues = {0x1111, 0x2222, 0x3333, 0x4444, 0x6666, 0x3F};
+    bool interruptsAtEntry = false;
 
     static Z80EX_BYTE read(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* self) {
         return static_cast<RoutineMachine*>(self)->memory[address];
@@ -228,8 +233,10 @@ void checkPair(const Pair& pair, bool attributes) {
     ASSERT_EQ(static_cast<std::int32_t>(code.size()), cost.bytes);
 
     std::mt19937 random(5);
-    for (const std::uint16_t load : {std::uint16_t{0x5B00}, std::uint16_t{0x9E37}}) {
-        SCOPED_TRACE("loaded at " + std::to_string(load));
+    for (const auto& [load, interruptsOn] :
+         {std::pair{std::uint16_t{0x5B00}, true}, std::pair{std::uint16_t{0x9E37}, false}}) {
+        SCOPED_TRACE("loaded at " + std::to_string(load) +
+                     (interruptsOn ? ", interrupts on" : ", interrupts off"));
         RoutineMachine machine;
         for (std::uint8_t& byte : machine.memory) {
             byte = static_cast<std::uint8_t>(random());
@@ -240,10 +247,10 @@ void checkPair(const Pair& pair, bool attributes) {
         const std::size_t compared = attributes ? kScreenBytes : kBitmapBytes;
         std::copy_n(pair.after.begin(), compared, expected.begin() + kScreenAddress);
 
-        ASSERT_TRUE(machine.call(load, 200000));
-        // The return address the call left below the caller's stack: the only stack the routine has.
-        std::copy_n(machine.memory.begin() + RoutineMachine::kStackTop, 2,
-                    expected.begin() + RoutineMachine::kStackTop);
+        ASSERT_TRUE(machine.call(load, 200000, interruptsOn));
+        // The return address the call left, and the stack the routine may use below it.
+        std::copy_n(machine.memory.begin() + RoutineMachine::kStackTop - kFastRoutineStack,
+                    2 + kFastRoutineStack, expected.begin() + RoutineMachine::kStackTop - kFastRoutineStack);
         EXPECT_EQ(machine.tStates, cost.tStates);
         EXPECT_TRUE(machine.keptRegisters());
         const auto firstDifference =
@@ -273,7 +280,7 @@ TEST(FastRoutine, SmallPairsGiveTheHandAssembledCode) {
         std::vector<std::uint8_t> code;
         std::int64_t tStates;
     };
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"nothing: RET", {}, {0xC9}, 10},
         {"one zero: XOR A, LD (nn),A", {{0, 0x4000}}, {0xAF, 0x32, 0x00, 0x40, 0xC9}, 4 + 13 + 10},
         {"two values one apart: LD A,n, INC A",
@@ -293,6 +300,18 @@ TEST(FastRoutine, SmallPairsGiveTheHandAssembledCode) {
          {0x21, 0xAA, 0xAA, 0x22, 0x00, 0x40, 0x22, 0x02, 0x40, 0xC9},
          10 + 2 * 16 + 10},
     };
+    // 128 bytes of one value in a row: interrupts off with SP kept in IX, SP to the top of the row,
+    // BC loaded once and pushed 64 times, SP and the interrupt state back.
+    Row pushed{"a stretch of one value: PUSH BC from its top down", {}, {}, 73 + 10 + 10 + 64 * 11 + 71};
+    for (std::uint16_t address = 0x4000; address < 0x4080; ++address) {
+        pushed.stores.push_back({0xAA, address});
+    }
+    pushed.code = {0xED, 0x57, 0xF5, 0xED, 0x57, 0xF3, 0xF5, 0xDD, 0x21, 0x00, 0x00, 0xDD, 0x39,  // entry
+                   0x31, 0x80, 0x40, 0x01, 0xAA, 0xAA};
+    pushed.code.insert(pushed.code.end(), 64, 0xC5);
+    pushed.code.insert(pushed.code.end(), {0xDD, 0xF9, 0xE1, 0xC1, 0x7D, 0xB1, 0xE6, 0x04, 0x20, 0x03, 0xED,
+                                           0x57, 0xC9, 0xFB, 0xC9});  // exit
+    rows.push_back(pushed);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FastRoutine routine;

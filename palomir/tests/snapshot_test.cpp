@@ -85,18 +85,21 @@ public:
         bool inRoutine = false;
         std::uint16_t returnAddress = 0;
         std::uint16_t callerSp = 0;
+        // While an interrupt taken in the routine is handled: SP once its handler has returned.
+        std::optional<std::uint16_t> handlerReturnSp;
         step = Step{};
         while (tStates_ < end) {
             const std::uint16_t pc = z80ex_get_reg(cpu_, regPC);
             const std::uint16_t sp = z80ex_get_reg(cpu_, regSP);
             const bool atCall = !inRoutine && z80ex_last_op_type(cpu_) == 0 && memory[pc] == 0xCD;
-            // The routine pushes nothing: its own instructions run one word below the caller's
-            // stack, an interrupt's handler further down.
-            const bool routineLevel = inRoutine && sp == static_cast<std::uint16_t>(callerSp - 2);
+            const bool routineRuns = inRoutine && !handlerReturnSp;
             const int t = z80ex_step(cpu_);
             tStates_ += t;
-            if (routineLevel) {
+            if (routineRuns) {
                 step.routineTStates += t;
+            }
+            if (handlerReturnSp && z80ex_get_reg(cpu_, regSP) == *handlerReturnSp) {
+                handlerReturnSp.reset();
             }
             if (atCall) {
                 inRoutine = true;
@@ -108,7 +111,11 @@ public:
                 step.interrupts = interrupts_;
                 return true;
             }
+            const std::int64_t taken = interrupts_;
             interruptIfDue();
+            if (inRoutine && interrupts_ != taken) {
+                handlerReturnSp = static_cast<std::uint16_t>(z80ex_get_reg(cpu_, regSP) + 2);
+            }
         }
         return false;
     }
@@ -366,7 +373,7 @@ TEST_P(SnapshotRun, EveryStepShowsTheNextScreenOverTwoLoops) {
         EXPECT_EQ(report.pairs[pair].longerThanFrame, step.routineTStates > kFrameTStates);
         if (run.fixture == Fixture::ThreeSmall || run.fixture == Fixture::Single) {
             EXPECT_FALSE(report.pairs[pair].longerThanFrame);
-        } else if (run.fixture == Fixture::EveryByte) {
+        } else if (run.fixture == Fixture::EveryByte && run.form == CodeForm::Default) {
             EXPECT_TRUE(report.pairs[pair].longerThanFrame);
         }
         if (!anyLongerThanFrame) {
