@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "code_emitters.h"
+#include "reference_animations.h"
 
 #include <z80ex/z80ex.h>
 
@@ -217,10 +218,10 @@ std::vector<Pair> randomPairs() {
 // Runs the pair's fast routine at each load address: the screen becomes the second one, no other
 // byte changes, the registers of the contract are kept and the emulator's T-states are the
 // planned ones, which are never more than the default form's (nor are the bytes).
-void checkPair(const Pair& pair, bool attributes) {
+void checkPair(const Pair& pair, bool attributes, ScanOrder order = ScanOrder::DisplayLines) {
     SCOPED_TRACE(pair.name + (attributes ? ", attributes" : ", bitmap"));
     std::vector<Store> stores;
-    scanDifferences(pair.before, pair.after, ScanOrder::DisplayLines, attributes, stores);
+    scanDifferences(pair.before, pair.after, order, attributes, stores);
     FastRoutine routine;
     routine.plan(stores);
     const RoutineCost cost = routine.cost();
@@ -269,6 +270,18 @@ TEST(FastRoutine, AdversarialPairsRedrawExactlyAtTheirCost) {
 TEST(FastRoutine, RandomPairsRedrawExactlyAtTheirCost) {
     for (const Pair& pair : randomPairs()) {
         checkPair(pair, true);
+    }
+}
+
+TEST(FastRoutine, ReferenceSetRedrawsExactlyAtItsCost) {
+    // Every pair of the animations palomir's figures are measured on, as they are measured.
+    for (const ReferenceAnimation& animation : referenceAnimations()) {
+        const std::size_t count = animation.frames.size();
+        for (std::size_t f = 0; f < count; ++f) {
+            const Pair pair{animation.name + ", frame " + std::to_string(f), animation.frames[f],
+                            animation.frames[(f + 1) % count]};
+            checkPair(pair, true, ScanOrder::Linear);
+        }
     }
 }
 
