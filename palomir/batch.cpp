@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,8 +30,10 @@ struct BatchRequest {
     std::vector<std::string> screenPaths;  // bytes, in the order given; never empty
     RunSettings settings;                  // codeFolder set means the folder must exist
     std::string outputFile;                // the estimate lines or the report; empty: standard output
-    std::string snapshotFile;              // set: write only this snapshot, no code file
+    std::string snapshotFile;              // set: write only this snapshot (and the tape), no code file
+    std::string tapeFile;                  // set: write only this tape (and the snapshot), no code file
     int framesPerStep = 1;                 // the snapshot's speed, kMinFramesPerStep..kMaxFramesPerStep
+    std::optional<Machine> machine;        // the snapshot's machine; none: 48K when it fits, else 128K
 };
 
 // The names of the batch options, as the parser and the argument bytes know them.
@@ -44,6 +47,8 @@ constexpr char kOutputShort[] = "o";
 constexpr char kOutput[] = "output";
 constexpr char kSnapshot[] = "snapshot";
 constexpr char kSpeed[] = "speed";
+constexpr char kMachine[] = "machine";
+constexpr char kTap[] = "tap";
 
 constexpr std::pair<const char*, OutputFormat> kFormats[] = {
     {"bin", OutputFormat::Bin},
@@ -52,6 +57,10 @@ constexpr std::pair<const char*, OutputFormat> kFormats[] = {
 constexpr std::pair<const char*, CodeForm> kCodeForms[] = {
     {"default", CodeForm::Default},
     {"fast", CodeForm::Fast},
+};
+constexpr std::pair<const char*, Machine> kMachines[] = {
+    {"48", Machine::K48},
+    {"128", Machine::K128},
 };
 constexpr std::pair<const char*, ScanOrder> kWays[] = {
     {"1", ScanOrder::Linear},
@@ -87,13 +96,30 @@ std::string readWords(const QCommandLineParser& parser, RunSettings& settings) {
     return {};
 }
 
+// --machine, which only a snapshot has; why not when it cannot be taken.
+std::string readMachine(const QCommandLineParser& parser, std::optional<Machine>& machine) {
+    if (!parser.isSet(QLatin1String(kMachine))) {
+        return {};
+    }
+    if (!parser.isSet(QLatin1String(kSnapshot)) && !parser.isSet(QLatin1String(kTap))) {
+        return "--machine needs --snapshot or --tap";
+    }
+    Machine chosen = Machine::K48;
+    const QString given = parser.value(QLatin1String(kMachine));
+    if (!pickValue(given, kMachines, chosen)) {
+        return "--machine takes 48 or 128, not '" + given.toStdString() + "'";
+    }
+    machine = chosen;
+    return {};
+}
+
 // --speed, which only a snapshot has; why not when it cannot be taken.
 std::string readSpeed(const QCommandLineParser& parser, int& framesPerStep) {
     if (!parser.isSet(QLatin1String(kSpeed))) {
         return {};
     }
-    if (!parser.isSet(QLatin1String(kSnapshot))) {
-        return "--speed needs --snapshot";
+    if (!parser.isSet(QLatin1String(kSnapshot)) && !parser.isSet(QLatin1String(kTap))) {
+        return "--speed needs --snapshot or --tap";
     }
     const QString speed = parser.value(QLatin1String(kSpeed));
     bool isNumber = false;
@@ -124,6 +150,15 @@ std::string readNames(const QCommandLineParser& parser, const kit::ArgumentBytes
     request.snapshotFile = arguments.lastValue({kSnapshot}).value_or(std::string());
     if (parser.isSet(QLatin1String(kSnapshot)) && request.snapshotFile.empty()) {
         return "--snapshot needs a file name";
+    }
+    request.tapeFile = arguments.lastValue({kTap}).value_or(std::string());
+    if (parser.isSet(QLatin1String(kTap)) &&
+        (request.tapeFile.empty() || snapshotFormatOf(request.tapeFile) != SnapshotFormat::Tap)) {
+        return "--tap needs a file name ending in .tap";
+    }
+    if (!request.snapshotFile.empty() && !request.tapeFile.empty() &&
+        namesSameFile(request.snapshotFile, request.tapeFile)) {
+        return "--snapshot and --tap name the same file";
     }
     request.screenPaths = arguments.positional();
     if (request.screenPaths.empty()) {
@@ -179,10 +214,12 @@ bool outputIsWrittenByTheRun(const BatchRequest& request) {
     if (output.empty()) {
         return false;
     }
-    if (!request.snapshotFile.empty()) {
-        if (namesSameFile(output, request.snapshotFile)) {
-            report(output, FileProblem::OutputIsSnapshot);
-            return true;
+    if (!request.snapshotFile.empty() || !request.tapeFile.empty()) {
+        for (const std::string* file : {&request.snapshotFile, &request.tapeFile}) {
+            if (!file->empty() && namesSameFile(output, *file)) {
+                report(output, FileProblem::OutputIsSnapshot);
+                return true;
+            }
         }
         return false;
     }
@@ -198,34 +235,50 @@ bool outputIsWrittenByTheRun(const BatchRequest& request) {
     return false;
 }
 
-int runSnapshot(const BatchRequest& request) {
-    if (outputIsAScreen(request) || outputIsWrittenByTheRun(request)) {
-        return 1;
-    }
+// Writes one snapshot or tape; its report lines are added to `lines`. False, with the lines that say
+// why on standard error, when it is not written.
+bool writeOne(const BatchRequest& request, const std::string& file, std::vector<std::string>& lines) {
     const SnapshotResult result =
-        writeSnapshot(request.screenPaths, request.settings, request.framesPerStep, request.snapshotFile);
+        writeSnapshot(request.screenPaths, request.settings, request.framesPerStep, file, request.machine);
     switch (result.outcome) {
-        case SnapshotOutcome::Written:
-            return writeLines(reportLines(result.report), request.outputFile) ? 0 : 1;
+        case SnapshotOutcome::Written: {
+            const std::vector<std::string> written = reportLines(result.report);
+            lines.insert(lines.end(), written.begin(), written.end());
+            return true;
+        }
         case SnapshotOutcome::UnreadableScreens:
             for (const std::string& path : result.unreadableScreens) {
                 report(path, FileProblem::UnreadableScreen);
             }
             break;
         case SnapshotOutcome::TooLarge:
-            report(request.snapshotFile, FileProblem::SnapshotTooLarge, result);
+            report(file, FileProblem::SnapshotTooLarge, result);
             break;
         case SnapshotOutcome::UnknownFormat:
-            report(request.snapshotFile, FileProblem::UnknownSnapshotFormat);
+            report(file, FileProblem::UnknownSnapshotFormat);
             break;
         case SnapshotOutcome::NamesAScreen:
-            report(request.snapshotFile, FileProblem::SnapshotIsScreen);
+            report(file, FileProblem::SnapshotIsScreen);
             break;
         case SnapshotOutcome::UnwritableFile:
-            report(request.snapshotFile, FileProblem::UnwritableSnapshot);
+            report(file, FileProblem::UnwritableSnapshot);
             break;
     }
-    return 1;
+    return false;
+}
+
+// The snapshot, the tape or both, then the report lines of what was written (the snapshot's first).
+int runSnapshot(const BatchRequest& request) {
+    if (outputIsAScreen(request) || outputIsWrittenByTheRun(request)) {
+        return 1;
+    }
+    std::vector<std::string> lines;
+    for (const std::string* file : {&request.snapshotFile, &request.tapeFile}) {
+        if (!file->empty() && !writeOne(request, *file, lines)) {
+            return 1;
+        }
+    }
+    return writeLines(lines, request.outputFile) ? 0 : 1;
 }
 
 int runCodeFiles(const BatchRequest& request) {
@@ -280,10 +333,21 @@ void addOptions(kit::CommandLine& commandLine) {
          QStringLiteral("file")});
     commandLine.addBatchOption(
         {kSnapshot,
-         QStringLiteral(
-             "Batch mode: write only this snapshot (.z80 or .sna, 48K) that plays the screens, and "
-             "its report in place of the estimate lines; no code file."),
+         QStringLiteral("Batch mode: write only this snapshot (.z80 or .sna) that plays the screens, and "
+                        "its report in place of the estimate lines; no code file."),
          QStringLiteral("file")});
+    commandLine.addBatchOption(
+        {kTap,
+         QStringLiteral(
+             "Batch mode: write a tape (.tap) with a BASIC loader that loads with LOAD \"\" and plays "
+             "the screens, and its report; with --snapshot, both; no code file."),
+         QStringLiteral("file")});
+    commandLine.addBatchOption(
+        {kMachine,
+         QStringLiteral(
+             "Batch mode: the snapshot's machine, 48 or 128; when not given, 48 if the routines fit "
+             "there, else 128."),
+         QStringLiteral("48|128")});
     commandLine.addBatchOption(
         {kSpeed,
          QStringLiteral(
@@ -302,6 +366,9 @@ kit::BatchRun readCommandLine(const QCommandLineParser& parser, const kit::Argum
         wrong = readSpeed(parser, request.framesPerStep);
     }
     if (wrong.empty()) {
+        wrong = readMachine(parser, request.machine);
+    }
+    if (wrong.empty()) {
         wrong = readNames(parser, arguments, request);
     }
     if (!wrong.empty()) {
@@ -309,7 +376,10 @@ kit::BatchRun readCommandLine(const QCommandLineParser& parser, const kit::Argum
     }
     request.settings.includeAttributes = parser.isSet(QLatin1String(kAttributes));
     request.settings.estimateOnly = parser.isSet(QLatin1String(kEstimate));
-    return {[request] { return request.snapshotFile.empty() ? runCodeFiles(request) : runSnapshot(request); },
+    return {[request] {
+                return request.snapshotFile.empty() && request.tapeFile.empty() ? runCodeFiles(request)
+                                                                                : runSnapshot(request);
+            },
             {}};
 }
 

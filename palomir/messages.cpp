@@ -22,9 +22,14 @@ QString pathText(const std::string& path) {
 }
 
 QString tooLargeText(const SnapshotResult& snapshot) {
-    return QStringLiteral("Snapshot too large: %1 bytes needed, %2 bytes free")
-        .arg(QString::fromStdString(groupedDigits(snapshot.bytesNeeded)),
-             QString::fromStdString(groupedDigits(snapshot.bytesAvailable)));
+    QString text = QStringLiteral("Snapshot too large: %1 bytes needed, %2 bytes free")
+                       .arg(QString::fromStdString(groupedDigits(snapshot.bytesNeeded)),
+                            QString::fromStdString(groupedDigits(snapshot.bytesAvailable)));
+    if (snapshot.bytesNeeded <= snapshot.bytesAvailable) {
+        // Enough bytes in all, but not where the routines could go.
+        text += QStringLiteral(" (on 128K a routine longer than a 16,384-byte bank fits only below 0xBDBD)");
+    }
+    return text;
 }
 
 // A heading and one path a line; empty when there are no paths. Paths are bytes: they become
@@ -78,7 +83,7 @@ Message boxFor(MessageId id, const RunResult& result, const SnapshotResult& snap
                     tooLargeText(snapshot) + QStringLiteral(".\nNo snapshot written.")};
         case MessageId::SnapshotUnknownFormat:
             return {QStringLiteral("error"),
-                    QStringLiteral("Unknown snapshot format (the name must end in .z80 or .sna):\n%1")
+                    QStringLiteral("Unknown snapshot format (the name must end in .z80, .sna or .tap):\n%1")
                         .arg(pathText(path))};
         case MessageId::SnapshotNamesAScreen:
             return {QStringLiteral("error"), QStringLiteral("Can't write snapshot file (%1):\n%2")
@@ -115,7 +120,7 @@ QString reasonFor(FileProblem problem, const SnapshotResult& snapshot) {
         case FileProblem::SnapshotTooLarge:
             return tooLargeText(snapshot);
         case FileProblem::UnknownSnapshotFormat:
-            return QStringLiteral("Unknown snapshot format (the name must end in .z80 or .sna)");
+            return QStringLiteral("Unknown snapshot format (the name must end in .z80, .sna or .tap)");
         case FileProblem::UnwritableSnapshot:
             return QStringLiteral("Can't write snapshot file");
     }
@@ -161,7 +166,7 @@ QString saveSnapshotTitle() {
 }
 
 QString saveSnapshotFilter() {
-    return QStringLiteral("Snapshots (*.z80 *.sna)");
+    return QStringLiteral("Snapshots and tapes (*.z80 *.sna *.tap)");
 }
 
 }  // namespace palomir

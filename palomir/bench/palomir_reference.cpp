@@ -30,6 +30,7 @@ struct AnimationFigures {
     std::int64_t tStates = 0;
     std::int64_t bytes = 0;
     bool fits = false;               // its 48K snapshot in this form is written
+    bool fits128 = false;            // its 128K snapshot in this form is written
     std::int64_t snapshotBytes = 0;  // bytes it needs above display memory
 };
 
@@ -125,8 +126,11 @@ FormFigures measure(const std::vector<ReferenceAnimation>& set, const ScreenFile
     std::vector<std::uint8_t> snapshot;
     for (std::size_t a = 0; a < set.size(); ++a) {
         const SnapshotResult result =
-            buildSnapshot(files.animationPaths[a], settings, 1, SnapshotFormat::Z80, snapshot);
+            buildSnapshot(files.animationPaths[a], settings, 1, SnapshotFormat::Z80, snapshot, Machine::K48);
         figures.animations[a].fits = result.outcome == SnapshotOutcome::Written;
+        figures.animations[a].fits128 =
+            buildSnapshot(files.animationPaths[a], settings, 1, SnapshotFormat::Z80, snapshot, Machine::K128)
+                .outcome == SnapshotOutcome::Written;
         figures.animations[a].snapshotBytes = result.report.bytesUsed;
     }
 
@@ -147,6 +151,7 @@ struct Totals {
     std::int64_t pairs = 0, changed = 0, tStates = 0, bytes = 0;
     double meanPerByte = 0;  // of the animations' own T-states per changed byte
     int fitting = 0;
+    int fitting128 = 0;
 };
 
 Totals totalsOf(const FormFigures& figures) {
@@ -158,6 +163,7 @@ Totals totalsOf(const FormFigures& figures) {
         totals.bytes += a.bytes;
         totals.meanPerByte += ratio(a.tStates, a.changed);
         totals.fitting += a.fits ? 1 : 0;
+        totals.fitting128 += a.fits128 ? 1 : 0;
     }
     totals.meanPerByte /= static_cast<double>(figures.animations.size());
     return totals;
@@ -210,6 +216,8 @@ int main() {
                 worst(fast).c_str());
     std::printf("| animations whose 48K snapshot fits | %d of %zu | %d of %zu |\n", d.fitting, set.size(),
                 f.fitting, set.size());
+    std::printf("| animations whose 128K snapshot fits | %d of %zu | %d of %zu |\n", d.fitting128, set.size(),
+                f.fitting128, set.size());
     std::printf(
         "| time to make all %lld routines (scan, plan, machine code; median of %d) | %.2f ms | %.2f ms |\n",
         static_cast<long long>(d.pairs), kTimedRuns, byDefault.milliseconds, fast.milliseconds);

@@ -2,6 +2,7 @@
 // and its exit codes, and the code files it writes against those of the window's run.
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -349,6 +350,7 @@ struct SnapshotRow {
     std::string written;     // the snapshot file, empty when none is written
     std::string reportFile;  // where the report goes; empty: standard output
     std::string err;
+    std::optional<palomir::Machine> machine = std::nullopt;  // what buildSnapshot is asked for
 };
 
 // Each row runs in a fresh folder "@" made by makeSnapshotFolder. "{needed}" and "{free}" in the
@@ -362,7 +364,11 @@ std::vector<SnapshotRow> snapshotRows() {
     palomir::RunSettings fastCode;
     fastCode.form = palomir::CodeForm::Fast;
     const std::vector<std::string> ab = {"@/a.scr", "@/b.scr"};
-    const std::vector<std::string> full = {"@/full0.scr", "@/full1.scr", "@/full2.scr"};
+    // Eight pairs that change every byte: more than even the 128K machine holds.
+    std::vector<std::string> full;
+    for (int i = 0; i < 8; ++i) {
+        full.push_back("@/full" + std::to_string(i % 3) + ".scr");
+    }
     return {
 
         {"z80 of two screens, no code file",
@@ -436,7 +442,8 @@ std::vector<SnapshotRow> snapshotRows() {
          "",
          "palomir: @/missing.scr: Can't read screen file\n"},
         {"too large for the RAM",
-         {"-b", "--snapshot", "@/demo.z80", "@/full0.scr", "@/full1.scr", "@/full2.scr"},
+         {"-b", "--snapshot", "@/demo.z80", "@/full0.scr", "@/full1.scr", "@/full2.scr", "@/full0.scr",
+          "@/full1.scr", "@/full2.scr", "@/full0.scr", "@/full1.scr"},
          1,
          full,
          wayOne,
@@ -446,7 +453,7 @@ std::vector<SnapshotRow> snapshotRows() {
          "",
          "palomir: @/demo.z80: Snapshot too large: {needed} bytes needed, {free} bytes free\n"},
         {"unknown extension",
-         {"-b", "--snapshot", "@/demo.tap", "@/a.scr"},
+         {"-b", "--snapshot", "@/demo.tzx", "@/a.scr"},
          1,
          {},
          wayOne,
@@ -454,7 +461,7 @@ std::vector<SnapshotRow> snapshotRows() {
          SnapshotFormat::Z80,
          "",
          "",
-         "palomir: @/demo.tap: Unknown snapshot format (the name must end in .z80 or .sna)\n"},
+         "palomir: @/demo.tzx: Unknown snapshot format (the name must end in .z80, .sna or .tap)\n"},
         {"unwritable snapshot",
          {"-b", "--snapshot", "@/nowhere/demo.z80", "@/a.scr"},
          1,
@@ -545,6 +552,68 @@ std::vector<SnapshotRow> snapshotRows() {
          "",
          "",
          "palomir: --speed takes a number from 1 to 255, not 'fast' (see palomir --help)\n"},
+        {"tape of two screens",
+         {"-b", "--tap", "@/demo.tap", "@/a.scr", "@/b.scr"},
+         0,
+         ab,
+         wayOne,
+         1,
+         SnapshotFormat::Tap,
+         "@/demo.tap",
+         "",
+         ""},
+        {"128K snapshot when asked",
+         {"-b", "--snapshot", "@/demo.z80", "--machine", "128", "@/a.scr", "@/b.scr"},
+         0,
+         ab,
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "@/demo.z80",
+         "",
+         "",
+         palomir::Machine::K128},
+        {"48K refused when too large for it",
+         {"-b", "--machine", "48", "--snapshot", "@/demo.z80", "@/full0.scr", "@/full1.scr", "@/full2.scr"},
+         1,
+         {"@/full0.scr", "@/full1.scr", "@/full2.scr"},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: @/demo.z80: Snapshot too large: {needed} bytes needed, {free} bytes free\n",
+         palomir::Machine::K48},
+        {"machine neither 48 nor 128",
+         {"-b", "--snapshot", "@/demo.z80", "--machine", "64", "@/a.scr"},
+         2,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: --machine takes 48 or 128, not '64' (see palomir --help)\n"},
+        {"machine without a snapshot",
+         {"-b", "--machine", "128", "@/a.scr"},
+         2,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: --machine needs --snapshot or --tap (see palomir --help)\n"},
+        {"tape not named .tap",
+         {"-b", "--tap", "@/demo.z80", "@/a.scr"},
+         2,
+         {},
+         wayOne,
+         1,
+         SnapshotFormat::Z80,
+         "",
+         "",
+         "palomir: --tap needs a file name ending in .tap (see palomir --help)\n"},
         {"speed without a snapshot",
          {"-b", "--speed", "2", "@/a.scr"},
          2,
@@ -554,7 +623,7 @@ std::vector<SnapshotRow> snapshotRows() {
          SnapshotFormat::Z80,
          "",
          "",
-         "palomir: --speed needs --snapshot (see palomir --help)\n"},
+         "palomir: --speed needs --snapshot or --tap (see palomir --help)\n"},
         {"snapshot without --batch",
          {"--snapshot", "@/demo.z80", "@/a.scr"},
          2,
@@ -607,8 +676,11 @@ ExpectedSnapshot expectedSnapshot(const SnapshotRow& row, const std::string& fol
         screens.push_back(in(folder, screen));
     }
     std::vector<std::uint8_t> built;
+    // A tape's headers carry its file's name without the extension.
+    const std::string file = row.written.substr(row.written.rfind('/') + 1);
     const palomir::SnapshotResult result =
-        palomir::buildSnapshot(screens, row.settings, row.framesPerStep, row.format, built);
+        palomir::buildSnapshot(screens, row.settings, row.framesPerStep, row.format, built, row.machine,
+                               file.substr(0, file.size() - 4));
     ExpectedSnapshot expected{
         result.outcome, std::string(built.begin(), built.end()), {}, in(folder, row.err)};
     for (const std::string& line : palomir::reportLines(result.report)) {
@@ -755,12 +827,40 @@ private slots:
                          row.name);
                 QVERIFY2(kit_test::readBytes(in(folder, row.written)) == expected.bytes, row.name);
             }
-            for (const char* absent : {"/0.bin", "/1.bin", "/demo.z80", "/demo.tap", "/nowhere"}) {
+            for (const char* absent : {"/0.bin", "/1.bin", "/demo.z80", "/demo.tzx", "/nowhere"}) {
                 QVERIFY2(!fs::exists(folder + absent) || in(folder, row.written) == folder + absent,
                          (row.name + std::string(": ") + absent).c_str());
             }
             QVERIFY2(kit_test::readBytes(folder + "/shot.z80") == screenWith({}), row.name);
         }
+    }
+
+    void snapshotAndTapeInOneCommand() {
+        // Both files, each as buildSnapshot makes it, and both reports, the snapshot's first.
+        const ScratchFolder scratch;
+        const std::string& folder = scratch.path;
+        makeSnapshotFolder(folder);
+        const kit_test::ProgramRun finished =
+            runPalomir({"-b", "--attributes", "--snapshot", folder + "/demo.z80", "--tap",
+                        folder + "/demo.tap", folder + "/a.scr", folder + "/b.scr"},
+                       folder);
+        QCOMPARE(finished.exitCode, 0);
+        QCOMPARE(finished.err, std::string());
+        palomir::RunSettings settings;
+        settings.includeAttributes = true;
+        const std::vector<std::string> screens = {folder + "/a.scr", folder + "/b.scr"};
+        std::string report;
+        for (const auto& [format, name] : {std::pair{palomir::SnapshotFormat::Z80, "/demo.z80"},
+                                           std::pair{palomir::SnapshotFormat::Tap, "/demo.tap"}}) {
+            std::vector<std::uint8_t> bytes;
+            const palomir::SnapshotResult result =
+                palomir::buildSnapshot(screens, settings, 1, format, bytes, std::nullopt, "demo");
+            QVERIFY(kit_test::readBytes(folder + name) == std::string(bytes.begin(), bytes.end()));
+            for (const std::string& line : palomir::reportLines(result.report)) {
+                report += line + '\n';
+            }
+        }
+        QCOMPARE(finished.out, report);
     }
 
     void helpNamesEveryBatchOption() {
@@ -770,7 +870,7 @@ private slots:
         for (const char* option :
              {"-b, --batch", "--format <bin|inc>", "--code <default|fast>", "--way <1|2>", "--attributes",
               "--estimate", "--output-dir <folder>", "-o, --output <file>", "--snapshot <file>",
-              "--speed <frames>", "[screens...]"}) {
+              "--tap <file>", "--machine <48|128>", "--speed <frames>", "[screens...]"}) {
             QVERIFY2(finished.out.find(option) != std::string::npos, option);
         }
     }

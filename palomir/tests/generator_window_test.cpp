@@ -196,7 +196,13 @@ const SaveSnapshotRow kSaveSnapshotRows[] = {
      "demo.z80",
      SnapshotFormat::Z80},
     {"sna, way 2, attributes, speed 4", {"a", "c"}, true, "demo.sna", 4, "demo.sna", SnapshotFormat::Sna},
-    {"too large for the RAM", {"full0", "full1", "full2"}, false, "big.z80", 1, nullptr, SnapshotFormat::Z80},
+    {"too large for the RAM",
+     {"full0", "full1", "full2", "full0", "full1", "full2", "full0", "full1"},
+     false,
+     "big.z80",
+     1,
+     nullptr,
+     SnapshotFormat::Z80},  // eight pairs changing every byte: beyond even 128K
     {"cancel at the file dialog", {"a", "b"}, false, nullptr, 1, nullptr, SnapshotFormat::Z80},
     {"cancel at the speed request", {"a", "b"}, false, "demo.z80", 0, nullptr, SnapshotFormat::Z80},
 };
@@ -223,7 +229,7 @@ void expectSnapshotRequests(kit_test::ModalDialogs& dialogs, const SaveSnapshotR
         return;
     }
     dialogs.expectFileDialog("Save snapshot", [&dialogs, &row, folder](QFileDialog& dialog) {
-        if (dialog.nameFilters() != QStringList{"Snapshots (*.z80 *.sna)"}) {
+        if (dialog.nameFilters() != QStringList{"Snapshots and tapes (*.z80 *.sna *.tap)"}) {
             dialogs.problems << "filters: " + dialog.nameFilters().join(';');
         }
         dialog.setDirectory(folder);
@@ -844,7 +850,7 @@ private slots:
             {"unreadable screens", unreadable,
              "Can't read screen files:\n/x/a.scr\n/x/b.scr\n\nNo snapshot written."},
             {"unknown format", unknown,
-             "Unknown snapshot format (the name must end in .z80 or .sna):\n/x/s.tap"},
+             "Unknown snapshot format (the name must end in .z80, .sna or .tap):\n/x/s.tap"},
             {"unwritable", unwritable, "Can't write snapshot file:\n/x/s.tap"},
             {"a listed screen", namesAScreen,
              "Can't write snapshot file (would overwrite a screen file of the list):\n/x/s.tap"},
