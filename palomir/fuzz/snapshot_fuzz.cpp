@@ -1,4 +1,4 @@
-// Builds a snapshot of a short sequence of screens made from the input (a base screen, each next one
+// Builds a 48K snapshot of a short sequence of screens made from the input (a base screen, each next one
 // with runs of bytes changed) in either format, scan order and attribute setting. Checks the report
 // (a pair's bytes and T-states as its Bin routine has them, the RAM's bytes used and free adding up
 // to what lies above display memory) and that a sequence is refused exactly when it needs more than
@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<std::uint8_t> bytes;
     const palomir::SnapshotResult result =
-        palomir::buildSnapshot(paths, settings, framesPerStep, format, bytes);
+        palomir::buildSnapshot(paths, settings, framesPerStep, format, bytes, palomir::Machine::K48);
     const Routines routines = routinesOf(screens, settings);
     checkReport(result.report, routines);
 
