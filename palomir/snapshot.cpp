@@ -54,6 +54,7 @@ Layout layOut(const std::vector<std::string>& screenPaths, const RunSettings& se
             pair.tStates = routineTStates(stores.size());
         }
         pair.bytes = static_cast<std::int32_t>(routines[i].size());
+        pair.longerThanFrame = pair.tStates > kFrameTStates48;  // the 48K frame until the machine is known
         result.report.pairs.push_back(pair);
     }
     if (!result.unreadableScreens.empty()) {
