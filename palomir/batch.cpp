@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "code_emitters.h"
 #include "messages.h"
+#include "picture_files.h"
 #include "platform/error_line.h"
 #include "platform/file_access.h"
 #include "snapshot.h"
@@ -32,6 +34,7 @@ struct BatchRequest {
     std::string outputFile;                // the estimate lines or the report; empty: standard output
     std::string snapshotFile;              // set: write only this snapshot (and the tape), no code file
     std::string tapeFile;                  // set: write only this tape (and the snapshot), no code file
+    std::string screensFolder;             // set: write only the screens of the pictures' frames here
     int framesPerStep = 1;                 // the snapshot's speed, kMinFramesPerStep..kMaxFramesPerStep
     std::optional<Machine> machine;        // the snapshot's machine; none: 48K when it fits, else 128K
 };
@@ -49,6 +52,7 @@ constexpr char kSnapshot[] = "snapshot";
 constexpr char kSpeed[] = "speed";
 constexpr char kMachine[] = "machine";
 constexpr char kTap[] = "tap";
+constexpr char kWriteScreens[] = "write-screens";
 
 constexpr std::pair<const char*, OutputFormat> kFormats[] = {
     {"bin", OutputFormat::Bin},
@@ -160,6 +164,13 @@ std::string readNames(const QCommandLineParser& parser, const kit::ArgumentBytes
         namesSameFile(request.snapshotFile, request.tapeFile)) {
         return "--snapshot and --tap name the same file";
     }
+    request.screensFolder = arguments.lastValue({kWriteScreens}).value_or(std::string());
+    if (parser.isSet(QLatin1String(kWriteScreens)) && request.screensFolder.empty()) {
+        return "--write-screens needs a folder name";
+    }
+    if (!request.screensFolder.empty() && (!request.snapshotFile.empty() || !request.tapeFile.empty())) {
+        return "--write-screens cannot go with --snapshot or --tap";
+    }
     request.screenPaths = arguments.positional();
     if (request.screenPaths.empty()) {
         return messageFor(MessageId::NoItems).text.toStdString();
@@ -174,6 +185,21 @@ std::string readNames(const QCommandLineParser& parser, const kit::ArgumentBytes
 // One line "palomir: <file>: <reason>"; the file's bytes go out as they are.
 void report(const std::string& path, FileProblem problem, const SnapshotResult& snapshot = {}) {
     kit::printError(kit::errorLine(kProgramName, path, reasonFor(problem, snapshot).toStdString()));
+}
+
+void report(const PictureRefusal& refusal) {
+    kit::printError(kit::errorLine(kProgramName, refusal.path, reasonFor(refusal).toStdString()));
+}
+
+// The screens of the list, pictures decoded; false, with one line for each picture that does not
+// convert, when the run must not start.
+bool readList(const BatchRequest& request, ScreenList& screens) {
+    ListRead list = readScreenList(request.screenPaths);
+    for (const PictureRefusal& refusal : list.refusals) {
+        report(refusal);
+    }
+    screens = std::move(list.screens);
+    return list.refusals.empty();
 }
 
 bool isFolder(const std::string& path) {
@@ -209,7 +235,7 @@ bool outputIsAScreen(const BatchRequest& request) {
 // The output is written last: were it the snapshot or a code file of the run, under any name or
 // through a link, it would replace what the run has just written. Checked before anything is
 // written, when the files may not exist yet.
-bool outputIsWrittenByTheRun(const BatchRequest& request) {
+bool outputIsWrittenByTheRun(const BatchRequest& request, const ScreenList& screens) {
     const std::string& output = request.outputFile;
     if (output.empty()) {
         return false;
@@ -226,8 +252,8 @@ bool outputIsWrittenByTheRun(const BatchRequest& request) {
     if (request.settings.estimateOnly) {
         return false;  // no code file is written
     }
-    for (std::size_t i = 0; i < request.screenPaths.size(); ++i) {
-        if (namesSameFile(output, codeFilePath(request.screenPaths, i, request.settings))) {
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        if (namesSameFile(output, codeFilePath(screens.paths(), i, request.settings))) {
             report(output, FileProblem::OutputIsCodeFile);
             return true;
         }
@@ -237,9 +263,10 @@ bool outputIsWrittenByTheRun(const BatchRequest& request) {
 
 // Writes one snapshot or tape; its report lines are added to `lines`. False, with the lines that say
 // why on standard error, when it is not written.
-bool writeOne(const BatchRequest& request, const std::string& file, std::vector<std::string>& lines) {
+bool writeOne(const BatchRequest& request, const ScreenList& screens, const std::string& file,
+              std::vector<std::string>& lines) {
     const SnapshotResult result =
-        writeSnapshot(request.screenPaths, request.settings, request.framesPerStep, file, request.machine);
+        writeSnapshot(screens, request.settings, request.framesPerStep, file, request.machine);
     switch (result.outcome) {
         case SnapshotOutcome::Written: {
             const std::vector<std::string> written = reportLines(result.report);
@@ -269,12 +296,14 @@ bool writeOne(const BatchRequest& request, const std::string& file, std::vector<
 
 // The snapshot, the tape or both, then the report lines of what was written (the snapshot's first).
 int runSnapshot(const BatchRequest& request) {
-    if (outputIsAScreen(request) || outputIsWrittenByTheRun(request)) {
+    ScreenList screens;
+    if (!readList(request, screens) || outputIsAScreen(request) ||
+        outputIsWrittenByTheRun(request, screens)) {
         return 1;
     }
     std::vector<std::string> lines;
     for (const std::string* file : {&request.snapshotFile, &request.tapeFile}) {
-        if (!file->empty() && !writeOne(request, *file, lines)) {
+        if (!file->empty() && !writeOne(request, screens, *file, lines)) {
             return 1;
         }
     }
@@ -287,12 +316,14 @@ int runCodeFiles(const BatchRequest& request) {
         report(codeFolder, FileProblem::NoSuchFolder);
         return 1;
     }
-    if (outputIsAScreen(request) || outputIsWrittenByTheRun(request)) {
+    ScreenList screens;
+    if (!readList(request, screens) || outputIsAScreen(request) ||
+        outputIsWrittenByTheRun(request, screens)) {
         return 1;
     }
 
-    ScreenBuffers screens;
-    const RunResult result = runGeneration(request.screenPaths, request.settings, screens);
+    ScreenBuffers buffers;
+    const RunResult result = runGeneration(screens, request.settings, buffers);
     for (const std::string& path : result.unreadableScreens) {
         report(path, FileProblem::UnreadableScreen);
     }
@@ -305,6 +336,82 @@ int runCodeFiles(const BatchRequest& request) {
 
     const bool written = writeLines(result.estimateLines, request.outputFile);
     return written && !result.hasFailures() ? 0 : 1;
+}
+
+// The name of frame `frame` of a picture in the folder: the picture's file name without its
+// extension, "-" and the frame's number when it has several frames, and ".scr".
+std::string screenFileName(const std::string& folder, const std::string& picture, std::size_t frame,
+                           bool severalFrames) {
+    const std::size_t slash = picture.find_last_of('/');
+    std::string name = picture.substr(slash == std::string::npos ? 0 : slash + 1);
+    name.erase(name.find_last_of('.'));  // a picture's name ends in its extension
+    if (severalFrames) {
+        name += '-' + std::to_string(frame);
+    }
+    return folder + (folder.back() == '/' ? "" : "/") + name + ".scr";
+}
+
+// --write-screens: the screen of every frame of the list's pictures into the folder, and nothing
+// else. Nothing is written when a picture does not convert, or when a screen file would be a file
+// of the list or have the name of another; a picture that cannot be decoded is named, and the
+// others are written.
+int runWriteScreens(const BatchRequest& request) {
+    const std::string& folder = request.screensFolder;
+    if (!isFolder(folder)) {
+        report(folder, FileProblem::NoSuchFolder);
+        return 1;
+    }
+    std::vector<std::pair<std::string, PictureRead>> pictures;
+    bool refused = false;
+    for (const std::string& path : request.screenPaths) {
+        if (isPictureName(path)) {
+            const PictureRead& picture = pictures.emplace_back(path, readPicture(path)).second;
+            if (picture.outcome == PictureOutcome::Refused) {
+                report(picture.refusal);
+                refused = true;
+            }
+        }
+    }
+    if (refused) {
+        return 1;
+    }
+
+    // Every name is checked before the first file is written.
+    std::vector<std::pair<std::string, const ScreenDump*>> outputs;
+    std::set<std::string> names;
+    bool clash = false;
+    for (const auto& [path, picture] : pictures) {
+        for (std::size_t frame = 0; frame < picture.screens.size(); ++frame) {
+            std::string name = screenFileName(folder, path, frame, picture.screens.size() > 1);
+            if (kit::namesOneOf(name, request.screenPaths)) {
+                report(name, FileProblem::ScreenNamesListedFile);
+                clash = true;
+            } else if (!names.insert(name).second) {
+                report(name, FileProblem::ScreenNamedTwice);
+                clash = true;
+            }
+            outputs.emplace_back(std::move(name), &picture.screens[frame]);
+        }
+    }
+    if (clash) {
+        return 1;
+    }
+
+    bool failed = false;
+    for (const auto& [path, picture] : pictures) {
+        if (picture.outcome == PictureOutcome::Undecodable) {
+            report(path, FileProblem::UnreadableScreen);
+            failed = true;
+        }
+    }
+    for (const auto& [name, screen] : outputs) {
+        const std::string_view bytes(reinterpret_cast<const char*>(screen->data()), screen->size());
+        if (kit::replaceFile(name, bytes) != kit::ReplaceOutcome::Replaced) {
+            report(name, FileProblem::UnwritableScreen);
+            failed = true;
+        }
+    }
+    return failed ? 1 : 0;
 }
 
 // The options of -b, each read again from the parser or the argument bytes by its name above.
@@ -344,17 +451,22 @@ void addOptions(kit::CommandLine& commandLine) {
          QStringLiteral("file")});
     commandLine.addBatchOption(
         {kMachine,
-         QStringLiteral(
-             "Batch mode: the snapshot's machine, 48 or 128; when not given, 48 if the routines fit "
-             "there, else 128."),
+         QStringLiteral("Batch mode: the machine of the snapshot and the tape, 48 or 128; when not given, 48 "
+                        "if the routines fit there, else 128."),
          QStringLiteral("48|128")});
+    commandLine.addBatchOption(
+        {kWriteScreens,
+         QStringLiteral("Batch mode: write the screen (.scr) of every frame of the pictures given into this "
+                        "folder, and nothing else."),
+         QStringLiteral("folder")});
     commandLine.addBatchOption(
         {kSpeed,
          QStringLiteral(
              "Batch mode: the snapshot's frames per step, 1 (the default, 50 steps per second) to 255."),
          QStringLiteral("frames")});
     commandLine.parser().addPositionalArgument(
-        QStringLiteral("screens"), QStringLiteral("Batch mode: the screen files, in the order of the run."),
+        QStringLiteral("screens"),
+        QStringLiteral("Batch mode: the screen files and pictures (.png, .gif), in the order of the run."),
         QStringLiteral("[screens...]"));
 }
 
@@ -377,6 +489,9 @@ kit::BatchRun readCommandLine(const QCommandLineParser& parser, const kit::Argum
     request.settings.includeAttributes = parser.isSet(QLatin1String(kAttributes));
     request.settings.estimateOnly = parser.isSet(QLatin1String(kEstimate));
     return {[request] {
+                if (!request.screensFolder.empty()) {
+                    return runWriteScreens(request);
+                }
                 return request.snapshotFile.empty() && request.tapeFile.empty() ? runCodeFiles(request)
                                                                                 : runSnapshot(request);
             },

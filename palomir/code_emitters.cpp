@@ -144,21 +144,20 @@ bool namesSameFile(const std::string& first, const std::string& second) {
     return comparablePath(first) == comparablePath(second);
 }
 
-void loadPair(const std::vector<std::string>& screenPaths, std::size_t i, ScreenBuffers& buffers,
+void loadPair(const ScreenList& screens, std::size_t i, ScreenBuffers& buffers,
               std::vector<std::string>& unreadable) {
-    const std::string& firstPath = screenPaths[i];
-    const std::string& secondPath = screenPaths[successorIndex(i, screenPaths.size())];
-    if (!loadScreen(firstPath, buffers.oldScreen)) {
-        noteOnce(unreadable, firstPath);
+    const std::size_t second = successorIndex(i, screens.size());
+    if (!screens.load(i, buffers.oldScreen)) {
+        noteOnce(unreadable, screens.paths()[i]);
     }
-    if (!loadScreen(secondPath, buffers.newScreen)) {
-        noteOnce(unreadable, secondPath);
+    if (!screens.load(second, buffers.newScreen)) {
+        noteOnce(unreadable, screens.paths()[second]);
     }
 }
 
-RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSettings& settings,
-                        ScreenBuffers& buffers) {
+RunResult runGeneration(const ScreenList& screens, const RunSettings& settings, ScreenBuffers& buffers) {
     RunResult result;
+    const std::vector<std::string>& screenPaths = screens.paths();
     const std::size_t count = screenPaths.size();
     result.estimateLines.reserve(count + 1);
 
@@ -175,7 +174,7 @@ RunResult runGeneration(const std::vector<std::string>& screenPaths, const RunSe
     FastRoutine fast;
     std::int64_t runTotal = 0;  // 64 bits: a long list must not overflow the sum
     for (std::size_t i = 0; i < count; ++i) {
-        loadPair(screenPaths, i, buffers, result.unreadableScreens);
+        loadPair(screens, i, buffers, result.unreadableScreens);
         scanDifferences(buffers.oldScreen, buffers.newScreen, settings.order, settings.includeAttributes,
                         stores);
         if (settings.form == CodeForm::Fast) {

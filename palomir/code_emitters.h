@@ -76,9 +76,9 @@ void emitInc(const std::vector<Store>& stores, std::string& text);
 [[nodiscard]] std::string totalLine(std::int64_t total);
 
 // Loads pair i of the list: screen i into buffers.oldScreen, its successor into
-// buffers.newScreen. A screen that fails to load leaves its buffer as the last load left it and is
-// added to `unreadable`, each path once.
-void loadPair(const std::vector<std::string>& screenPaths, std::size_t i, ScreenBuffers& buffers,
+// buffers.newScreen. A screen that fails to load leaves its buffer as the last load left it and its
+// path is added to `unreadable`, each path once.
+void loadPair(const ScreenList& screens, std::size_t i, ScreenBuffers& buffers,
               std::vector<std::string>& unreadable);
 
 // Walks every pair of the list (n >= 1): loads both screens into the buffers, writes the
@@ -86,10 +86,11 @@ void loadPair(const std::vector<std::string>& screenPaths, std::size_t i, Screen
 // the total.
 // Paths are bytes as the system gives them. A code file replaces an older one only once all
 // of it is written. A screen that fails to load leaves the buffer as the last load left it;
-// the run lists it. A code file whose path names one of the list's own screen files is never
+// the run lists it. A code file whose path names one of the list's own files is never
 // written: it would overwrite a screen that later pairs still read. Code files go into
-// codeFolder, under the same names, when it is set.
-[[nodiscard]] RunResult runGeneration(const std::vector<std::string>& screenPaths,
-                                      const RunSettings& settings, ScreenBuffers& buffers);
+// codeFolder, under the same names, when it is set; otherwise next to the pair's first screen
+// (for a frame of a picture, next to the picture).
+[[nodiscard]] RunResult runGeneration(const ScreenList& screens, const RunSettings& settings,
+                                      ScreenBuffers& buffers);
 
 }  // namespace palomir

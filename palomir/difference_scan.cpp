@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace palomir {
 
@@ -31,6 +32,40 @@ bool loadScreen(const std::string& path, ScreenDump& buffer) {
         return false;
     }
     std::copy_n(data.begin(), got, buffer.begin());
+    return true;
+}
+
+ScreenList::ScreenList(std::vector<std::string> files)
+    : entryPaths(std::move(files)), sources(entryPaths.size(), kFile) {}
+
+ScreenList::ScreenList(std::initializer_list<std::string> files)
+    : ScreenList(std::vector<std::string>(files)) {}
+
+void ScreenList::addFile(std::string path) {
+    entryPaths.push_back(std::move(path));
+    sources.push_back(kFile);
+}
+
+void ScreenList::addFrame(std::string path, const ScreenDump& screen) {
+    entryPaths.push_back(std::move(path));
+    sources.push_back(frames.size());
+    frames.push_back(screen);
+}
+
+void ScreenList::addUndecodable(std::string path) {
+    entryPaths.push_back(std::move(path));
+    sources.push_back(kUndecodable);
+}
+
+bool ScreenList::load(std::size_t index, ScreenDump& buffer) const {
+    const std::size_t source = sources[index];
+    if (source == kFile) {
+        return loadScreen(entryPaths[index], buffer);
+    }
+    if (source == kUndecodable) {
+        return false;
+    }
+    buffer = frames[source];
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,40 @@ enum class ScanOrder {
 // replaces only its leading bytes. Returns false when the file could not be opened or
 // read (a missing file, a folder); the buffer is then left exactly as it was.
 [[nodiscard]] bool loadScreen(const std::string& path, ScreenDump& buffer);
+
+// The screens of a run, in list order. Each comes from a path (bytes): a screen file, read as
+// loadScreen reads it each time the run needs it; a frame of a picture, decoded beforehand and
+// taken as it is; or a picture that could not be decoded, which reads as a file that cannot be
+// read. Every frame of a picture has the picture's path, so that its code files go next to the
+// picture and failures name it.
+class ScreenList {
+public:
+    ScreenList() = default;
+    // Screen files only. Not explicit: a list of screen files is a list of screens.
+    ScreenList(std::vector<std::string> files);
+    ScreenList(std::initializer_list<std::string> files);
+
+    void addFile(std::string path);
+    void addFrame(std::string path, const ScreenDump& screen);
+    void addUndecodable(std::string path);
+
+    [[nodiscard]] std::size_t size() const { return entryPaths.size(); }
+    [[nodiscard]] bool empty() const { return entryPaths.empty(); }
+    // One path for each screen of the list.
+    [[nodiscard]] const std::vector<std::string>& paths() const { return entryPaths; }
+
+    // Screen `index` into the buffer: a frame copied, a file read by loadScreen. False, with the
+    // buffer left as it was, when the file could not be read or the picture could not be decoded.
+    [[nodiscard]] bool load(std::size_t index, ScreenDump& buffer) const;
+
+private:
+    static constexpr std::size_t kFile = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kUndecodable = static_cast<std::size_t>(-2);
+
+    std::vector<std::string> entryPaths;
+    std::vector<std::size_t> sources;  // for each entry kFile, kUndecodable or its place in frames
+    std::vector<ScreenDump> frames;
+};
 
 // The partner of file i in a list of n files: the next one, the last wrapping to the first.
 [[nodiscard]] std::size_t successorIndex(std::size_t index, std::size_t count);

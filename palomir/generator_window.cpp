@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include "messages.h"
+#include "picture_files.h"
 #include "platform/startup.h"
 #include "snapshot.h"
 
@@ -234,6 +235,12 @@ void GeneratorWindow::saveSnapshot() {
     if (paths.empty()) {
         return;  // the menu item is disabled then
     }
+    // Pictures that do not convert are named before anything is asked.
+    const ListRead list = readScreenList(paths);
+    if (!list.refusals.empty()) {
+        showMessage(messageFor(list.refusals));
+        return;
+    }
     QFileDialog dialog(this, saveSnapshotTitle(), QDir::currentPath(), saveSnapshotFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -252,7 +259,7 @@ void GeneratorWindow::saveSnapshot() {
     if (!accepted) {
         return;
     }
-    const SnapshotResult result = writeSnapshot(paths, runSettings(), framesPerStep, name);
+    const SnapshotResult result = writeSnapshot(list.screens, runSettings(), framesPerStep, name);
     showMessage(messageFor(result, name));
 }
 
@@ -350,7 +357,12 @@ std::vector<std::string> GeneratorWindow::listedPaths() const {
 }
 
 void GeneratorWindow::startRun() {
-    const RunResult result = runGeneration(listedPaths(), runSettings(), screens);
+    const ListRead list = readScreenList(listedPaths());
+    if (!list.refusals.empty()) {
+        showMessage(messageFor(list.refusals));  // no run: the estimate list stays as it was
+        return;
+    }
+    const RunResult result = runGeneration(list.screens, runSettings(), screens);
 
     estimateList()->clear();
     for (const std::string& line : result.estimateLines) {

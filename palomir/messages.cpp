@@ -17,6 +17,27 @@ namespace {
 constexpr char kNamesAScreen[] = "would overwrite a screen file of the list";
 constexpr char kSnapshotTitle[] = "Save snapshot";
 
+// The ZX colours by number.
+constexpr const char* kColourNames[] = {
+    "black",    // 0
+    "blue",     // 1
+    "red",      // 2
+    "magenta",  // 3
+    "green",    // 4
+    "cyan",     // 5
+    "yellow",   // 6
+    "white",    // 7
+};
+
+// "bright blue", "black"; a colour outside the palette as #RRGGBB.
+QString colourName(const FrameColour& colour) {
+    if (!colour.inPalette) {
+        return QStringLiteral("#%1").arg(colour.rgb, 6, 16, QLatin1Char('0')).toUpper();
+    }
+    const QString name = QString::fromLatin1(kColourNames[colour.number]);
+    return colour.bright ? QStringLiteral("bright ") + name : name;
+}
+
 QString pathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -50,9 +71,10 @@ QString pathSection(const char* heading, const std::vector<std::string>& paths, 
     return lines.join(QLatin1Char('\n'));
 }
 
-// The one place of every box text: the run's result or the snapshot's, as the message needs.
-Message boxFor(MessageId id, const RunResult& result, const SnapshotResult& snapshot,
-               const std::string& path) {
+// The one place of every box text: the run's result, the snapshot's or the refused pictures, as
+// the message needs.
+Message boxFor(MessageId id, const RunResult& result, const SnapshotResult& snapshot, const std::string& path,
+               const std::vector<PictureRefusal>& refusals) {
     switch (id) {
         case MessageId::NoItems:
             return {QStringLiteral("error"), QStringLiteral("No Items!")};
@@ -66,6 +88,14 @@ Message boxFor(MessageId id, const RunResult& result, const SnapshotResult& snap
                 }
             }
             return {QStringLiteral("error"), sections.join(QStringLiteral("\n\n"))};
+        }
+        case MessageId::PictureRefusals: {
+            QStringList lines{QStringLiteral("Can't convert pictures:")};
+            for (const PictureRefusal& refusal : refusals) {
+                lines.append(pathText(refusal.path) + QStringLiteral(": ") + reasonFor(refusal));
+            }
+            return {QStringLiteral("error"),
+                    lines.join(QLatin1Char('\n')) + QStringLiteral("\n\nNothing written.")};
         }
         case MessageId::SnapshotWritten: {
             QStringList lines;
@@ -123,12 +153,56 @@ QString reasonFor(FileProblem problem, const SnapshotResult& snapshot) {
             return QStringLiteral("Unknown snapshot format (the name must end in .z80, .sna or .tap)");
         case FileProblem::UnwritableSnapshot:
             return QStringLiteral("Can't write snapshot file");
+        case FileProblem::UnwritableScreen:
+            return QStringLiteral("Can't write screen file");
+        case FileProblem::ScreenNamesListedFile:
+            return QStringLiteral("Can't write screen file (%1)").arg(QString::fromLatin1(kNamesAScreen));
+        case FileProblem::ScreenNamedTwice:
+            return QStringLiteral("Can't write screen file (two frames would have this name)");
     }
     return {};
 }
 
+QString reasonFor(const PictureRefusal& refusal) {
+    const FrameConversion& conversion = refusal.conversion;
+    QString problem;
+    switch (conversion.outcome) {
+        case FrameOutcome::Converted:
+            return {};
+        case FrameOutcome::WrongSize:
+            return QStringLiteral("Picture is %1 x %2 pixels, not %3 x %4")
+                .arg(conversion.width)
+                .arg(conversion.height)
+                .arg(kFrameWidth)
+                .arg(kFrameHeight);
+        case FrameOutcome::OutsidePalette:
+            problem = QStringLiteral("Colour outside the ZX palette");
+            break;
+        case FrameOutcome::TooManyColours:
+            problem = QStringLiteral("More than two colours");
+            break;
+        case FrameOutcome::MixedBrightness:
+            problem = QStringLiteral("Bright and normal colours");
+            break;
+    }
+    QString where =
+        QStringLiteral(" in the cell at column %1, row %2").arg(conversion.column).arg(conversion.row);
+    if (refusal.severalFrames) {
+        where += QStringLiteral(" of frame %1").arg(refusal.frame);
+    }
+    QStringList colours;
+    for (const FrameColour& colour : conversion.colours) {
+        colours.append(colourName(colour));
+    }
+    return problem + where + QStringLiteral(": ") + colours.join(QStringLiteral(", "));
+}
+
 Message messageFor(MessageId id, const RunResult& result) {
-    return boxFor(id, result, {}, {});
+    return boxFor(id, result, {}, {}, {});
+}
+
+Message messageFor(const std::vector<PictureRefusal>& refusals) {
+    return boxFor(MessageId::PictureRefusals, {}, {}, {}, refusals);
 }
 
 Message messageFor(const SnapshotResult& snapshot, const std::string& path) {
@@ -153,7 +227,7 @@ Message messageFor(const SnapshotResult& snapshot, const std::string& path) {
             id = MessageId::SnapshotUnwritable;
             break;
     }
-    return boxFor(id, {}, snapshot, path);
+    return boxFor(id, {}, snapshot, path, {});
 }
 
 Message speedRequest() {

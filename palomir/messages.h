@@ -3,18 +3,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <QString>
 
 #include "code_emitters.h"
+#include "picture_files.h"
 #include "snapshot.h"
 
 namespace palomir {
 
 // Why "go!" shows a box; a run that met no failure shows none.
 enum class MessageId {
-    NoItems,      // the file list is empty: nothing runs
-    RunFailures,  // the run met screens it could not read or code files it could not write
+    NoItems,          // the file list is empty: nothing runs
+    RunFailures,      // the run met screens it could not read or code files it could not write
+    PictureRefusals,  // pictures of the list do not convert: "go!" or the snapshot does not start
     // Saving a snapshot: its outcome, with the report when written.
     SnapshotWritten,
     SnapshotUnreadableScreens,
@@ -43,15 +46,25 @@ enum class FileProblem {
     SnapshotTooLarge,       // the sequence does not fit into the RAM: the figures come with it
     UnknownSnapshotFormat,  // the snapshot's name ends in neither .z80 nor .sna
     UnwritableSnapshot,     // the snapshot file could not be written
+    UnwritableScreen,       // a screen file of --write-screens could not be written
+    ScreenNamesListedFile,  // a screen file of --write-screens is a file of the list
+    ScreenNamedTwice,       // two frames of --write-screens would be written under one name
 };
 
 // The reason that follows "palomir: <file>: " in a batch run's line for `problem`.
 // `snapshot` gives the figures of SnapshotTooLarge.
 [[nodiscard]] QString reasonFor(FileProblem problem, const SnapshotResult& snapshot = {});
 
+// The reason that follows "palomir: <file>: " in a batch run's line, and the file's name in the
+// window's box, for a picture that does not convert.
+[[nodiscard]] QString reasonFor(const PictureRefusal& refusal);
+
 // The box for `id`. The failure lists come from `result`, in the order the run met them; for a
 // result without failures the text is empty.
 [[nodiscard]] Message messageFor(MessageId id, const RunResult& result = {});
+
+// The box for the pictures of the list that do not convert, in list order.
+[[nodiscard]] Message messageFor(const std::vector<PictureRefusal>& refusals);
 
 // The box for the outcome of saving a snapshot to `path` (bytes).
 [[nodiscard]] Message messageFor(const SnapshotResult& snapshot, const std::string& path);

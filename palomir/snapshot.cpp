@@ -24,11 +24,11 @@ struct Layout {
 
 // Loads the screens, makes every pair's routine and lays them out for the machine asked for, or for
 // the 48K machine when they fit there and the 128K one otherwise.
-Layout layOut(const std::vector<std::string>& screenPaths, const RunSettings& settings, int framesPerStep,
+Layout layOut(const ScreenList& screens, const RunSettings& settings, int framesPerStep,
               std::optional<Machine> machine, std::uint16_t floor) {
     Layout layout;
     SnapshotResult& result = layout.result;
-    const std::size_t count = screenPaths.size();
+    const std::size_t count = screens.size();
     result.report.screenCount = count;
 
     // The same loads, scans and emits as runGeneration does, into one pair of buffers.
@@ -38,7 +38,7 @@ Layout layOut(const std::vector<std::string>& screenPaths, const RunSettings& se
     FastRoutine fast;
     std::vector<std::vector<std::uint8_t>> routines(count);
     for (std::size_t i = 0; i < count; ++i) {
-        loadPair(screenPaths, i, buffers, result.unreadableScreens);
+        loadPair(screens, i, buffers, result.unreadableScreens);
         if (i == 0) {
             firstScreen = buffers.oldScreen;
         }
@@ -228,11 +228,11 @@ std::int64_t routineTStates(std::size_t storeCount) {
     return 4 + 255 * 4 + 13 * static_cast<std::int64_t>(storeCount) + 10;
 }
 
-SnapshotResult buildSnapshot(const std::vector<std::string>& screenPaths, const RunSettings& settings,
-                             int framesPerStep, SnapshotFormat format, std::vector<std::uint8_t>& bytes,
+SnapshotResult buildSnapshot(const ScreenList& screens, const RunSettings& settings, int framesPerStep,
+                             SnapshotFormat format, std::vector<std::uint8_t>& bytes,
                              std::optional<Machine> machine, const std::string& tapeName) {
     const bool tape = format == SnapshotFormat::Tap;
-    Layout layout = layOut(screenPaths, settings, framesPerStep, machine, tape ? kTapeFloor : 0x5B00);
+    Layout layout = layOut(screens, settings, framesPerStep, machine, tape ? kTapeFloor : 0x5B00);
     if (layout.result.outcome != SnapshotOutcome::Written) {
         return layout.result;
     }
@@ -244,9 +244,8 @@ SnapshotResult buildSnapshot(const std::vector<std::string>& screenPaths, const 
     return layout.result;
 }
 
-SnapshotResult writeSnapshot(const std::vector<std::string>& screenPaths, const RunSettings& settings,
-                             int framesPerStep, const std::string& snapshotPath,
-                             std::optional<Machine> machine) {
+SnapshotResult writeSnapshot(const ScreenList& screens, const RunSettings& settings, int framesPerStep,
+                             const std::string& snapshotPath, std::optional<Machine> machine) {
     const std::optional<SnapshotFormat> format = snapshotFormatOf(snapshotPath);
     SnapshotResult result;
     if (!format) {
@@ -254,7 +253,7 @@ SnapshotResult writeSnapshot(const std::vector<std::string>& screenPaths, const 
         return result;
     }
     // The screens would be read before the snapshot is written, but the listed screen would be lost.
-    if (kit::namesOneOf(snapshotPath, screenPaths)) {
+    if (kit::namesOneOf(snapshotPath, screens.paths())) {
         result.outcome = SnapshotOutcome::NamesAScreen;
         return result;
     }
@@ -262,7 +261,7 @@ SnapshotResult writeSnapshot(const std::vector<std::string>& screenPaths, const 
     const std::size_t slash = snapshotPath.rfind('/');
     std::string name = snapshotPath.substr(slash == std::string::npos ? 0 : slash + 1);
     name = name.substr(0, name.size() - 4);  // without the extension, which snapshotFormatOf found
-    result = buildSnapshot(screenPaths, settings, framesPerStep, *format, bytes, machine, name);
+    result = buildSnapshot(screens, settings, framesPerStep, *format, bytes, machine, name);
     if (result.outcome != SnapshotOutcome::Written) {
         return result;
     }

@@ -77,18 +77,17 @@ inline constexpr int kMaxFramesPerStep = 255;
 // (layOutMemory) for the machine given, or for the 48K machine when they fit it and the 128K one
 // otherwise, and writes the snapshot through a temporary file (kit::replaceFile). framesPerStep in
 // kMinFramesPerStep..kMaxFramesPerStep. Writes nothing unless the name has a snapshot format's
-// extension and is none of the screens, every screen was read and everything fits.
-[[nodiscard]] SnapshotResult writeSnapshot(const std::vector<std::string>& screenPaths,
-                                           const RunSettings& settings, int framesPerStep,
-                                           const std::string& snapshotPath,
+// extension and is none of the list's files, every screen was read and everything fits.
+[[nodiscard]] SnapshotResult writeSnapshot(const ScreenList& screens, const RunSettings& settings,
+                                           int framesPerStep, const std::string& snapshotPath,
                                            std::optional<Machine> machine = std::nullopt);
 
 // The snapshot's bytes in a given format, as writeSnapshot writes them: same inputs and
 // outcomes (but for the file name's), bytes filled only on Written.
 // A tape's headers carry tapeName (cut to 10 characters); writeSnapshot gives the file's name.
-[[nodiscard]] SnapshotResult buildSnapshot(const std::vector<std::string>& screenPaths,
-                                           const RunSettings& settings, int framesPerStep,
-                                           SnapshotFormat format, std::vector<std::uint8_t>& bytes,
+[[nodiscard]] SnapshotResult buildSnapshot(const ScreenList& screens, const RunSettings& settings,
+                                           int framesPerStep, SnapshotFormat format,
+                                           std::vector<std::uint8_t>& bytes,
                                            std::optional<Machine> machine = std::nullopt,
                                            const std::string& tapeName = "animation");
 

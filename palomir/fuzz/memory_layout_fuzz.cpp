@@ -55,13 +55,15 @@ bool contended(Machine machine, std::uint32_t address, std::uint8_t bank) {
     return address < 0x8000 || (machine == Machine::K128 && address >= 0xC000 && bank % 2 == 1);
 }
 
-void check(Machine machine, const std::vector<std::vector<std::uint8_t>>& routines, const palomir::PlayerSettings& settings) {
+void check(Machine machine, const std::vector<std::vector<std::uint8_t>>& routines,
+           const palomir::PlayerSettings& settings) {
     palomir::ScreenDump first{};
     for (std::size_t p = 0; p < first.size(); ++p) {
         first[p] = static_cast<std::uint8_t>(p * 7);
     }
     palomir::LayoutNeeds needs;
-    const std::optional<palomir::MemoryImage> image = palomir::layOutMemory(machine, first, routines, settings, needs);
+    const std::optional<palomir::MemoryImage> image =
+        palomir::layOutMemory(machine, first, routines, settings, needs);
     const std::uint32_t handler = machine == Machine::K48 ? 0xFDFD : 0xBDBD;
     const std::uint32_t entry = machine == Machine::K48 ? 2 : 3;
     const std::uint32_t tableEnd = settings.floor + entry * static_cast<std::uint32_t>(routines.size());
@@ -82,9 +84,10 @@ void check(Machine machine, const std::vector<std::vector<std::uint8_t>>& routin
         for (const auto& routine : routines) {
             longOnes += routine.size() > kBank ? static_cast<std::int64_t>(routine.size()) : 0;
         }
-        const bool explained = needs.needed > needs.available ||
-                               (machine == Machine::K128 && longOnes > static_cast<std::int64_t>(handler) - tableEnd) ||
-                               tableEnd > handler;
+        const bool explained =
+            needs.needed > needs.available ||
+            (machine == Machine::K128 && longOnes > static_cast<std::int64_t>(handler) - tableEnd) ||
+            tableEnd > handler;
         if (!explained && machine == Machine::K48) {
             fail("a 48K layout that fits is refused");
         }

@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include "generator_window.h"
 #include "modal_dialogs.h"
 #include "run_program.h"
+#include "screen_pictures.h"
 #include "snapshot.h"
 
 namespace {
@@ -703,30 +706,296 @@ std::vector<std::string> inAll(const std::string& folder, const std::vector<std:
     return filled;
 }
 
+// Runs each row in a fresh folder "@" made by `makeFolder` and checks what it gave.
+void checkRows(const std::vector<CommandLineRow>& rows, void (*makeFolder)(const std::string&)) {
+    for (const CommandLineRow& row : rows) {
+        const ScratchFolder scratch;
+        const std::string& folder = scratch.path;
+        makeFolder(folder);
+
+        const kit_test::ProgramRun finished = runPalomir(inAll(folder, row.arguments), folder);
+        QVERIFY2(finished.exitCode == row.exitCode, row.name);
+        QVERIFY2(finished.out == in(folder, row.out), (row.name + (": " + finished.out)).c_str());
+        QVERIFY2(finished.err == in(folder, row.err), (row.name + (": " + finished.err)).c_str());
+        for (const auto& [path, content] : row.files) {
+            QVERIFY2(kit_test::readBytes(in(folder, path)) == content, (row.name + (": " + path)).c_str());
+        }
+        for (const std::string& path : row.absent) {
+            QVERIFY2(!fs::exists(in(folder, path)), (row.name + (": " + path)).c_str());
+        }
+    }
+}
+
+// A rectangle of one colour, 0xRRGGBB.
+struct Paint {
+    int x;
+    int y;
+    int width;
+    int height;
+    std::uint32_t rgb;
+};
+
+// A PNG of black with the rectangles painted over it.
+void writePicture(const std::string& path, std::initializer_list<Paint> paint, int width = 256,
+                  int height = 192) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (const Paint& rectangle : paint) {
+        for (int y = rectangle.y; y < rectangle.y + rectangle.height; ++y) {
+            for (int x = rectangle.x; x < rectangle.x + rectangle.width; ++x) {
+                image.setPixel(x, y, 0xFF000000 | rectangle.rgb);
+            }
+        }
+    }
+    QVERIFY(image.save(QString::fromStdString(path), "PNG"));
+}
+
+// A PNG of what the screen shows, the normal colours at random levels.
+void writePicture(const std::string& path, const palomir::ScreenDump& screen, std::mt19937& random) {
+    const std::vector<std::uint32_t> pixels = palomir::testing::pictureOf(screen, random);
+    QImage image(256, 192, QImage::Format_RGB32);
+    for (int y = 0; y < 192; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            image.setPixel(x, y, 0xFF000000 | pixels[static_cast<std::size_t>(y * 256 + x)]);
+        }
+    }
+    QVERIFY(image.save(QString::fromStdString(path), "PNG"));
+}
+
+void copyTestData(const char* name, const std::string& folder) {
+    QVERIFY(fs::copy_file(fs::path(palomir_TEST_DATA) / name, fs::path(folder) / name));
+}
+
+// The three frames of data/three_frames.gif (made by data/make_gifs.sh): black; cell (1, 0) bright
+// red; the left half of cell (2, 1) blue, the right half black.
+std::vector<std::string> threeFrames() {
+    return {screenWith({}), screenWith({{6145, '\x50'}}),
+            screenWith({{34, '\x0F'},
+                        {290, '\x0F'},
+                        {546, '\x0F'},
+                        {802, '\x0F'},
+                        {1058, '\x0F'},
+                        {1314, '\x0F'},
+                        {1570, '\x0F'},
+                        {1826, '\x0F'},
+                        {6178, '\x08'}})};
+}
+
+// The screen of f.png and a.png: cell (1, 0) bright red.
+const std::string kRedCell = screenWith({{6145, '\x50'}});
+
+// Each row runs in a fresh folder "@" made by makePictureFolder.
+std::vector<CommandLineRow> pictureRows() {
+    return {
+
+        {"every picture that does not convert is named and nothing runs",
+         {"-b", "@/big.png", "@/a.scr", "@/three.png", "@/mixed.PNG", "@/grey.png",
+          "@/three_colours_in_frame_1.gif"},
+         1,
+         "",
+         "palomir: @/big.png: Picture is 320 x 200 pixels, not 256 x 192\n"
+         "palomir: @/three.png: More than two colours in the cell at column 5, row 3: bright red, bright "
+         "green, black\n"
+         "palomir: @/mixed.PNG: Bright and normal colours in the cell at column 0, row 0: blue, bright red\n"
+         "palomir: @/grey.png: Colour outside the ZX palette in the cell at column 1, row 0: black, #808080\n"
+         "palomir: @/three_colours_in_frame_1.gif: More than two colours in the cell at column 1, row 1 of "
+         "frame 1: bright red, bright green, black\n",
+         {},
+         {"@/0.bin"}},
+        {"a snapshot of a picture that does not convert",
+         {"-b", "--snapshot", "@/demo.z80", "@/a.scr", "@/big.png"},
+         1,
+         "",
+         "palomir: @/big.png: Picture is 320 x 200 pixels, not 256 x 192\n",
+         {},
+         {"@/demo.z80"}},
+        {"a picture that cannot be decoded reads as an unreadable screen",
+         {"-b", "@/junk.png", "@/a.scr"},
+         1,
+         "0.per pic:260\n1.per pic:257\ntotal:517\n",
+         "palomir: @/junk.png: Can't read screen file\n",
+         {{"@/0.bin", kToFF}},
+         {}},
+        {"screens of pictures only, a picture that cannot be decoded named",
+         {"-b", "--write-screens", "@/out", "@/junk.png", "@/a.scr", "@/f.png"},
+         1,
+         "",
+         "palomir: @/junk.png: Can't read screen file\n",
+         {{"@/out/f.scr", kRedCell}},
+         {"@/out/junk.scr", "@/out/a.scr", "@/0.bin"}},
+        {"screens of pictures: one that does not convert stops the run",
+         {"-b", "--write-screens", "@/out", "@/f.png", "@/big.png"},
+         1,
+         "",
+         "palomir: @/big.png: Picture is 320 x 200 pixels, not 256 x 192\n",
+         {},
+         {"@/out/f.scr", "@/out/big.scr"}},
+        {"screen file that is a file of the list",
+         {"-b", "--write-screens=@", "@/f.png", "@/a.png", "@/a.scr"},
+         1,
+         "",
+         "palomir: @/a.scr: Can't write screen file (would overwrite a screen file of the list)\n",
+         {{"@/a.scr", screenWith({{0, '\xFF'}})}},
+         {"@/f.scr"}},
+        {"two frames under one name",
+         {"-b", "--write-screens", "@/out", "@/f.png", "@/sub/f.png"},
+         1,
+         "",
+         "palomir: @/out/f.scr: Can't write screen file (two frames would have this name)\n",
+         {},
+         {"@/out/f.scr"}},
+        {"screens into a missing folder",
+         {"-b", "--write-screens", "@/nowhere", "@/f.png"},
+         1,
+         "",
+         "palomir: @/nowhere: No such folder\n",
+         {},
+         {"@/nowhere"}},
+        {"screens into a file",
+         {"-b", "--write-screens", "@/a.scr", "@/f.png"},
+         1,
+         "",
+         "palomir: @/a.scr: No such folder\n",
+         {{"@/a.scr", screenWith({{0, '\xFF'}})}},
+         {}},
+        {"screens into an empty folder name",
+         {"-b", "--write-screens", "", "@/f.png"},
+         2,
+         "",
+         "palomir: --write-screens needs a folder name (see palomir --help)\n",
+         {},
+         {"@/f.scr", "@/0.bin"}},
+        {"screens and a snapshot",
+         {"-b", "--write-screens", "@/out", "--snapshot", "@/demo.z80", "@/f.png"},
+         2,
+         "",
+         "palomir: --write-screens cannot go with --snapshot or --tap (see palomir --help)\n",
+         {},
+         {"@/out/f.scr", "@/demo.z80"}},
+    };
+}
+
+// a.scr (0xFF at 0x4000); f.png, a.png and sub/f.png, cell (1, 0) bright red; big.png, 320 x 200;
+// three.png, three colours in cell (5, 3); mixed.PNG, blue and bright red in cell (0, 0); grey.png,
+// grey in cell (1, 0); junk.png, no picture; the GIF of data/ with three colours in frame 1; the
+// empty folder out/.
+void makePictureFolder(const std::string& folder) {
+    kit_test::writeBytes(folder + "/a.scr", screenWith({{0, '\xFF'}}));
+    fs::create_directory(folder + "/sub");
+    for (const char* name : {"/f.png", "/a.png", "/sub/f.png"}) {
+        writePicture(folder + name, {{8, 0, 8, 8, 0xFF0000}});
+    }
+    writePicture(folder + "/big.png", {}, 320, 200);
+    writePicture(folder + "/three.png", {{40, 24, 1, 1, 0xFF0000}, {41, 24, 1, 1, 0x00FF00}});
+    writePicture(folder + "/mixed.PNG", {{0, 0, 8, 8, 0xFF0000}, {0, 0, 1, 1, 0x0000CD}});
+    writePicture(folder + "/grey.png", {{9, 0, 1, 1, 0x808080}});
+    kit_test::writeBytes(folder + "/junk.png", "not a picture");
+    copyTestData("three_colours_in_frame_1.gif", folder);
+    fs::create_directory(folder + "/out");
+}
+
 }  // namespace
 
 class BatchTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void commandLinesAgainstTheBuiltProgram() {
-        for (const CommandLineRow& row : commandLineRows()) {
-            const ScratchFolder scratch;
-            const std::string& folder = scratch.path;
-            makeCommandLineFolder(folder);
+    void commandLinesAgainstTheBuiltProgram() { checkRows(commandLineRows(), makeCommandLineFolder); }
 
-            const kit_test::ProgramRun finished = runPalomir(inAll(folder, row.arguments), folder);
-            QVERIFY2(finished.exitCode == row.exitCode, row.name);
-            QVERIFY2(finished.out == in(folder, row.out), (row.name + (": " + finished.out)).c_str());
-            QVERIFY2(finished.err == in(folder, row.err), (row.name + (": " + finished.err)).c_str());
-            for (const auto& [path, content] : row.files) {
-                QVERIFY2(kit_test::readBytes(in(folder, path)) == content,
-                         (row.name + (": " + path)).c_str());
-            }
-            for (const std::string& path : row.absent) {
-                QVERIFY2(!fs::exists(in(folder, path)), (row.name + (": " + path)).c_str());
-            }
+    void picturesFromTheCommandLine() { checkRows(pictureRows(), makePictureFolder); }
+
+    // Pictures give the code files and the snapshot of the screens they show: PNG frames, and the
+    // frames of a GIF, each a pair of their own, written next to the picture.
+    void picturesRunAsTheScreensTheyShow() {
+        const ScratchFolder scratch;
+        const std::string& folder = scratch.path;
+        std::mt19937 random(5);
+        const std::vector<std::string> frames = threeFrames();
+        std::vector<std::string> screens;
+        std::vector<std::string> pngs;
+        for (const char* sub : {"/scr", "/png", "/gif"}) {
+            QVERIFY(fs::create_directory(folder + sub));
         }
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            screens.push_back(folder + "/scr/f" + std::to_string(i) + ".scr");
+            kit_test::writeBytes(screens.back(), frames[i]);
+            pngs.push_back(folder + "/png/f" + std::to_string(i) + ".png");
+            palomir::ScreenDump screen{};
+            std::copy(frames[i].begin(), frames[i].end(), screen.begin());
+            writePicture(pngs.back(), screen, random);
+        }
+        copyTestData("three_frames.gif", folder + "/gif");
+        const std::vector<std::vector<std::string>> lists = {
+            screens, pngs, {folder + "/gif/three_frames.gif"}};
+
+        std::vector<std::string> expectedFiles;
+        std::string expectedOut;
+        std::string expectedSnapshot;
+        std::string expectedReport;
+        for (std::size_t list = 0; list < lists.size(); ++list) {
+            const std::string codeFolder = fs::path(lists[list].front()).parent_path().string();
+            std::vector<std::string> arguments = {"-b", "--attributes"};
+            arguments.insert(arguments.end(), lists[list].begin(), lists[list].end());
+            const kit_test::ProgramRun run = runPalomir(arguments, folder);
+            QVERIFY2(run.exitCode == 0, run.err.c_str());
+            std::vector<std::string> files;
+            for (const char* name : {"/0.bin", "/1.bin", "/2.bin"}) {
+                files.push_back(kit_test::readBytes(codeFolder + name));
+            }
+            arguments.insert(arguments.begin() + 1, {"--snapshot", codeFolder + "/all.z80"});
+            const kit_test::ProgramRun snapshotRun = runPalomir(arguments, folder);
+            QVERIFY2(snapshotRun.exitCode == 0, snapshotRun.err.c_str());
+            const std::string snapshot = kit_test::readBytes(codeFolder + "/all.z80");
+            if (list == 0) {
+                QCOMPARE(run.out, std::string("0.per pic:260\n1.per pic:287\n2.per pic:284\ntotal:831\n"));
+                expectedFiles = files;
+                expectedOut = run.out;
+                expectedSnapshot = snapshot;
+                expectedReport = snapshotRun.out;
+                continue;
+            }
+            QVERIFY2(files == expectedFiles, lists[list].front().c_str());
+            QVERIFY2(run.out == expectedOut, run.out.c_str());
+            QVERIFY2(snapshot == expectedSnapshot, lists[list].front().c_str());
+            QVERIFY2(snapshotRun.out == expectedReport, snapshotRun.out.c_str());
+        }
+    }
+
+    // --write-screens writes the screen of every frame and nothing else: random screens that follow
+    // the rule come back from their PNG pictures byte for byte, a GIF's frames are numbered, a screen
+    // file of the list is left out.
+    void writeScreensGivesEveryFrameItsScreen() {
+        const ScratchFolder scratch;
+        const std::string& folder = scratch.path;
+        QVERIFY(fs::create_directory(folder + "/out"));
+        copyTestData("three_frames.gif", folder);
+        kit_test::writeBytes(folder + "/a.scr", screenWith({}));
+        std::mt19937 random(11);
+        std::vector<std::string> arguments = {"-b", "--write-screens", folder + "/out", folder + "/a.scr",
+                                              folder + "/three_frames.gif"};
+        std::vector<std::pair<std::string, std::string>> expected;
+        const std::vector<std::string> frames = threeFrames();
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            expected.emplace_back("three_frames-" + std::to_string(i) + ".scr", frames[i]);
+        }
+        for (int i = 0; i < 4; ++i) {
+            const palomir::ScreenDump screen = palomir::testing::randomConvertibleScreen(random);
+            const std::string name = "random" + std::to_string(i);
+            writePicture(folder + "/" + name + ".png", screen, random);
+            arguments.push_back(folder + "/" + name + ".png");
+            expected.emplace_back(name + ".scr", std::string(screen.begin(), screen.end()));
+        }
+
+        const kit_test::ProgramRun run = runPalomir(arguments, folder);
+        QVERIFY2(run.exitCode == 0, run.err.c_str());
+        QCOMPARE(run.out, std::string());
+        QCOMPARE(run.err, std::string());
+        QCOMPARE(QDir(QString::fromStdString(folder + "/out")).count(),
+                 uint(expected.size() + 2));  // . and ..
+        for (const auto& [name, bytes] : expected) {
+            QVERIFY2(kit_test::readBytes(folder + "/out/" + name) == bytes, name.c_str());
+        }
+        QVERIFY(!fs::exists(folder + "/0.bin"));
     }
 
     // The window's "go!" and the batch run write the same code files, byte for byte, for every
@@ -870,7 +1139,8 @@ private slots:
         for (const char* option :
              {"-b, --batch", "--format <bin|inc>", "--code <default|fast>", "--way <1|2>", "--attributes",
               "--estimate", "--output-dir <folder>", "-o, --output <file>", "--snapshot <file>",
-              "--tap <file>", "--machine <48|128>", "--speed <frames>", "[screens...]"}) {
+              "--tap <file>", "--machine <48|128>", "--speed <frames>", "--write-screens <folder>",
+              "[screens...]"}) {
             QVERIFY2(finished.out.find(option) != std::string::npos, option);
         }
     }

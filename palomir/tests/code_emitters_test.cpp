@@ -334,5 +334,32 @@ TEST_F(Run, CodeFileNamedLikeAScreenOfTheListIsNotWritten) {
     EXPECT_NE(readText(folder.file("1.inc")).find(" inc a;3\r\n ld($400A),a\r\n"), std::string::npos);
 }
 
+// Frames decoded beforehand are taken as they are, never read from their picture's path (none
+// exists here); their code files go next to the picture, and a picture that could not be decoded
+// reads as an unreadable file, leaving the buffer as it was.
+TEST_F(Run, FramesOfPicturesAreTakenAsDecodedAndWrittenNextToThePicture) {
+    const std::string picture = folder.file("walk.gif");
+    const std::string broken = folder.file("broken.png");
+    const std::string b = screen("b.scr", {{1, 0x22}});
+    ScreenDump first{};
+    first[0] = 0x11;
+    ScreenList screens;
+    screens.addFrame(picture, first);
+    screens.addFrame(picture, ScreenDump{});
+    screens.addUndecodable(broken);
+    screens.addFile(b);
+    const RunResult result = runGeneration(screens, RunSettings{}, buffers);
+    EXPECT_EQ(result.unreadableScreens, (Lines{broken}));
+    EXPECT_TRUE(result.unwritableCodeFiles.empty());
+    // Frame 0 to frame 1 clears byte 0; frame 1 stays (broken leaves its buffer); to b sets byte 1;
+    // b to frame 0 sets byte 0 and clears byte 1.
+    EXPECT_EQ(result.estimateLines,
+              (Lines{"0.per pic:260", "1.per pic:257", "2.per pic:260", "3.per pic:263", "total:1040"}));
+    EXPECT_EQ(filesInFolder(), (Lines{"0.bin", "1.bin", "2.bin", "3.bin", "b.scr"}));
+    const std::vector<std::uint8_t> code = readBytes(folder.file("0.bin"));
+    EXPECT_EQ(std::vector<std::uint8_t>(code.begin(), code.begin() + 4),
+              (std::vector<std::uint8_t>{0xAF, 0x32, 0x00, 0x40}));
+}
+
 }  // namespace
 }  // namespace palomir

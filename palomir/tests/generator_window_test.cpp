@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -103,6 +104,17 @@ void writeScreen(const QString& path, std::initializer_list<std::pair<int, char>
 
 void writeScreen(const QString& path, int offset, char byte) {
     writeScreen(path, {{offset, byte}});
+}
+
+// A PNG of black, `size` pixels, with the pixels of the list in their colours (0xRRGGBB).
+void writePicture(const QString& path, std::initializer_list<std::pair<QPoint, QRgb>> pixels,
+                  QSize size = {256, 192}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (const auto& [at, rgb] : pixels) {
+        image.setPixel(at, 0xFF000000 | rgb);
+    }
+    QVERIFY(image.save(path, "PNG"));
 }
 
 QByteArray fileStart(const QString& path, qint64 size) {
@@ -471,6 +483,57 @@ private slots:
         QCOMPARE(items(estimateList()), (QStringList{"0.per pic:260", "1.per pic:260", "total:520"}));
         QCOMPARE(kit_test::readBytes(folder + "/0.bin").substr(0, 5), std::string("\xAF\x32\x00\x40\x3C", 5));
         QCOMPARE(kit_test::readBytes(folder + "/1.bin").size(), std::size_t(260));
+    }
+
+    // A dropped picture is listed like a screen file; "go!" takes the screen it shows and writes
+    // the code file of its pair next to it.
+    void droppedPicturesRunAsTheScreensTheyShow() {
+        QTemporaryDir dir;
+        const QString picture = dir.filePath("frame.png");
+        const QString zeros = dir.filePath("zeros.scr");
+        // Bright blue at (0, 0): black, the lower number, is the ink, so every other bit of the cell
+        // is set: 0x7F at 0x4000, 0xFF on the lines below.
+        writePicture(picture, {{{0, 0}, 0x0000FF}});
+        writeScreen(zeros, {});
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({picture, zeros})), Qt::CopyAction);
+        QCOMPARE(items(fileList()), (QStringList{picture, zeros}));
+
+        kit_test::ModalDialogs dialogs;  // none expected
+        clickGo();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+        QCOMPARE(items(estimateList()), (QStringList{"0.per pic:281", "1.per pic:281", "total:562"}));
+        QCOMPARE(fileStart(dir.filePath("1.bin"), 281).right(4), QByteArray("\x32\x00\x47\xC9", 4));
+    }
+
+    // Pictures that do not convert are named in one box; neither "go!" nor "Save snapshot…" starts,
+    // and nothing is written.
+    void picturesThatDoNotConvertStopTheRun() {
+        QTemporaryDir dir;
+        const QString big = dir.filePath("big.png");
+        const QString three = dir.filePath("three.png");
+        const QString a = dir.filePath("a.scr");
+        writePicture(big, {}, {320, 200});
+        writePicture(three, {{{40, 24}, 0xFF0000}, {{41, 24}, 0x00FF00}});
+        writeScreen(a, 0, 1);
+        QCOMPARE(dropFromFileManager(fileList()->viewport(), *filesMime({big, a, three})), Qt::CopyAction);
+        const QString text =
+            "Can't convert pictures:\n" + big + ": Picture is 320 x 200 pixels, not 256 x 192\n" + three +
+            ": More than two colours in the cell at column 5, row 3: bright red, bright green, "
+            "black\n\nNothing written.";
+
+        kit_test::ModalDialogs dialogs;
+        dialogs.expectMessage("error", text);
+        clickGo();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+        QCOMPARE(items(estimateList()), QStringList{"Estimate field"});
+
+        dialogs.expectMessage("error", text);  // before the file dialog, which does not open
+        QMenu* menu = rightClickFileList();
+        QVERIFY(menu != nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(menu->actions().constFirst()).center());
+        QTRY_VERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.scr", "big.png", "three.png"}));
     }
 
     void dropsElsewhereOrOfTextAreRefused() {
