@@ -5,10 +5,10 @@
 #include <array>
 #include <cstring>
 #include <libspectrum.h>
-#include <mutex>
 #include <span>
 #include <string_view>
 
+#include "libspectrum_ready.h"
 #include "platform/file_access.h"
 #include "tape.h"
 
@@ -94,16 +94,9 @@ Layout layOut(const ScreenList& screens, const RunSettings& settings, int frames
     return layout;
 }
 
-bool initLibspectrum() {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = libspectrum_init() == LIBSPECTRUM_ERROR_NONE; });
-    return ready;
-}
-
 // Writes the machine state of the image in the format; false when libspectrum fails.
 bool encode(const MemoryImage& image, SnapshotFormat format, std::vector<std::uint8_t>& bytes) {
-    if (!initLibspectrum()) {
+    if (!libspectrumReady()) {
         return false;
     }
     libspectrum_snap* snap = libspectrum_snap_alloc();

@@ -5,8 +5,9 @@
 #include <array>
 #include <initializer_list>
 #include <libspectrum.h>
-#include <mutex>
 #include <span>
+
+#include "libspectrum_ready.h"
 
 namespace palomir {
 
@@ -173,13 +174,6 @@ Check checkContent(const TapeContent& content, std::size_t programLength) {
     return {};
 }
 
-bool initLibspectrum() {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = libspectrum_init() == LIBSPECTRUM_ERROR_NONE; });
-    return ready;
-}
-
 // Appends a ROM block of the flag and the payload with its checksum; the tape owns the block.
 void appendBlock(libspectrum_tape* tape, std::uint8_t flag, std::span<const std::uint8_t> payload) {
     const std::size_t length = payload.size() + 2;
@@ -227,7 +221,7 @@ TapeResult buildTape(const TapeContent& content) {
     if (result.outcome != TapeOutcome::Written) {
         return result;
     }
-    if (!initLibspectrum()) {
+    if (!libspectrumReady()) {
         result.outcome = TapeOutcome::EncodeFailed;
         return result;
     }
