@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDrag>
@@ -23,6 +24,7 @@
 #include "batch.h"
 #include "charsets.h"
 #include "font_files.h"
+#include "glyph_clipboard.h"
 #include "messages.h"
 #include "platform/file_access.h"
 #include "platform/startup.h"
@@ -73,6 +75,8 @@ constexpr ExportFilterRow kExportFilters[] = {
 constexpr char kExportTitle[] = "Export font";
 constexpr char kImportTitle[] = "Import PNG sheet";
 constexpr char kCellDragFormat[] = "application/x-morvane-cell";
+// The clipboard's raw form: the glyphs' bytes, 8 a glyph, as another morvane pastes them.
+constexpr char kGlyphsFormat[] = "application/x-morvane-glyphs";
 
 // Fills a size x size box of an RGB888 image, whose rows are `stride` bytes apart.
 void fillBox(std::uint8_t* bits, qsizetype stride, int x, int y, int size, const std::uint8_t* rgb) {
@@ -90,6 +94,7 @@ void fillBox(std::uint8_t* bits, qsizetype stride, int x, int y, int size, const
 constexpr std::uint8_t kWhite[3] = {255, 255, 255};
 constexpr std::uint8_t kBlack[3] = {0, 0, 0};
 constexpr std::uint8_t kBlue[3] = {0, 0, 255};
+constexpr std::uint8_t kDarkBlue[3] = {0, 0, 128};
 
 QIcon programIcon() {
     // Glyph "M" at 4x on blue, drawn like a cell of the grid.
@@ -159,7 +164,8 @@ protected:
             pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
         pressed = false;
         if (click) {
-            window.onGadget(id, GadgetEvent::LeftClick);
+            window.onGadget(id, event->modifiers().testFlag(Qt::ShiftModifier) ? GadgetEvent::ShiftClick
+                                                                               : GadgetEvent::LeftClick);
         }
     }
     // The second press of a double click is not a click (Qt would otherwise treat it as one).
@@ -228,11 +234,11 @@ QString windowTitleFor(int cursor) {
     return title;
 }
 
-void paintCellImage(QImage& image, const FontBuffer& font, int index, int scale) {
+void paintCellImage(QImage& image, const FontBuffer& font, int index, int scale, bool selected) {
     image.fill(Qt::black);
     std::uint8_t* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    const std::uint8_t* background = index == font.cursor ? kBlue : kBlack;
+    const std::uint8_t* background = index == font.cursor ? kBlue : selected ? kDarkBlue : kBlack;
     const std::uint8_t* rows = font.bytes.data() + static_cast<std::size_t>(index) * kGlyphRows;
     // Boxes are always 2 x 2: at scale 1 each later box covers part of the previous ones, which
     // leaves the glyph at natural size with its last column and row repeated once.
@@ -328,7 +334,10 @@ void EditorWindow::checkPair(CommandId on, CommandId off) {
     commands[off]->setChecked(false);
 }
 
+// Each handler keeps the font as it was and hands both sides to the history once the command is
+// done: the commands write the font themselves, and only the window knows that one ran.
 void EditorWindow::onMenu(CommandId id) {
+    const FontBuffer before = fontBuffer;
     switch (id) {
         case CommandId::Open: {
             const QString path = requestFile();
@@ -429,23 +438,53 @@ void EditorWindow::onMenu(CommandId id) {
         case CommandId::CursorRight:
             moveCursor(fontBuffer, Direction::Right);
             break;
+        case CommandId::Undo:
+            history.undo(fontBuffer);
+            selectionEnd = -1;
+            redraw();
+            return;
+        case CommandId::Redo:
+            history.redo(fontBuffer);
+            selectionEnd = -1;
+            redraw();
+            return;
+        case CommandId::Copy:
+            copyGlyphs();
+            break;
+        case CommandId::Cut:
+            copyGlyphs();
+            clearGlyphRun(fontBuffer, fontBuffer.cursor, runEnd());
+            break;
+        case CommandId::Paste:
+            pasteGlyphsFromClipboard();
+            break;
+    }
+    history.record(before, fontBuffer);
+    if (fontBuffer.cursor != before.cursor) {
+        selectionEnd = -1;
     }
     redraw();
 }
 
 void EditorWindow::onGadget(GadgetId id, GadgetEvent event) {
+    const FontBuffer before = fontBuffer;
     switch (event) {
         case GadgetEvent::LeftClick:
             if (kindOf(id) == GadgetKind::ZoomView) {
                 togglePixel(fontBuffer, (zoomClick.x() - kZoomX) / kZoomPitch, zoomClick.y() / kZoomPitch);
             } else {
                 selectGlyph(fontBuffer, glyphOf(id));
+                selectionEnd = -1;
             }
             break;
-        case GadgetEvent::DragStart:  // from a cell
+        case GadgetEvent::ShiftClick:  // on a cell
+            selectionEnd = glyphOf(id);
+            break;
+        case GadgetEvent::DragStart:  // from a cell; the drop, inside the drag, records its change
             startCellDrag(glyphOf(id));
             return;
     }
+    history.record(before, fontBuffer);
     redraw();
 }
 
@@ -479,10 +518,12 @@ bool EditorWindow::acceptsCellDrop(const QMimeData& mime) const {
 }
 
 void EditorWindow::onDrop(std::optional<GadgetId> target, const QMimeData& mime) {
+    const FontBuffer before = fontBuffer;
     if (!target) {
         // The names are read as the bytes the system sent: a name that is not UTF-8 would not
         // survive QUrl and QString.
         loadFirstOf(kit::droppedPaths(mime));
+        history.record(before, fontBuffer);
         redraw();
         return;
     }
@@ -498,6 +539,7 @@ void EditorWindow::onDrop(std::optional<GadgetId> target, const QMimeData& mime)
         case GadgetKind::ZoomView:  // takes no drop: files pass on to the window
             return;
     }
+    history.record(before, fontBuffer);
     redraw();
 }
 
@@ -664,6 +706,43 @@ void EditorWindow::importSheet() {
     }
 }
 
+int EditorWindow::runEnd() const {
+    return selectionEnd >= 0 ? selectionEnd : fontBuffer.cursor;
+}
+
+// Two forms at once: the raw bytes for another morvane, and the text form for anything else.
+void EditorWindow::copyGlyphs() {
+    const std::vector<std::uint8_t> bytes = glyphRun(fontBuffer, fontBuffer.cursor, runEnd());
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kGlyphsFormat), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                                 static_cast<qsizetype>(bytes.size())));
+    mime->setText(QString::fromStdString(glyphsAsText(bytes)));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+// The raw form first; when it is missing or not whole glyphs, the text form.
+void EditorWindow::pasteGlyphsFromClipboard() {
+    std::vector<std::uint8_t> bytes;
+    if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData()) {
+        const QByteArray raw = mime->data(QString::fromLatin1(kGlyphsFormat));
+        if (!raw.isEmpty() && raw.size() % kGlyphRows == 0) {
+            bytes.assign(raw.begin(), raw.end());
+        } else if (mime->hasText()) {
+            bytes = glyphsFromText(mime->text().toStdString()).value_or(std::vector<std::uint8_t>{});
+        }
+    }
+    switch (pasteGlyphs(fontBuffer, bytes)) {
+        case PasteResult::Pasted:
+            break;
+        case PasteResult::NoGlyphs:
+            showMessage(messageFor(Notice::PasteNoGlyphs));
+            break;
+        case PasteResult::DoesNotFit:
+            showMessage(messageFor(Notice::PasteDoesNotFit));
+            break;
+    }
+}
+
 void EditorWindow::showMessage(const Message& message) {
     QMessageBox box(QMessageBox::NoIcon, message.title, message.text, QMessageBox::Ok, this);
     // A text may hold a file name, which is shown as it is: never taken for rich text, whose tags
@@ -675,9 +754,11 @@ void EditorWindow::showMessage(const Message& message) {
 void EditorWindow::redraw() {
     setWindowTitle(windowTitleFor(fontBuffer.cursor));
     const int scale = isChecked(CommandId::ZoomX2) ? 2 : 1;
+    const int runFirst = std::min(fontBuffer.cursor, runEnd());
+    const int runLast = std::max(fontBuffer.cursor, runEnd());
     for (int i = 0; i < kGlyphCount; ++i) {
         GlyphCell* glyphCell = cells[static_cast<std::size_t>(i)];
-        paintCellImage(glyphCell->image, fontBuffer, i, scale);
+        paintCellImage(glyphCell->image, fontBuffer, i, scale, i >= runFirst && i <= runLast);
         glyphCell->update();
     }
     paintZoomImage(zoom->image, fontBuffer);

@@ -15,13 +15,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "edit_history.h"
 #include "glyph_buffer.h"
 #include "platform/window_tables.h"
 
 namespace morvane {
 
-// Identifiers of the menu items, shortcuts and polled keys; part of the design: never renumber. 1
-// and 5 are unassigned; the next free number is 33. A new command gets its row in kMenu (or
+// Identifiers of the menu items, shortcuts and polled keys; part of the design: never renumber. 1,
+// 5 and 38 are unassigned; the next free number is 41. A new command gets its row in kMenu (or
 // kShortcuts) and its case in onMenu.
 enum class CommandId : int {
     Open = 0,
@@ -55,6 +56,11 @@ enum class CommandId : int {
     CursorRight = 30,
     Export = 31,
     ImportPng = 32,
+    Undo = 33,
+    Redo = 34,
+    Copy = 35,
+    Cut = 36,
+    Paste = 37,
 };
 
 // Identifiers of the gadgets; part of the design: never renumber. Cells 0-255 show glyphs 0-255
@@ -71,9 +77,10 @@ enum class GadgetId : int {
     return static_cast<int>(cell);
 }
 
-// A click is a left button released over the gadget it was pressed on. A drop on a gadget goes to
-// onDrop.
-enum class GadgetEvent { LeftClick, DragStart };
+// A click is a left button released over the gadget it was pressed on; on a cell with Shift held it
+// is a ShiftClick, which ends the run of glyphs that starts at the cursor. A drop on a gadget goes
+// to onDrop.
+enum class GadgetEvent { LeftClick, DragStart, ShiftClick };
 
 // Window geometry, in pixels of the client area below the menu bar.
 inline constexpr int kClientWidth = 400;
@@ -153,14 +160,25 @@ inline constexpr kit::MenuRow<CommandId> kMenu[] = {
     {kit::MenuEntry::Menu, "Zoom"},
     {kit::MenuEntry::Item, "x1", CommandId::ZoomX1, {}, kit::Check::Off},
     {kit::MenuEntry::Item, "x2", CommandId::ZoomX2, {}, kit::Check::On},
+    // Undo and redo reach every change of the font; Copy, Cut and Paste take the cursor glyph or
+    // the run selected with Shift+click. Redo also has Ctrl+Y (kShortcuts).
+    {kit::MenuEntry::Menu, "Edit"},
+    {kit::MenuEntry::Item, "Undo\tCtrl+Z", CommandId::Undo, Qt::CTRL | Qt::Key_Z},
+    {kit::MenuEntry::Item, "Redo\tCtrl+Shift+Z", CommandId::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
+    {kit::MenuEntry::Separator, ""},
+    {kit::MenuEntry::Item, "Copy\tCtrl+C", CommandId::Copy, Qt::CTRL | Qt::Key_C},
+    {kit::MenuEntry::Item, "Cut\tCtrl+X", CommandId::Cut, Qt::CTRL | Qt::Key_X},
+    {kit::MenuEntry::Item, "Paste\tCtrl+V", CommandId::Paste, Qt::CTRL | Qt::Key_V},
 };
 
-// Shortcuts without a menu item: the arrow keys move the cursor.
+// Shortcuts without a menu item: the arrow keys move the cursor; Ctrl+Y redoes.
 inline constexpr kit::ShortcutRow<CommandId> kShortcuts[] = {
     {Qt::Key_Left, CommandId::CursorLeft},
     {Qt::Key_Right, CommandId::CursorRight},
     {Qt::Key_Up, CommandId::CursorUp},
     {Qt::Key_Down, CommandId::CursorDown},
+    // The second key of Redo, beside its menu item's Ctrl+Shift+Z.
+    {Qt::CTRL | Qt::Key_Y, CommandId::Redo},
 };
 
 // Keys that act once per press that reaches this window, before the event that carries them is
@@ -175,8 +193,9 @@ inline constexpr kit::ShortcutRow<CommandId> kPolledKeys[] = {
 [[nodiscard]] QChar codePageChar(std::uint8_t code);  // the byte as a character of code page 1251
 [[nodiscard]] QString cellToolTip(int index);
 [[nodiscard]] QString windowTitleFor(int cursor);
-// Paints glyph `index` into a 16 x 16 RGB888 image at scale 1 or 2, blue background for the cursor glyph.
-void paintCellImage(QImage& image, const FontBuffer& font, int index, int scale);
+// Paints glyph `index` into a 16 x 16 RGB888 image at scale 1 or 2, blue background for the cursor
+// glyph, dark blue for the other glyphs of a selected run.
+void paintCellImage(QImage& image, const FontBuffer& font, int index, int scale, bool selected = false);
 // Paints the cursor glyph into a 128 x 128 RGB888 image, one 15 x 15 box per pixel.
 void paintZoomImage(QImage& image, const FontBuffer& font);
 
@@ -232,10 +251,16 @@ private:
     void saveFont(std::size_t size);
     void exportFont();
     void importSheet();
+    // The glyphs Copy and Cut take: the cursor glyph, or the run from it to the Shift+clicked one.
+    [[nodiscard]] int runEnd() const;
+    void copyGlyphs();
+    void pasteGlyphsFromClipboard();
     void showMessage(const Message& message);
     void redraw();
 
     FontBuffer fontBuffer;
+    EditHistory history;    // every change of fontBuffer, recorded by the handlers
+    int selectionEnd = -1;  // the Shift+clicked glyph; none (-1) once the cursor moves
     int dragSourceIndex = -1;
     QPoint zoomClick;  // where the click on the zoom view being handled was, in client-area coordinates
     QWidget* client = nullptr;

@@ -16,6 +16,12 @@ Message messageFor(Notice notice, const QString& path) {
         case Notice::SheetRefused:
             return {QStringLiteral("Error!"),
                     path + QStringLiteral(":\n") + batchReason(BatchFault::SheetSize)};
+        case Notice::PasteNoGlyphs:
+            return {QStringLiteral("Oops!"),
+                    QStringLiteral("nothing to paste: the clipboard holds no glyphs")};
+        case Notice::PasteDoesNotFit:
+            return {QStringLiteral("Oops!"),
+                    QStringLiteral("paste does not fit before the end of the font!")};
     }
     return {};
 }

@@ -12,6 +12,8 @@ enum class Notice {
     ReadError,          // a file to load could not be opened or read
     WriteError,         // a file to save could not be created or written in full
     SheetRefused,       // an imported image is not rows of 16 cells of 8 x 8 pixels (times a scale)
+    PasteNoGlyphs,      // the clipboard holds neither the raw glyphs nor their text form
+    PasteDoesNotFit,    // the glyphs would run past glyph 255 from the cursor glyph
 };
 
 struct Message {

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QClipboard>
 #include <QDrag>
 #include <QFile>
 #include <QFileDialog>
@@ -322,6 +323,9 @@ private slots:
     void charsetItemsLoadTheirTables();
     void cellPixelsAtBothScales();
     void zoomViewPixels();
+    void undoAndRedoRestoreTheFontAndTheCursor();
+    void copyAndPasteThroughTheClipboard();
+    void pasteThatDoesNotFitIsRefused();
 
 private:
     EditorWindow* window = nullptr;
@@ -454,6 +458,13 @@ void EditorWindowTest::menuBarMatchesItsTable() {
         "Zoom",
         "Zoom/x1 #21 [ ]",
         "Zoom/x2 #22 [x]",
+        "Edit",
+        "Edit/Undo\tCtrl+Z #33",
+        "Edit/Redo\tCtrl+Shift+Z #34",
+        "Edit/-",
+        "Edit/Copy\tCtrl+C #35",
+        "Edit/Cut\tCtrl+X #36",
+        "Edit/Paste\tCtrl+V #37",
     };
     QStringList actual;
     std::function<void(const QString&, const QList<QAction*>&)> walk = [&](const QString& prefix,
@@ -1345,6 +1356,121 @@ void EditorWindowTest::zoomViewPixels() {
             QCOMPARE(rgb(zoom, x, y), (topLeft || bottomRight) ? kWhite : kBlack);
         }
     }
+}
+
+void EditorWindowTest::undoAndRedoRestoreTheFontAndTheCursor() {
+    QWindow* handle = window->windowHandle();
+    const GlyphRows a{0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x66, 0x00};
+    const GlyphRows inverted{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    QVERIFY(setGlyph(*window, 65, a, tempDir.path()));  // a file dropped while the cursor is on 65
+    window->onGadget(cellId(66), GadgetEvent::LeftClick);
+    commandAction(*window, CommandId::Invert)->trigger();
+    bool accepted = false;
+    dragCell(*window, 65,
+             [&](const QMimeData& carried) { accepted = dropped(cellOf(*window, 67), carried); });
+    QVERIFY(accepted);
+    QCOMPARE(glyphShown(*window, 67), a);
+    window->onGadget(cellId(100), GadgetEvent::LeftClick);  // a cursor move is no step
+
+    // Back step by step, each with the cursor its command started on; then nothing is left.
+    QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(glyphShown(*window, 67), GlyphRows{});
+    QCOMPARE(cursorShown(*window), 66);
+    commandAction(*window, CommandId::Undo)->trigger();
+    QCOMPARE(glyphShown(*window, 66), GlyphRows{});
+    QCOMPARE(cursorShown(*window), 66);
+    QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(fontShown(*window), QByteArray(2048, '\0'));
+    QCOMPARE(cursorShown(*window), 65);
+    QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(fontShown(*window), QByteArray(2048, '\0'));
+
+    // Forward again with either key, and a new change drops what could still be redone.
+    QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(glyphShown(*window, 65), a);
+    QTest::keyClick(handle, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(glyphShown(*window, 66), inverted);
+    QCOMPARE(cursorShown(*window), 66);
+    QCOMPARE(rgb(cellShown(*window, 66), 0, 0), kWhite);  // redrawn
+    commandAction(*window, CommandId::Clear)->trigger();
+    QTest::keyClick(handle, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(glyphShown(*window, 67), GlyphRows{});
+    QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(glyphShown(*window, 66), inverted);
+}
+
+void EditorWindowTest::copyAndPasteThroughTheClipboard() {
+    QWindow* handle = window->windowHandle();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const GlyphRows a{0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x66, 0x00};
+    const GlyphRows b{0x7C, 0x66, 0x66, 0x7C, 0x66, 0x66, 0x7C, 0x00};
+    QVERIFY(setGlyph(*window, 65, a, tempDir.path()));
+    QVERIFY(setGlyph(*window, 66, b, tempDir.path()));
+
+    // Shift+click takes the run from the cursor to the clicked glyph, shown in dark blue.
+    window->onGadget(cellId(66), GadgetEvent::LeftClick);
+    QTest::mouseClick(cellOf(*window, 65), Qt::LeftButton, Qt::ShiftModifier, QPoint(8, 8));
+    QCOMPARE(cursorShown(*window), 66);
+    QCOMPARE(rgb(cellShown(*window, 65), 0, 0), 0x000080U);
+    QCOMPARE(rgb(cellShown(*window, 64), 0, 0), kBlack);
+    QTest::keyClick(handle, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->mimeData()->data("application/x-morvane-glyphs"),
+             QByteArray("\x18\x3C\x66\x66\x7E\x66\x66\x00\x7C\x66\x66\x7C\x66\x66\x7C\x00", 16));
+    QVERIFY(clipboard->text().startsWith("...##...\n..####..\n.##..##.\n"));
+    QVERIFY(clipboard->text().endsWith("\n.#####..\n........\nDEFB $7C,$66,$66,$7C,$66,$66,$7C,$00\n"));
+
+    // Pasted at the cursor, as one step.
+    window->onGadget(cellId(200), GadgetEvent::LeftClick);
+    QCOMPARE(rgb(cellShown(*window, 65), 0, 0), kBlack);  // the run ends with the move
+    QTest::keyClick(handle, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(glyphShown(*window, 200), a);
+    QCOMPARE(glyphShown(*window, 201), b);
+    QCOMPARE(cursorShown(*window), 200);
+    commandAction(*window, CommandId::Undo)->trigger();
+    QCOMPARE(fontBytes(*window, 200 * 8, 16), QByteArray(16, '\0'));
+
+    // The text form alone, as another program copies it: the DEFB lines or the rows.
+    clipboard->setText(QStringLiteral("  DEFB 1,2,3,4,5,6,7,8 ; from a source\n"));
+    QTest::keyClick(handle, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(glyphShown(*window, 200), (GlyphRows{1, 2, 3, 4, 5, 6, 7, 8}));
+    clipboard->setText(
+        QStringLiteral("#.......\n.#......\n..#.....\n...#....\n....#...\n.....#..\n"
+                       "......#.\n.......#\n"));
+    QTest::keyClick(handle, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(glyphShown(*window, 200), (GlyphRows{0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}));
+
+    // Cut copies the cursor glyph, then clears it; undone, it is back.
+    window->onGadget(cellId(65), GadgetEvent::LeftClick);
+    QTest::keyClick(handle, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(glyphShown(*window, 65), GlyphRows{});
+    QCOMPARE(glyphShown(*window, 66), b);
+    QCOMPARE(clipboard->mimeData()->data("application/x-morvane-glyphs"),
+             QByteArray("\x18\x3C\x66\x66\x7E\x66\x66\x00", 8));
+    QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(glyphShown(*window, 65), a);
+}
+
+void EditorWindowTest::pasteThatDoesNotFitIsRefused() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto* two = new QMimeData;
+    two->setData("application/x-morvane-glyphs", QByteArray(16, '\x55'));
+    clipboard->setMimeData(two);
+    window->onGadget(cellId(255), GadgetEvent::LeftClick);
+    kit_test::ModalDialogs dialogs;
+    dialogs.expectMessage("Oops!", "paste does not fit before the end of the font!");
+    commandAction(*window, CommandId::Paste)->trigger();
+    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    QCOMPARE(fontShown(*window), QByteArray(2048, '\0'));
+
+    window->onGadget(cellId(254), GadgetEvent::LeftClick);
+    commandAction(*window, CommandId::Paste)->trigger();
+    QCOMPARE(fontBytes(*window, 254 * 8, 16), QByteArray(16, '\x55'));
+
+    clipboard->setText(QStringLiteral("hello"));
+    dialogs.expectMessage("Oops!", "nothing to paste: the clipboard holds no glyphs");
+    commandAction(*window, CommandId::Paste)->trigger();
+    QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    QCOMPARE(fontBytes(*window, 254 * 8, 16), QByteArray(16, '\x55'));
 }
 
 QTEST_MAIN(EditorWindowTest)
