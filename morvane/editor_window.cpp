@@ -28,6 +28,7 @@
 #include "messages.h"
 #include "platform/file_access.h"
 #include "platform/startup.h"
+#include "preview_window.h"
 
 namespace morvane {
 
@@ -458,6 +459,9 @@ void EditorWindow::onMenu(CommandId id) {
         case CommandId::Paste:
             pasteGlyphsFromClipboard();
             break;
+        case CommandId::Preview:
+            showPreview();
+            break;
     }
     history.record(before, fontBuffer);
     if (fontBuffer.cursor != before.cursor) {
@@ -580,6 +584,10 @@ void EditorWindow::dropEvent(QDropEvent* event) {
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
     if (onClose()) {
+        // The program ends with this window: the preview does not stay behind on its own.
+        if (preview != nullptr) {
+            preview->close();
+        }
         event->accept();
     } else {
         event->ignore();
@@ -751,7 +759,23 @@ void EditorWindow::showMessage(const Message& message) {
     box.exec();
 }
 
+// A separate window, not owned by this one's widget tree, so that it is no transient of the editor
+// and can stand anywhere beside it.
+void EditorWindow::showPreview() {
+    if (preview == nullptr) {
+        preview = std::make_unique<PreviewWindow>();
+        preview->setWindowIcon(windowIcon());
+    }
+    preview->showFont(fontBuffer.bytes);
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+}
+
 void EditorWindow::redraw() {
+    if (preview != nullptr && preview->isVisible()) {
+        preview->showFont(fontBuffer.bytes);
+    }
     setWindowTitle(windowTitleFor(fontBuffer.cursor));
     const int scale = isChecked(CommandId::ZoomX2) ? 2 : 1;
     const int runFirst = std::min(fontBuffer.cursor, runEnd());

@@ -61,6 +61,7 @@ enum class CommandId : int {
     Copy = 35,
     Cut = 36,
     Paste = 37,
+    Preview = 39,
 };
 
 // Identifiers of the gadgets; part of the design: never renumber. Cells 0-255 show glyphs 0-255
@@ -169,6 +170,8 @@ inline constexpr kit::MenuRow<CommandId> kMenu[] = {
     {kit::MenuEntry::Item, "Copy\tCtrl+C", CommandId::Copy, Qt::CTRL | Qt::Key_C},
     {kit::MenuEntry::Item, "Cut\tCtrl+X", CommandId::Cut, Qt::CTRL | Qt::Key_X},
     {kit::MenuEntry::Item, "Paste\tCtrl+V", CommandId::Paste, Qt::CTRL | Qt::Key_V},
+    {kit::MenuEntry::Menu, "Preview"},
+    {kit::MenuEntry::Item, "Show preview\tCtrl+P", CommandId::Preview, Qt::CTRL | Qt::Key_P},
 };
 
 // Shortcuts without a menu item: the arrow keys move the cursor; Ctrl+Y redoes.
@@ -207,6 +210,7 @@ void paintZoomImage(QImage& image, const FontBuffer& font);
 struct Message;
 class GlyphCell;
 class ZoomView;
+class PreviewWindow;
 
 class EditorWindow : public QMainWindow {
     Q_OBJECT
@@ -256,6 +260,7 @@ private:
     void copyGlyphs();
     void pasteGlyphsFromClipboard();
     void showMessage(const Message& message);
+    void showPreview();
     void redraw();
 
     FontBuffer fontBuffer;
@@ -268,6 +273,8 @@ private:
     ZoomView* zoom = nullptr;
     kit::CommandActions<CommandId> commands;  // the menu item of each command, or its shortcut
     QByteArray dragMark;
+    // The preview window, made when first asked for; it follows every change of the font while shown.
+    std::unique_ptr<PreviewWindow> preview;
 };
 
 }  // namespace morvane

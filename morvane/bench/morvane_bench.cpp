@@ -1,14 +1,20 @@
 // Benchmarks of what a font editor user waits for: the redraw after every event and the editing commands.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 
 #include <benchmark/benchmark.h>
 
 #include "charsets.h"
 #include "editor_window.h"
 #include "glyph_buffer.h"
+#include "preview_window.h"
+#include "text_preview.h"
 
 using namespace morvane;
 
@@ -100,6 +106,65 @@ BENCHMARK(bufferCommand<insertGlyph>)->Name("insertGlyph")->Arg(0);
 BENCHMARK(bufferCommand<deleteCommand>)->Name("deleteGlyph")->Arg(0);
 BENCHMARK(bufferCommand<clearAll>)->Name("clearAll")->Arg(0);
 BENCHMARK(bufferCommand<dragCommand>)->Name("dragGlyphSwap")->Arg(0);
+
+// The preview of a full screen, 32 x 24 characters, at x3: 768 x 576 pixels.
+std::u32string fullScreenText() {
+    std::u32string text;
+    for (int k = 0; k < kScreenColumns * kScreenLines; ++k) {
+        text += static_cast<char32_t>(32 + k % 95);
+    }
+    return text;
+}
+
+// Baseline: copying as many bytes as the preview at x3 holds (768 x 576 x 3).
+void memcpyPreviewPixelsBaseline(benchmark::State& state) {
+    std::vector<std::uint8_t> from(768 * 576 * 3, 0x55);
+    std::vector<std::uint8_t> to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(memcpyPreviewPixelsBaseline)->Unit(benchmark::kMicrosecond);
+
+// The rendering alone: font, text, scale and colours to the pixels of the screen.
+void renderPreviewScreen(benchmark::State& state) {
+    FontBuffer font;
+    loadCharset(font, Charset::ZxSpectrum);
+    const std::u32string text = fullScreenText();
+    const int scale = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(renderScreen(font.bytes, text, scale, {}));
+    }
+}
+BENCHMARK(renderPreviewScreen)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// What a user waits for with the preview open at x3 on a full screen: Invert, the main window's
+// redraw, the preview's rendering, and both painted.
+void invertWithPreviewOpen(benchmark::State& state) {
+    prepare(true);
+    theWindow->onMenu(CommandId::CharsetZxSpectrum);
+    theWindow->onMenu(CommandId::Preview);
+    QWidget* preview = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<PreviewWindow*>(widget) != nullptr) {
+            preview = widget;
+        }
+    }
+    preview->findChild<QComboBox*>(QStringLiteral("scale"))->setCurrentIndex(2);
+    preview->findChild<QPlainTextEdit*>(QStringLiteral("text"))
+        ->setPlainText(QString::fromStdU32String(fullScreenText()));
+    QWidget* screen = preview->findChild<QScrollArea*>(QStringLiteral("screen"))->widget();
+    QWidget* client = theWindow->centralWidget();
+    for (auto _ : state) {
+        theWindow->onMenu(CommandId::Invert);
+        benchmark::DoNotOptimize(client->grab());
+        benchmark::DoNotOptimize(screen->grab());
+    }
+    preview->close();
+}
+BENCHMARK(invertWithPreviewOpen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,8 +10,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QChildEvent>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDrag>
 #include <QFile>
 #include <QFileDialog>
@@ -19,8 +21,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -31,6 +35,7 @@
 #include "file_faults.h"
 #include "modal_dialogs.h"
 #include "platform/command_line.h"
+#include "preview_window.h"
 #include "window_checks.h"
 
 #include <sys/stat.h>
@@ -326,6 +331,7 @@ private slots:
     void undoAndRedoRestoreTheFontAndTheCursor();
     void copyAndPasteThroughTheClipboard();
     void pasteThatDoesNotFitIsRefused();
+    void previewShowsTypedTextInTheFontAndFollowsEdits();
 
 private:
     EditorWindow* window = nullptr;
@@ -465,6 +471,8 @@ void EditorWindowTest::menuBarMatchesItsTable() {
         "Edit/Copy\tCtrl+C #35",
         "Edit/Cut\tCtrl+X #36",
         "Edit/Paste\tCtrl+V #37",
+        "Preview",
+        "Preview/Show preview\tCtrl+P #39",
     };
     QStringList actual;
     std::function<void(const QString&, const QList<QAction*>&)> walk = [&](const QString& prefix,
@@ -1471,6 +1479,86 @@ void EditorWindowTest::pasteThatDoesNotFitIsRefused() {
     commandAction(*window, CommandId::Paste)->trigger();
     QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     QCOMPARE(fontBytes(*window, 254 * 8, 16), QByteArray(16, '\x55'));
+}
+
+// The preview opens from its menu item and its shortcut, draws what is typed in the font, follows
+// every edit of the font, also while it was closed, and closes with the main window.
+void EditorWindowTest::previewShowsTypedTextInTheFontAndFollowsEdits() {
+    const auto previewWindow = [] {
+        PreviewWindow* found = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* preview = qobject_cast<PreviewWindow*>(widget);
+                preview != nullptr && preview->isVisible()) {
+                found = preview;
+            }
+        }
+        return found;
+    };
+    const auto screenShown = [](PreviewWindow* preview) {
+        return preview->findChild<QScrollArea*>(QStringLiteral("screen"))->widget()->grab().toImage();
+    };
+    constexpr QRgb kInk = 0x000000;
+    constexpr QRgb kPaper = 0xD7D7D7;
+
+    QVERIFY(setGlyph(*window, 65, {0x80, 0, 0, 0, 0, 0, 0, 0x01}, tempDir.path()));
+    QVERIFY(previewWindow() == nullptr);
+    QTest::keyClick(window->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+    PreviewWindow* preview = previewWindow();
+    QVERIFY(preview != nullptr);
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Preview"));
+    const auto classOf = [](PreviewGadgetKind kind) {
+        switch (kind) {
+            case PreviewGadgetKind::TextBox:
+                return "QPlainTextEdit";
+            case PreviewGadgetKind::Selector:
+                return "QComboBox";
+            case PreviewGadgetKind::CheckBox:
+                return "QCheckBox";
+            case PreviewGadgetKind::ScreenView:
+                return "QScrollArea";
+        }
+        return "";
+    };
+    QCOMPARE(kit_test::gadgetProblems(*preview, kPreviewGadgets, classOf), QStringList());
+
+    // Typed "AB" at x2, black on white: A's top left and bottom right pixels as 2 x 2 boxes, B blank.
+    auto* text = preview->findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    text->clear();
+    QTest::keyClicks(text, QStringLiteral("AB"));
+    QImage screen = screenShown(preview);
+    QCOMPARE(screen.size(), QSize(512, 384));
+    QCOMPARE(rgb(screen, 1, 1), kInk);
+    QCOMPARE(rgb(screen, 2, 0), kPaper);
+    QCOMPARE(rgb(screen, 15, 15), kInk);
+    QCOMPARE(rgb(screen, 17, 1), kPaper);
+
+    // An edit in the main window shows at once.
+    window->onGadget(cellId(65), GadgetEvent::LeftClick);
+    commandAction(*window, CommandId::Invert)->trigger();
+    screen = screenShown(preview);
+    QCOMPARE(rgb(screen, 1, 1), kPaper);
+    QCOMPARE(rgb(screen, 2, 0), kInk);
+
+    // Bright red ink on bright blue paper at x3.
+    preview->findChild<QComboBox*>(QStringLiteral("ink"))->setCurrentIndex(2);
+    preview->findChild<QComboBox*>(QStringLiteral("paper"))->setCurrentIndex(1);
+    preview->findChild<QCheckBox*>(QStringLiteral("bright"))->setChecked(true);
+    preview->findChild<QComboBox*>(QStringLiteral("scale"))->setCurrentIndex(2);
+    screen = screenShown(preview);
+    QCOMPARE(screen.size(), QSize(768, 576));
+    QCOMPARE(rgb(screen, 2, 2), QRgb(0x0000FF));
+    QCOMPARE(rgb(screen, 3, 0), QRgb(0xFF0000));
+    QVERIFY(preview->width() >= 776 && preview->height() >= 92 + 576);
+
+    // Closed, it still shows the font as it is when opened again from the menu.
+    preview->close();
+    commandAction(*window, CommandId::Invert)->trigger();
+    commandAction(*window, CommandId::Preview)->trigger();
+    QCOMPARE(previewWindow(), preview);
+    QCOMPARE(rgb(screenShown(preview), 3, 0), QRgb(0x0000FF));
+
+    window->close();
+    QVERIFY(!preview->isVisible());
 }
 
 QTEST_MAIN(EditorWindowTest)
