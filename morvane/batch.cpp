@@ -38,13 +38,18 @@ struct FormatRow {
     BatchFormat format;
 };
 constexpr FormatRow kFormats[] = {
-    {"raw768", BatchFormat::Raw768},    // 96 glyphs, as "ZX 96 chars(768bytes)"
-    {"raw1024", BatchFormat::Raw1024},  // 128 glyphs, as "Atari 128 chars(1024bytes)"
-    {"raw2048", BatchFormat::Raw2048},  // 256 glyphs, as "IBM 256 chars(2048bytes)"
-    {"asm-bin", BatchFormat::AsmBin},   // DEFB %01010101,...
-    {"asm-hex", BatchFormat::AsmHex},   // DEFB $55,...
-    {"c", BatchFormat::C},              // const unsigned char font[] = {...};
-    {"png", BatchFormat::Png},          // a 16 x 16 sheet, 1 bit per pixel
+    {"raw768", BatchFormat::Raw768},             // 96 glyphs, as "ZX 96 chars(768bytes)"
+    {"raw1024", BatchFormat::Raw1024},           // 128 glyphs, as "Atari 128 chars(1024bytes)"
+    {"raw2048", BatchFormat::Raw2048},           // 256 glyphs, as "IBM 256 chars(2048bytes)"
+    {"asm-bin", BatchFormat::AsmBin},            // DEFB %01010101,...
+    {"asm-hex", BatchFormat::AsmHex},            // DEFB $55,...
+    {"c", BatchFormat::C},                       // const unsigned char font[] = {...};
+    {"png", BatchFormat::Png},                   // a 16 x 16 sheet, 1 bit per pixel
+    {"udg", BatchFormat::Udg},                   // glyphs 144-164, 168 bytes
+    {"basic-udg", BatchFormat::BasicUdg},        // 10 FOR ... POKE USR "a"+i,b ... and DATA lines
+    {"basic-chars", BatchFormat::BasicCharset},  // glyphs 32-127 POKEd at 64000, CHARS set
+    {"fzx", BatchFormat::Fzx},                   // proportional font of characters 32-255
+    {"tap", BatchFormat::Tap},                   // BASIC loader and the font as CODE
 };
 
 struct CharsetRow {
@@ -114,10 +119,10 @@ std::optional<BatchFault> faultOf(LoadResult result) {
     return BatchFault::CannotRead;
 }
 
-// Opens the sheet as kit::readWholeFile opens a file, reading nothing yet: a folder is refused, and
-// so is anything but an ordinary file when only those are taken (a named pipe with no writer is
-// refused without waiting for one).
-std::optional<BatchFault> openSheet(const std::string& path, kit::ReadFrom from, QFile& file) {
+// Opens an imported file (a sheet, a .udg) as kit::readWholeFile opens a file, reading nothing yet: a
+// folder is refused, and so is anything but an ordinary file when only those are taken (a named pipe
+// with no writer is refused without waiting for one).
+std::optional<BatchFault> openImported(const std::string& path, kit::ReadFrom from, QFile& file) {
     const int flags = O_RDONLY | O_CLOEXEC | (from == kit::ReadFrom::OrdinaryFiles ? O_NONBLOCK : 0);
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
@@ -221,7 +226,7 @@ std::string pngSheet(const FontBuffer& font, int scale) {
 std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& path, int at,
                                          kit::ReadFrom from) {
     QFile file;
-    if (const std::optional<BatchFault> fault = openSheet(path, from, file)) {
+    if (const std::optional<BatchFault> fault = openImported(path, from, file)) {
         return fault;
     }
     // The signature and the declared size first: a file that is no sheet is refused before the rest
@@ -264,6 +269,22 @@ std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& pa
     return std::nullopt;
 }
 
+std::optional<BatchFault> importUdgFile(FontBuffer& font, const std::string& path, kit::ReadFrom from) {
+    QFile file;
+    if (const std::optional<BatchFault> fault = openImported(path, from, file)) {
+        return fault;
+    }
+    // One byte more than a .udg holds: a longer file, or a pipe that never ends, is refused then.
+    const QByteArray bytes = file.read(static_cast<qint64>(kUdgBytes) + 1);
+    if (file.error() != QFileDevice::NoError) {
+        return BatchFault::CannotRead;
+    }
+    if (!loadUdgBytes(font, bytes.toStdString())) {
+        return BatchFault::UdgSize;
+    }
+    return std::nullopt;
+}
+
 std::string exportedBytes(const FontBuffer& font, const BatchRequest& request) {
     const GlyphRange range{request.from.value_or(0), request.count};
     switch (request.format) {
@@ -287,6 +308,16 @@ std::string exportedBytes(const FontBuffer& font, const BatchRequest& request) {
             return cSource(font, range, request.name);
         case BatchFormat::Png:
             return pngSheet(font, request.scale);
+        case BatchFormat::Udg:
+            return udgBytes(font);
+        case BatchFormat::BasicUdg:
+            return basicListing(font, ListingKind::Udg);
+        case BatchFormat::BasicCharset:
+            return basicListing(font, ListingKind::Charset);
+        case BatchFormat::Fzx:
+            return fzxBytes(font, request.spaceWidth);
+        case BatchFormat::Tap:
+            return tapeBytes(font);
     }
     return {};
 }
@@ -317,7 +348,8 @@ void addBatchOptions(kit::CommandLine& commandLine) {
                            QStringLiteral("FILE")),
         QCommandLineOption(
             QStringLiteral("format"),
-            QStringLiteral("Batch: raw768, raw1024, raw2048 (default), asm-bin, asm-hex, c or png."),
+            QStringLiteral("Batch: raw768, raw1024, raw2048 (default), asm-bin, asm-hex, c, png, udg, "
+                           "basic-udg, basic-chars, fzx or tap."),
             QStringLiteral("FORMAT")),
         QCommandLineOption(
             QStringLiteral("from"),
@@ -328,6 +360,14 @@ void addBatchOptions(kit::CommandLine& commandLine) {
                            QStringLiteral("N")),
         QCommandLineOption(QStringLiteral("scale"),
                            QStringLiteral("Batch: the pixel size of a png sheet (default 1)."),
+                           QStringLiteral("N")),
+        QCommandLineOption(
+            QStringLiteral("import-udg"),
+            QStringLiteral("Batch: a .udg file (168 bytes) to load at glyphs 144-164, after the rest."),
+            QStringLiteral("FILE")),
+        QCommandLineOption(QStringLiteral("space-width"),
+                           QStringLiteral("Batch: the width of an empty glyph in an fzx font, 1 to 16 "
+                                          "(default 4)."),
                            QStringLiteral("N")),
     };
     for (const QCommandLineOption& option : batchOnly) {
@@ -361,6 +401,7 @@ QString readSources(const kit::ArgumentBytes& arguments, BatchRequest& request) 
     }
     request.input = arguments.lastValue({"input"});
     request.pngSheet = arguments.lastValue({"import-png"});
+    request.udgFile = arguments.lastValue({"import-udg"});
     // An empty name names no file: refused here, so that no error line shows an empty name.
     if (request.input && request.input->empty()) {
         return QStringLiteral("--input needs a file name");
@@ -368,7 +409,10 @@ QString readSources(const kit::ArgumentBytes& arguments, BatchRequest& request) 
     if (request.pngSheet && request.pngSheet->empty()) {
         return QStringLiteral("--import-png needs a file name");
     }
-    if (!request.charset && !request.input && !request.pngSheet) {
+    if (request.udgFile && request.udgFile->empty()) {
+        return QStringLiteral("--import-udg needs a file name");
+    }
+    if (!request.charset && !request.input && !request.pngSheet && !request.udgFile) {
         return QStringLiteral("batch mode needs --input, --charset or --import-png");
     }
     return {};
@@ -407,6 +451,7 @@ QString readNumbers(const QCommandLineParser& parser, BatchRequest& request) {
         {"from", 0, kGlyphCount - 1, &first},
         {"count", 1, kGlyphCount, &request.count},
         {"scale", 1, kMaxScale, &request.scale},
+        {"space-width", kMinFzxWidth, kMaxFzxWidth, &request.spaceWidth},
     };
     for (const NumberRow& row : numbers) {
         const QString name = QString::fromLatin1(row.name);
@@ -464,6 +509,13 @@ bool loadFont(const BatchRequest& request, FontBuffer& font) {
             loaded = false;
         }
     }
+    if (request.udgFile) {
+        if (const std::optional<BatchFault> fault =
+                importUdgFile(font, *request.udgFile, kit::ReadFrom::AnyReadable)) {
+            report(*request.udgFile, *fault);
+            loaded = false;
+        }
+    }
     return loaded;
 }
 
@@ -478,7 +530,7 @@ bool write(const BatchRequest& request, const std::string& bytes) {
     }
     const std::string& path = *request.output;
     std::vector<std::string> inputs;
-    for (const std::optional<std::string>& source : {request.input, request.pngSheet}) {
+    for (const std::optional<std::string>& source : {request.input, request.pngSheet, request.udgFile}) {
         if (source) {
             inputs.push_back(*source);
         }

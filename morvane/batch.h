@@ -10,10 +10,24 @@
 #include "messages.h"
 #include "platform/file_access.h"
 #include "platform/startup.h"
+#include "zx_formats.h"
 
 namespace morvane {
 
-enum class BatchFormat { Raw768, Raw1024, Raw2048, AsmBin, AsmHex, C, Png };
+enum class BatchFormat {
+    Raw768,
+    Raw1024,
+    Raw2048,
+    AsmBin,
+    AsmHex,
+    C,
+    Png,
+    Udg,
+    BasicUdg,
+    BasicCharset,
+    Fzx,
+    Tap
+};
 
 struct BatchRequest {
     std::optional<Charset> charset;       // loaded first, from glyph 0
@@ -26,6 +40,8 @@ struct BatchRequest {
     int count = kGlyphCount;  // asm and C: glyphs from `from` (or 0)
     std::string name = "font";
     int scale = 1;
+    std::optional<std::string> udgFile;   // a .udg file put at glyphs 144-164 after the rest is loaded
+    int spaceWidth = kDefaultSpaceWidth;  // fzx: the width of an empty glyph
 };
 
 // The bytes the request's format gives for the font.
@@ -39,6 +55,11 @@ struct BatchRequest {
 // `from` says whether a pipe is read (the command line) or refused (the window).
 [[nodiscard]] std::optional<BatchFault> importPngSheet(FontBuffer& font, const std::string& path, int at,
                                                        kit::ReadFrom from);
+
+// Reads a .udg file (exactly 168 bytes) into glyphs 144-164; the font changes only when it is read
+// in full. `from` says whether a pipe is read (the command line) or refused (the window).
+[[nodiscard]] std::optional<BatchFault> importUdgFile(FontBuffer& font, const std::string& path,
+                                                      kit::ReadFrom from);
 
 // The batch mode: its options, and the run a command line asks for. File names, the set, the
 // format and the array's name are read from argv's bytes, so that a name that is not UTF-8

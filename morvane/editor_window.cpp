@@ -61,7 +61,8 @@ constexpr const char* kFontFilters[] = {"FNT (*.fnt)", "Binary (*.bin)", "All fi
 
 constexpr char kRequesterTitle[] = "Please choose file to load";
 
-// The formats of "Export...", chosen by the requester's file filter; the whole font each time.
+// The formats of "Export...", chosen by the requester's file filter; each writes what the batch mode's
+// format writes with no other option (the whole font, or the glyphs the format holds).
 struct ExportFilterRow {
     const char* filter;
     BatchFormat format;
@@ -72,9 +73,15 @@ constexpr ExportFilterRow kExportFilters[] = {
     {"Assembler, hexadecimal DEFB (*.asm)", BatchFormat::AsmHex},
     {"C array (*.c *.h)", BatchFormat::C},
     {"PNG sheet, 16 x 16 glyphs (*.png)", BatchFormat::Png},
+    {"ZX UDG, glyphs 144-164 (*.udg)", BatchFormat::Udg},
+    {"ZX BASIC DATA, UDGs (*.bas *.txt)", BatchFormat::BasicUdg},
+    {"ZX BASIC DATA, characters 32-127 (*.bas *.txt)", BatchFormat::BasicCharset},
+    {"FZX proportional font (*.fzx)", BatchFormat::Fzx},
+    {"ZX tape that shows the font (*.tap)", BatchFormat::Tap},
 };
 constexpr char kExportTitle[] = "Export font";
 constexpr char kImportTitle[] = "Import PNG sheet";
+constexpr char kImportUdgTitle[] = "Import UDG";
 constexpr char kCellDragFormat[] = "application/x-morvane-cell";
 // The clipboard's raw form: the glyphs' bytes, 8 a glyph, as another morvane pastes them.
 constexpr char kGlyphsFormat[] = "application/x-morvane-glyphs";
@@ -366,6 +373,9 @@ void EditorWindow::onMenu(CommandId id) {
             break;
         case CommandId::ImportPng:
             importSheet();
+            break;
+        case CommandId::ImportUdg:
+            importUdg();
             break;
         case CommandId::Clear:
             clearGlyph(fontBuffer);
@@ -748,6 +758,26 @@ void EditorWindow::pasteGlyphsFromClipboard() {
         case PasteResult::DoesNotFit:
             showMessage(messageFor(Notice::PasteDoesNotFit));
             break;
+    }
+}
+
+// As the batch mode's --import-udg: glyphs 144-164, wherever the cursor is.
+void EditorWindow::importUdg() {
+    QFileDialog dialog(this, QString::fromLatin1(kImportUdgTitle), QDir::currentPath());
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("UDG (*.udg)"), QStringLiteral("All files (*)")});
+    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    if (files.isEmpty()) {
+        showMessage(messageFor(Notice::RequesterCanceled));
+        return;
+    }
+    const std::string path = QFile::encodeName(files.first()).toStdString();
+    if (const std::optional<BatchFault> fault =
+            importUdgFile(fontBuffer, path, kit::ReadFrom::OrdinaryFiles)) {
+        showMessage(messageFor(*fault == BatchFault::UdgSize ? Notice::UdgRefused : Notice::ReadError,
+                               files.first()));
     }
 }
 

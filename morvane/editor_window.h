@@ -62,6 +62,7 @@ enum class CommandId : int {
     Cut = 36,
     Paste = 37,
     Preview = 39,
+    ImportUdg = 40,
 };
 
 // Identifiers of the gadgets; part of the design: never renumber. Cells 0-255 show glyphs 0-255
@@ -141,6 +142,7 @@ inline constexpr kit::MenuRow<CommandId> kMenu[] = {
     {kit::MenuEntry::Item, "Quit\tCtrl+Q", CommandId::Quit, Qt::CTRL | Qt::Key_Q},
     {kit::MenuEntry::Item, "Export...", CommandId::Export},
     {kit::MenuEntry::Item, "Import PNG...", CommandId::ImportPng},
+    {kit::MenuEntry::Item, "Import UDG...", CommandId::ImportUdg},
     {kit::MenuEntry::Menu, "Character"},
     {kit::MenuEntry::Item, "Clear", CommandId::Clear},
     // Delete and Insert are polled keys (kPolledKeys), not shortcuts, although the labels name them.
@@ -259,6 +261,7 @@ private:
     [[nodiscard]] int runEnd() const;
     void copyGlyphs();
     void pasteGlyphsFromClipboard();
+    void importUdg();
     void showMessage(const Message& message);
     void showPreview();
     void redraw();

@@ -22,6 +22,9 @@ Message messageFor(Notice notice, const QString& path) {
         case Notice::PasteDoesNotFit:
             return {QStringLiteral("Oops!"),
                     QStringLiteral("paste does not fit before the end of the font!")};
+        case Notice::UdgRefused:
+            return {QStringLiteral("Error!"),
+                    path + QStringLiteral(":\n") + batchReason(BatchFault::UdgSize)};
     }
     return {};
 }
@@ -45,6 +48,8 @@ QString batchReason(BatchFault fault) {
                 "Error writing file: not all bytes were written, the old file is unchanged");
         case BatchFault::SameAsInput:
             return QStringLiteral("is an input file: refusing to write over it");
+        case BatchFault::UdgSize:
+            return QStringLiteral("a .udg file must be 168 bytes: the 21 glyphs 144-164");
     }
     return {};
 }

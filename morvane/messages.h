@@ -14,6 +14,7 @@ enum class Notice {
     SheetRefused,       // an imported image is not rows of 16 cells of 8 x 8 pixels (times a scale)
     PasteNoGlyphs,      // the clipboard holds neither the raw glyphs nor their text form
     PasteDoesNotFit,    // the glyphs would run past glyph 255 from the cursor glyph
+    UdgRefused,         // an imported .udg file is not 168 bytes long
 };
 
 struct Message {
@@ -34,6 +35,7 @@ enum class BatchFault {
     CannotCreate,  // no such folder, no permission, a folder
     WriteFailed,   // the bytes did not all reach the disk; an old file is as it was
     SameAsInput,   // the output is one of the input files
+    UdgSize,       // a .udg file that is not 21 glyphs, 168 bytes
 };
 [[nodiscard]] QString batchReason(BatchFault fault);
 

@@ -221,6 +221,27 @@ const CommandCase kCommandCases[] = {
      2,
      "",
      "morvane: batch mode takes no FONT argument: use --input (see morvane --help)\n"},
+    {"UdgOfGlyphs144To164",
+     {"--input", "@/font.fnt", "--format", "udg"},
+     0,
+     wholeFont().substr(144 * 8, 168),
+     ""},
+    {"UdgOfAnotherSizeIsRefused",
+     {"--charset", "zx", "--import-udg", "@/glyph.fnt", "-o", "@/out"},
+     1,
+     "",
+     "morvane: @/glyph.fnt: a .udg file must be 168 bytes: the 21 glyphs 144-164\n"},
+    // Read no further than one byte past a .udg: a device that never ends is refused too.
+    {"UdgFromAnEndlessDevice",
+     {"--import-udg", "/dev/zero", "-o", "@/out"},
+     1,
+     "",
+     "morvane: /dev/zero: a .udg file must be 168 bytes: the 21 glyphs 144-164\n"},
+    {"SpaceWidthOutOfRange",
+     {"--charset", "zx", "--format", "fzx", "--space-width", "17"},
+     2,
+     "",
+     "morvane: --space-width must be a number from 1 to 16 (see morvane --help)\n"},
 };
 
 class CommandLines : public Batch, public ::testing::WithParamInterface<CommandCase> {};
@@ -392,6 +413,34 @@ TEST_F(Batch, PngSheetRoundTrip) {
         const kit_test::ProgramRun back = run({"--import-png", sheet});
         EXPECT_EQ(back.exitCode, 0);
         EXPECT_EQ(back.out, wholeFont()) << "scale " << scale;
+    }
+}
+
+// A .udg written from one font and imported into another lands at glyphs 144-164 and nowhere else;
+// each ZX format is written under its name.
+TEST_F(Batch, ZxFormatsByName) {
+    ASSERT_EQ(run({"--input", "@/font.fnt", "--format", "udg", "-o", "@/font.udg"}).exitCode, 0);
+    const kit_test::ProgramRun back = run({"--import-udg", "@/font.udg", "--input", "@/glyph.fnt"});
+    EXPECT_EQ(back.exitCode, 0);
+    EXPECT_EQ(back.out, kGlyph + std::string(143 * 8, '\0') + wholeFont().substr(144 * 8, 168) +
+                            std::string(91 * 8, '\0'));
+
+    struct Row {
+        const char* format;
+        std::string start;
+    };
+    // fzx: height 8, tracking 1, last 255, then the space's entry: offset 674 from itself, width 3.
+    const Row rows[] = {
+        {"basic-udg", "10 FOR i=0 TO 167: READ b: POKE USR \"a\"+i,b: NEXT i\n100 DATA 0,0,0,0"},
+        {"basic-chars", "10 CLEAR 63999: FOR i=0 TO 767:"},
+        {"fzx", std::string("\x08\x01\xFF\xA2\x02\x02", 6)},
+        {"tap", std::string("\x13\x00\x00\x00morvane   ", 14)},
+    };
+    for (const Row& row : rows) {
+        const kit_test::ProgramRun result =
+            run({"--charset", "zx", "--format", row.format, "--space-width", "3"});
+        EXPECT_EQ(result.exitCode, 0) << row.format;
+        EXPECT_EQ(result.out.substr(0, row.start.size()), row.start) << row.format;
     }
 }
 

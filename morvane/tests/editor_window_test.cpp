@@ -320,6 +320,7 @@ private slots:
     void loadThroughTheRequester();
     void exportWritesTheFormatOfTheChosenFilter();
     void importPngReadsASheetAtTheCursor();
+    void importUdgPutsTheExportedUdgsBackAt144();
     void namesInMessageBoxesAreNotRichText();
     void unreadableFilesShowTheirPath();
     void saveAddsTheExtensionAndCutsAtTheEnd();
@@ -446,6 +447,7 @@ void EditorWindowTest::menuBarMatchesItsTable() {
         "File/Quit\tCtrl+Q #6",
         "File/Export... #31",
         "File/Import PNG... #32",
+        "File/Import UDG... #40",
         "Character",
         "Character/Clear #7",
         "Character/Delete\tDel #8",
@@ -1069,6 +1071,12 @@ void EditorWindowTest::exportWritesTheFormatOfTheChosenFilter() {
          "65 'A'\n"},
         {"Assembler, hexadecimal DEFB (*.asm)", "\tDEFB\t$18,$3C,$66,$7E,$66,$66,$00,$FF\t; glyph 65 'A'\n"},
         {"C array (*.c *.h)", "    0x18, 0x3C, 0x66, 0x7E, 0x66, 0x66, 0x00, 0xFF,  /* glyph 65 'A' */\n"},
+        {"ZX UDG, glyphs 144-164 (*.udg)", fontBytes(*window, 144 * 8, 168)},
+        {"ZX BASIC DATA, UDGs (*.bas *.txt)", "10 FOR i=0 TO 167: READ b: POKE USR \"a\"+i,b: NEXT i\n"},
+        {"ZX BASIC DATA, characters 32-127 (*.bas *.txt)", "430 DATA 24,60,102,126,102,102,0,255\n"},
+        {"FZX proportional font (*.fzx)", QByteArray("\x08\x01\xFF", 3)},
+        {"ZX tape that shows the font (*.tap)", QByteArray("\x13\x00\x00\x00morvane", 11)},
+        // The PNG sheet last: its file is read again after the loop.
         {"PNG sheet, 16 x 16 glyphs (*.png)", "\x89PNG"},
     };
     for (const Row& row : rows) {
@@ -1135,6 +1143,49 @@ void EditorWindowTest::importPngReadsASheetAtTheCursor() {
         commandAction(*window, CommandId::ImportPng)->trigger();
         QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
     }
+}
+
+// An exported .udg, imported into a changed font with the cursor elsewhere, restores glyphs 144-164
+// only; a file of another size is refused and changes nothing.
+void EditorWindowTest::importUdgPutsTheExportedUdgsBackAt144() {
+    QByteArray font(2048, '\0');
+    for (int i = 0; i < 2048; ++i) {
+        font[i] = char(i * 7 + i / 256);
+    }
+    QVERIFY(loadAt(*window, 0, font, tempDir.path()));
+    const QString udg = tempDir.filePath(QStringLiteral("font.udg"));
+    {
+        kit_test::ModalDialogs dialogs;
+        chooseExport(dialogs, QStringLiteral("ZX UDG, glyphs 144-164 (*.udg)"), udg);
+        commandAction(*window, CommandId::Export)->trigger();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
+    QCOMPARE(readAll(udg), font.mid(144 * 8, 168));
+    const QByteArray other(2048, '\x5A');
+    QVERIFY(loadAt(*window, 0, other, tempDir.path()));
+    window->onGadget(cellId(3), GadgetEvent::LeftClick);
+    {
+        kit_test::ModalDialogs dialogs;
+        dialogs.chooseFile(QStringLiteral("Import UDG"), udg);
+        commandAction(*window, CommandId::ImportUdg)->trigger();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
+    const QByteArray expected = other.left(144 * 8) + font.mid(144 * 8, 168) + other.mid(165 * 8);
+    QCOMPARE(fontShown(*window), expected);
+
+    const QString odd = tempDir.filePath(QStringLiteral("odd.udg"));
+    QFile file(odd);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(167, '\x01')) == 167);
+    file.close();
+    {
+        kit_test::ModalDialogs dialogs;
+        dialogs.chooseFile(QStringLiteral("Import UDG"), odd);
+        dialogs.expectMessage("Error!", odd + ":\na .udg file must be 168 bytes: the 21 glyphs 144-164");
+        commandAction(*window, CommandId::ImportUdg)->trigger();
+        QVERIFY2(dialogs.done(), qPrintable(dialogs.report()));
+    }
+    QCOMPARE(fontShown(*window), expected);
 }
 
 // A file name with tags in it shows as the characters it has: the tags are neither markup nor a
