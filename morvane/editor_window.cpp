@@ -704,23 +704,32 @@ void EditorWindow::exportFont() {
     }
 }
 
-// As the batch mode's --import-png, at the cursor glyph as Open loads.
-void EditorWindow::importSheet() {
-    QFileDialog dialog(this, QString::fromLatin1(kImportTitle), QDir::currentPath());
+// The file an import requester gives, or nothing (and the box that says so) when it is canceled.
+std::optional<QString> EditorWindow::importedFile(const char* title, const QString& filter) {
+    QFileDialog dialog(this, QString::fromLatin1(title), QDir::currentPath());
     dialog.setOptions(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("PNG (*.png)"), QStringLiteral("All files (*)")});
+    dialog.setNameFilters({filter, QStringLiteral("All files (*)")});
     const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     if (files.isEmpty()) {
         showMessage(messageFor(Notice::RequesterCanceled));
+        return std::nullopt;
+    }
+    return files.first();
+}
+
+// As the batch mode's --import-png, at the cursor glyph as Open loads.
+void EditorWindow::importSheet() {
+    const std::optional<QString> file = importedFile(kImportTitle, QStringLiteral("PNG (*.png)"));
+    if (!file) {
         return;
     }
-    const std::string path = QFile::encodeName(files.first()).toStdString();
     if (const std::optional<BatchFault> fault =
-            importPngSheet(fontBuffer, path, fontBuffer.cursor, kit::ReadFrom::OrdinaryFiles)) {
-        showMessage(messageFor(*fault == BatchFault::SheetSize ? Notice::SheetRefused : Notice::ReadError,
-                               files.first()));
+            importPngSheet(fontBuffer, QFile::encodeName(*file).toStdString(), fontBuffer.cursor,
+                           kit::ReadFrom::OrdinaryFiles)) {
+        showMessage(
+            messageFor(*fault == BatchFault::SheetSize ? Notice::SheetRefused : Notice::ReadError, *file));
     }
 }
 
@@ -763,21 +772,14 @@ void EditorWindow::pasteGlyphsFromClipboard() {
 
 // As the batch mode's --import-udg: glyphs 144-164, wherever the cursor is.
 void EditorWindow::importUdg() {
-    QFileDialog dialog(this, QString::fromLatin1(kImportUdgTitle), QDir::currentPath());
-    dialog.setOptions(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("UDG (*.udg)"), QStringLiteral("All files (*)")});
-    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
-    if (files.isEmpty()) {
-        showMessage(messageFor(Notice::RequesterCanceled));
+    const std::optional<QString> file = importedFile(kImportUdgTitle, QStringLiteral("UDG (*.udg)"));
+    if (!file) {
         return;
     }
-    const std::string path = QFile::encodeName(files.first()).toStdString();
     if (const std::optional<BatchFault> fault =
-            importUdgFile(fontBuffer, path, kit::ReadFrom::OrdinaryFiles)) {
-        showMessage(messageFor(*fault == BatchFault::UdgSize ? Notice::UdgRefused : Notice::ReadError,
-                               files.first()));
+            importUdgFile(fontBuffer, QFile::encodeName(*file).toStdString(), kit::ReadFrom::OrdinaryFiles)) {
+        showMessage(
+            messageFor(*fault == BatchFault::UdgSize ? Notice::UdgRefused : Notice::ReadError, *file));
     }
 }
 

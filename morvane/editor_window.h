@@ -262,6 +262,7 @@ private:
     void copyGlyphs();
     void pasteGlyphsFromClipboard();
     void importUdg();
+    [[nodiscard]] std::optional<QString> importedFile(const char* title, const QString& filter);
     void showMessage(const Message& message);
     void showPreview();
     void redraw();

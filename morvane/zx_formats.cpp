@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <libspectrum.h>
-#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/zx_tape.h"
 
 namespace morvane {
 
@@ -90,45 +91,19 @@ constexpr std::uint8_t kTokenPoke = 0xF4;   // POKE
 constexpr std::uint8_t kTokenPrint = 0xF5;  // PRINT
 constexpr std::uint8_t kTokenCls = 0xFB;    // CLS
 constexpr std::uint8_t kTokenClear = 0xFD;  // CLEAR
-constexpr std::uint8_t kNumberMarker = 0x0E;
-constexpr std::uint8_t kEndOfLine = 0x0D;
 
 constexpr char kTapeText[] = "The quick brown fox jumps over the lazy dog.";
 constexpr char kTapeName[] = "morvane";
-constexpr std::size_t kNameLength = 10;
-constexpr std::uint8_t kProgramType = 0;
-constexpr std::uint8_t kCodeType = 3;
-constexpr std::uint8_t kHeaderFlag = 0x00;
-constexpr std::uint8_t kDataFlag = 0xFF;
-constexpr std::uint16_t kCodeParameter = 32768;  // a CODE header's second word, as SAVE writes it
-constexpr libspectrum_dword kPauseMs = 1000;
 // The last character the loader prints: the UDGs end at 164; the tokens after them print as words.
 constexpr std::uint16_t kLastShown = kFirstUdg + kUdgCount - 1;
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A number as a typed one is stored: its digits, the marker and the small-integer form (0, sign,
-// low byte, high byte, 0).
-void putNumber(Bytes& line, std::uint16_t value) {
-    for (const char digit : std::to_string(value)) {
-        line.push_back(static_cast<std::uint8_t>(digit));
-    }
-    line.insert(line.end(), {kNumberMarker, 0x00, 0x00, static_cast<std::uint8_t>(value & 0xFF),
-                             static_cast<std::uint8_t>(value >> 8), 0x00});
-}
-
-void putStatement(Bytes& line, std::initializer_list<std::uint8_t> bytes) {
-    if (!line.empty()) {
-        line.push_back(':');
-    }
-    line.insert(line.end(), bytes);
-}
-
 void putPoke(Bytes& line, std::uint16_t address, std::uint16_t value) {
-    putStatement(line, {kTokenPoke});
-    putNumber(line, address);
+    kit::zx::appendStatement(line, {kTokenPoke});
+    kit::zx::appendNumber(line, address);
     line.push_back(',');
-    putNumber(line, value);
+    kit::zx::appendNumber(line, value);
 }
 
 // CLEAR below the font, LOAD ""CODE, POKE CHARS and UDG, CLS, FOR i=32 TO 164: PRINT CHR$ i;: NEXT i,
@@ -137,77 +112,25 @@ Bytes loaderStatements() {
     constexpr std::uint16_t kChars = kTapeFontAddress;  // glyph 32 is 256 bytes on, where the ROM looks
     constexpr std::uint16_t kUdg = kTapeFontAddress + kFirstUdg * kGlyphRows;
     Bytes line;
-    putStatement(line, {kTokenClear});
-    putNumber(line, kTapeFontAddress - 1);
-    putStatement(line, {kTokenLoad, '"', '"', kTokenCode});
+    kit::zx::appendStatement(line, {kTokenClear});
+    kit::zx::appendNumber(line, kTapeFontAddress - 1);
+    kit::zx::appendStatement(line, {kTokenLoad, '"', '"', kTokenCode});
     putPoke(line, kCharsVariable, kChars & 0xFF);
     putPoke(line, kCharsVariable + 1, kChars >> 8);
     putPoke(line, kUdgVariable, kUdg & 0xFF);
     putPoke(line, kUdgVariable + 1, kUdg >> 8);
-    putStatement(line, {kTokenCls});
-    putStatement(line, {kTokenFor, 'i', '='});
-    putNumber(line, kFirstRomChar);
+    kit::zx::appendStatement(line, {kTokenCls});
+    kit::zx::appendStatement(line, {kTokenFor, 'i', '='});
+    kit::zx::appendNumber(line, kFirstRomChar);
     line.push_back(kTokenTo);
-    putNumber(line, kLastShown);
-    putStatement(line, {kTokenPrint, kTokenChr, 'i', ';'});
-    putStatement(line, {kTokenNext, 'i'});
-    putStatement(line, {kTokenPrint, '\'', '"'});
+    kit::zx::appendNumber(line, kLastShown);
+    kit::zx::appendStatement(line, {kTokenPrint, kTokenChr, 'i', ';'});
+    kit::zx::appendStatement(line, {kTokenNext, 'i'});
+    kit::zx::appendStatement(line, {kTokenPrint, '\'', '"'});
     line.insert(line.end(), std::begin(kTapeText), std::end(kTapeText) - 1);
     line.push_back('"');
-    line.push_back(kEndOfLine);
+    line.push_back(kit::zx::kEndOfLine);
     return line;
-}
-
-// The program as the ROM keeps it: line number high byte first, the length of the rest low byte first.
-Bytes loaderProgram() {
-    const Bytes statements = loaderStatements();
-    Bytes program = {0, kLoaderLine, static_cast<std::uint8_t>(statements.size() & 0xFF),
-                     static_cast<std::uint8_t>(statements.size() >> 8)};
-    program.insert(program.end(), statements.begin(), statements.end());
-    return program;
-}
-
-bool initLibspectrum() {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = libspectrum_init() == LIBSPECTRUM_ERROR_NONE; });
-    return ready;
-}
-
-// Appends a ROM block of the flag, the payload and their checksum (all bytes XORed); the tape owns it.
-void appendBlock(libspectrum_tape* tape, std::uint8_t flag, std::span<const std::uint8_t> payload) {
-    const std::size_t length = payload.size() + 2;
-    auto* data = libspectrum_new(libspectrum_byte, length);
-    data[0] = flag;
-    std::copy(payload.begin(), payload.end(), data + 1);
-    std::uint8_t checksum = flag;
-    for (const std::uint8_t byte : payload) {
-        checksum ^= byte;
-    }
-    data[length - 1] = checksum;
-    libspectrum_tape_block* block = libspectrum_tape_block_alloc(LIBSPECTRUM_TAPE_BLOCK_ROM);
-    libspectrum_tape_block_set_data_length(block, length);
-    libspectrum_tape_block_set_data(block, data);
-    libspectrum_tape_block_set_pause(block, kPauseMs);
-    libspectrum_tape_append_block(tape, block);
-}
-
-void putWord(Bytes& bytes, std::size_t at, std::size_t word) {
-    bytes[at] = static_cast<std::uint8_t>(word & 0xFF);
-    bytes[at + 1] = static_cast<std::uint8_t>((word >> 8) & 0xFF);
-}
-
-// A 17-byte header (type, name padded to 10, length, two parameters), then the data it announces.
-void appendFile(libspectrum_tape* tape, std::uint8_t type, std::uint16_t first, std::uint16_t second,
-                std::span<const std::uint8_t> data) {
-    Bytes header(17, ' ');
-    header[0] = type;
-    std::copy(std::begin(kTapeName), std::end(kTapeName) - 1, header.begin() + 1);
-    putWord(header, 11, data.size());
-    putWord(header, 13, first);
-    putWord(header, 15, second);
-    appendBlock(tape, kHeaderFlag, header);
-    appendBlock(tape, kDataFlag, data);
 }
 
 }  // namespace
@@ -274,25 +197,14 @@ std::string fzxBytes(const FontBuffer& font, int spaceWidth) {
 }
 
 std::string tapeBytes(const FontBuffer& font) {
-    if (!initLibspectrum()) {
-        return {};
-    }
-    const Bytes program = loaderProgram();
-    libspectrum_tape* tape = libspectrum_tape_alloc();
+    const Bytes program = kit::zx::oneLineProgram(kLoaderLine, loaderStatements());
+    const kit::zx::TapeName name = kit::zx::tapeName(kTapeName);
     // A program header's parameters: the autostart line and where the variables start (right after
     // the program: there are none).
-    appendFile(tape, kProgramType, kLoaderLine, static_cast<std::uint16_t>(program.size()), program);
-    appendFile(tape, kCodeType, kTapeFontAddress, kCodeParameter, font.bytes);
-    libspectrum_byte* buffer = nullptr;
-    std::size_t length = 0;
-    std::string bytes;
-    if (libspectrum_tape_write(&buffer, &length, tape, LIBSPECTRUM_ID_TAPE_TAP) == LIBSPECTRUM_ERROR_NONE &&
-        buffer != nullptr) {
-        bytes.assign(reinterpret_cast<const char*>(buffer), length);
-    }
-    libspectrum_free(buffer);
-    libspectrum_tape_free(tape);
-    return bytes;
+    const std::optional<Bytes> tape = kit::zx::tapImage(
+        {{kit::zx::kProgramFile, name, kLoaderLine, static_cast<std::uint16_t>(program.size()), program},
+         {kit::zx::kCodeFile, name, kTapeFontAddress, kit::zx::kCodeParameter, font.bytes}});
+    return tape ? std::string(tape->begin(), tape->end()) : std::string();
 }
 
 }  // namespace morvane

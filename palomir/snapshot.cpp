@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "libspectrum_ready.h"
 #include "platform/file_access.h"
+#include "platform/zx_tape.h"
 #include "tape.h"
 
 namespace palomir {
@@ -96,7 +96,7 @@ Layout layOut(const ScreenList& screens, const RunSettings& settings, int frames
 
 // Writes the machine state of the image in the format; false when libspectrum fails.
 bool encode(const MemoryImage& image, SnapshotFormat format, std::vector<std::uint8_t>& bytes) {
-    if (!libspectrumReady()) {
+    if (!kit::zx::libspectrumReady()) {
         return false;
     }
     libspectrum_snap* snap = libspectrum_snap_alloc();
