@@ -16,6 +16,7 @@
 #include "code_emitters.h"
 #include "difference_scan.h"
 #include "fast_routine.h"
+#include "z80_machine.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <z80ex/z80ex.h>
@@ -87,39 +88,8 @@ constexpr std::uint16_t kHighestLoad = 0xA000;    // the longest routine (20,993
 constexpr std::uint16_t kReturnAddress = 0xFFF0;  // pushed before the start; reached only by the RET
 constexpr std::uint16_t kStackStart = 0xFF00;
 
-struct Machine {
-    std::array<std::uint8_t, 0x10000> memory{};
-    std::array<bool, 0x10000> mayWrite{};  // the changed screen bytes and the declared stack
-    bool strayWrite = false;
-    std::uint16_t strayAddress = 0;
-    Z80EX_CONTEXT* cpu = nullptr;
-
-    [[clang::no_sanitize("coverage")]] static Z80EX_BYTE read(Z80EX_CONTEXT*, Z80EX_WORD address, int,
-                                                              void* self) {
-        return static_cast<Machine*>(self)->memory[address];
-    }
-    [[clang::no_sanitize("coverage")]] static void write(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value,
-                                                         void* self) {
-        auto* machine = static_cast<Machine*>(self);
-        if (!machine->mayWrite[address] && !machine->strayWrite) {
-            machine->strayWrite = true;
-            machine->strayAddress = address;
-        }
-        machine->memory[address] = value;
-    }
-    static Z80EX_BYTE portRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
-    static void portWrite(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
-    static Z80EX_BYTE intRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
-
-    Machine() {
-        cpu = z80ex_create(&read, this, &write, this, &portRead, this, &portWrite, this, &intRead, this);
-    }
-};
-
-Machine& machine() {
-    static Machine* instance = new Machine;  // lives for the whole run
-    return *instance;
-}
+using palomir::fuzzing::Machine;
+using palomir::fuzzing::machine;
 
 // The registers a fast routine must keep, and the values they are given before the call (the
 // interrupt flags and mode come from the input).

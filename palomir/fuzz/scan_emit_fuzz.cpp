@@ -14,6 +14,7 @@
 #include "code_emitters.h"
 #include "difference_scan.h"
 #include "snapshot.h"
+#include "z80_machine.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <z80ex/z80ex.h>
@@ -143,36 +144,8 @@ constexpr std::uint16_t kRoutineAddress = 0x8000;  // the longest routine (20,99
 constexpr std::uint16_t kReturnAddress = 0x0100;   // pushed before the start; reached only by the RET
 constexpr std::uint16_t kStackStart = 0xFFEE;
 
-struct Machine {
-    std::array<std::uint8_t, 0x10000> memory{};
-    bool strayWrite = false;
-    Z80EX_CONTEXT* cpu = nullptr;
-
-    [[clang::no_sanitize("coverage")]] static Z80EX_BYTE read(Z80EX_CONTEXT*, Z80EX_WORD address, int,
-                                                              void* self) {
-        return static_cast<Machine*>(self)->memory[address];
-    }
-    [[clang::no_sanitize("coverage")]] static void write(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value,
-                                                         void* self) {
-        auto* machine = static_cast<Machine*>(self);
-        if (address < 0x4000 || address >= 0x4000 + palomir::kScreenBytes) {
-            machine->strayWrite = true;
-        }
-        machine->memory[address] = value;
-    }
-    static Z80EX_BYTE portRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
-    static void portWrite(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
-    static Z80EX_BYTE intRead(Z80EX_CONTEXT*, void*) { return 0xFF; }
-
-    Machine() {
-        cpu = z80ex_create(&read, this, &write, this, &portRead, this, &portWrite, this, &intRead, this);
-    }
-};
-
-Machine& machine() {
-    static Machine* instance = new Machine;  // lives for the whole run
-    return *instance;
-}
+using palomir::fuzzing::Machine;
+using palomir::fuzzing::machine;
 
 // Runs the routine over oldScreen; false when it does not return within `instructionLimit`.
 [[clang::no_sanitize("coverage")]] bool runRoutine(const std::vector<std::uint8_t>& code,
@@ -184,6 +157,8 @@ Machine& machine() {
     std::copy(code.begin(), code.end(), m.memory.begin() + kRoutineAddress);
     m.memory[kStackStart] = kReturnAddress & 0xFF;
     m.memory[kStackStart + 1u] = kReturnAddress >> 8;
+    m.mayWrite.fill(false);
+    std::fill_n(m.mayWrite.begin() + 0x4000, palomir::kScreenBytes, true);  // the screen, nothing else
     m.strayWrite = false;
     z80ex_reset(m.cpu);
     z80ex_set_reg(m.cpu, regPC, kRoutineAddress);
